@@ -1,0 +1,51 @@
+#include "orvctl/base/env.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <random>
+
+namespace orvctl::base {
+
+std::string Env::Getenv(const std::string& name) const {
+  if (!lookup_env) return {};
+  return lookup_env(name).value_or("");
+}
+
+bool ColorWanted(const Env& env) {
+  if (!env.Getenv("NO_COLOR").empty()) return false;
+  if (env.Getenv("TERM") == "dumb") return false;
+  return env.stdout_is_terminal;
+}
+
+Env& SystemEnv() {
+  static Env* env = [] {
+    auto* e = new Env();
+    e->in = &std::cin;
+    e->out = &std::cout;
+    e->err = &std::cerr;
+    e->stdin_is_terminal = isatty(STDIN_FILENO) == 1;
+    e->stdout_is_terminal = isatty(STDOUT_FILENO) == 1;
+    e->in_fd = e->stdin_is_terminal ? STDIN_FILENO : -1;
+    e->lookup_env = [](const std::string& name) -> std::optional<std::string> {
+      const char* value = std::getenv(name.c_str());
+      if (value == nullptr) return std::nullopt;
+      return std::string(value);
+    };
+    e->working_dir = []() -> Result<std::filesystem::path> {
+      std::error_code ec;
+      auto path = std::filesystem::current_path(ec);
+      if (ec) return Fail(ec.message());
+      return path;
+    };
+    e->now = [] { return std::chrono::system_clock::now(); };
+    auto engine = std::make_shared<std::mt19937_64>(std::random_device{}());
+    e->random = [engine] { return (*engine)(); };
+    e->color = ColorWanted(*e);
+    return e;
+  }();
+  return *env;
+}
+
+}  // namespace orvctl::base

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "orvctl/base/error.h"
+
+namespace orvctl::service {
+class HttpClient;
+}
+
+namespace orvctl::base {
+
+// Everything a command needs from the process, so that commands can run against fakes in tests.
+// Only SystemEnv() touches the real process.
+struct Env {
+  std::istream* in = nullptr;
+  std::ostream* out = nullptr;
+  std::ostream* err = nullptr;
+  // File descriptor behind `in` when it is a terminal (used to turn echo off), else -1.
+  int in_fd = -1;
+  bool stdin_is_terminal = false;
+  bool stdout_is_terminal = false;
+  // Decided once at start: NO_COLOR, TERM=dumb and a redirected stdout turn it off.
+  bool color = false;
+
+  // Value of an environment variable, or nullopt when it is not set.
+  std::function<std::optional<std::string>(const std::string&)> lookup_env;
+  // The working directory.
+  std::function<Result<std::filesystem::path>()> working_dir;
+  std::function<std::chrono::system_clock::time_point()> now;
+  // Uniformly distributed 64-bit random numbers from a source seeded unpredictably.
+  std::function<std::uint64_t()> random;
+  // The HTTP client all requests go through.
+  std::shared_ptr<service::HttpClient> http;
+
+  // Value of an environment variable; empty when it is unset.
+  std::string Getenv(const std::string& name) const;
+};
+
+// The environment of this process (streams, terminal flags, real getenv, cwd, clock, random).
+// Built on first use; the front end installs the HTTP client.
+Env& SystemEnv();
+
+// Decides whether output should be coloured from the variables and the terminal flag.
+bool ColorWanted(const Env& env);
+
+}  // namespace orvctl::base

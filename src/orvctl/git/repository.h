@@ -1,0 +1,45 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "orvctl/base/env.h"
+#include "orvctl/base/error.h"
+
+struct git_repository;
+
+namespace orvctl::git {
+
+// An opened git repository (libgit2 handle owned here).
+class Repository {
+ public:
+  explicit Repository(git_repository* handle);
+  git_repository* get() const { return handle_.get(); }
+
+ private:
+  struct Deleter {
+    void operator()(git_repository* repo) const;
+  };
+  std::unique_ptr<git_repository, Deleter> handle_;
+};
+
+struct GitRoot {
+  Repository repo;
+  std::filesystem::path root;  // absolute path of the working tree's top directory
+};
+
+// Opens the repository containing `start` (searching parents; "~" is the home directory; `start`
+// need not exist). Fails with "failed to detect git repository: <cause>".
+Result<Repository> CheckIfDirectoryIsGitRepository(const base::Env& env,
+                                                   const std::filesystem::path& start);
+
+// The repository and its working-tree root. Fails for a bare repository with
+// "failed to get worktree: <cause>".
+Result<GitRoot> GetGitRoot(const base::Env& env, const std::filesystem::path& start);
+
+// The workspace pre-check: `.orvane` at the root and a remote named "origin".
+Status checkIfDirectoryIsInitialized(const base::Env& env, const std::filesystem::path& start);
+
+}  // namespace orvctl::git

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace orvctl::testing {
+
+struct RunResult {
+  int exit_code = -1;  // -1 when the process was killed by a signal or timed out
+  std::string out;
+  std::string err;
+  bool timed_out = false;
+};
+
+struct RunOptions {
+  std::filesystem::path cwd;
+  // The whole environment of the child besides PATH: nothing of the test's own environment
+  // leaks in (no proxies, no GIT_TOKEN, no NO_COLOR unless given).
+  std::map<std::string, std::string> env;
+  std::string stdin_data;
+  std::chrono::seconds timeout{60};
+};
+
+// Runs `program` with `args` and collects its output.
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                     const RunOptions& options);
+
+// Runs the built orvctl binary.
+RunResult RunOrvctl(const std::vector<std::string>& args, const RunOptions& options);
+
+// Path of the built orvctl binary.
+std::string OrvctlBinary();
+
+}  // namespace orvctl::testing
