@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "orvctl/base/env.h"
@@ -41,5 +42,18 @@ Result<GitRoot> GetGitRoot(const base::Env& env, const std::filesystem::path& st
 
 // The workspace pre-check: `.orvane` at the root and a remote named "origin".
 Status checkIfDirectoryIsInitialized(const base::Env& env, const std::filesystem::path& start);
+
+// The commit HEAD names, as 40 lower-case hex digits; fails when HEAD cannot be resolved (for
+// instance in a repository without commits).
+Result<std::string> HeadHash(const Repository& repo);
+
+// The names of the configured remotes, in libgit2's order; fails when the configuration
+// cannot be read.
+Result<std::vector<std::string>> RemoteNames(const Repository& repo);
+
+// Every URL configured for `remote` (all remote.<name>.url entries), in configuration order;
+// empty when the remote has none. Fails with "remote '<name>' does not exist" when nothing is
+// configured for that remote, or when the configuration cannot be read.
+Result<std::vector<std::string>> RemoteURLs(const Repository& repo, std::string_view remote);
 
 }  // namespace orvctl::git

@@ -1,0 +1,141 @@
+#include "orvctl/git/credentials.h"
+
+#include <ostream>
+
+#include <fmt/core.h>
+
+#include "orvctl/base/prompt.h"
+#include "orvctl/base/strings.h"
+
+namespace orvctl::git {
+
+namespace {
+
+bool isHex(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+bool isSchemeChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' ||
+         c == '-' || c == '.';
+}
+
+// Checks what a URL parser rejects in the text: control bytes and malformed percent escapes.
+bool wellFormedText(std::string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == 0x7f) return false;
+    if (c == '%' && (i + 2 >= text.size() || !isHex(text[i + 1]) || !isHex(text[i + 2]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+struct Authority {
+  std::string_view userinfo;  // empty when absent
+  bool has_userinfo = false;
+  std::string_view host;  // with its port
+};
+
+// Splits "scheme://authority/..." and returns the authority's parts; nullopt when malformed.
+std::optional<Authority> splitAuthority(std::string_view url) {
+  size_t colon = url.find("://");
+  if (colon == std::string_view::npos || colon == 0) return std::nullopt;
+  for (char c : url.substr(0, colon)) {
+    if (!isSchemeChar(c)) return std::nullopt;
+  }
+  std::string_view rest = url.substr(colon + 3);
+  std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+  Authority parts;
+  size_t at = authority.rfind('@');
+  if (at != std::string_view::npos) {
+    parts.has_userinfo = true;
+    parts.userinfo = authority.substr(0, at);
+    authority = authority.substr(at + 1);
+  }
+  parts.host = authority;
+  return parts;
+}
+
+}  // namespace
+
+// Written here rather than taken from libcurl: only the host of one URL is needed, and libcurl
+// stays behind the service layer.
+std::optional<std::string> URLHost(std::string_view url) {
+  if (!wellFormedText(url)) return std::nullopt;
+  auto parts = splitAuthority(url);
+  if (!parts) return std::nullopt;
+  std::string_view host = parts->host;
+  if (host.find(' ') != std::string_view::npos) return std::nullopt;
+  std::string_view port;
+  if (base::StartsWith(host, "[")) {
+    size_t close = host.find(']');
+    if (close == std::string_view::npos) return std::nullopt;
+    std::string_view after = host.substr(close + 1);
+    if (!after.empty() && after.front() != ':') return std::nullopt;
+    if (!after.empty()) port = after.substr(1);
+  } else {
+    if (host.find_first_of("[]") != std::string_view::npos) return std::nullopt;
+    size_t last = host.rfind(':');
+    if (last != std::string_view::npos) port = host.substr(last + 1);
+  }
+  for (char c : port) {
+    if (c < '0' || c > '9') return std::nullopt;
+  }
+  return std::string(host);
+}
+
+std::string RedactURL(std::string_view url) {
+  auto parts = splitAuthority(url);
+  if (!parts || !parts->has_userinfo) return std::string(url);
+  size_t colon = parts->userinfo.find(':');
+  if (colon == std::string_view::npos) return std::string(url);
+  size_t password_start = static_cast<size_t>(parts->userinfo.data() - url.data()) + colon + 1;
+  size_t password_end = static_cast<size_t>(parts->userinfo.data() - url.data()) +
+                        parts->userinfo.size();
+  std::string redacted(url);
+  redacted.replace(password_start, password_end - password_start, "xxxxx");
+  return redacted;
+}
+
+std::optional<HTTPSCredentials> deriveHTTPSAuth(const base::Env& env, std::string_view url) {
+  auto host = URLHost(url);
+  if (!host) {
+    *env.out << fmt::format("Failed to parse remote URL: {}\n", RedactURL(url));
+    env.out->flush();
+    return std::nullopt;
+  }
+  std::string token = env.Getenv("GIT_TOKEN");
+  bool github = false;
+  std::string username;
+  if (host->find("github") != std::string::npos) {
+    github = true;
+  } else if (host->find("gitlab") != std::string::npos) {
+    username = env.Getenv("GITLAB_USERNAME");
+  } else if (host->find("gerrit") != std::string::npos) {
+    username = env.Getenv("GERRIT_USERNAME");
+  }
+  if (!token.empty()) {
+    return HTTPSCredentials{username.empty() ? "token" : username, token};
+  }
+  HTTPSCredentials asked = promptForHTTPSAuth(env, url, github);
+  if (asked.username.empty() || asked.secret.empty()) return std::nullopt;
+  return asked;
+}
+
+HTTPSCredentials promptForHTTPSAuth(const base::Env& env, std::string_view url, bool github) {
+  // The URL is shown with any password in it hidden.
+  std::string shown = RedactURL(url);
+  HTTPSCredentials credentials{"token", ""};
+  if (!github) {
+    credentials.username =
+        std::string(base::TrimSpace(base::Ask(env, fmt::format("Enter username for {}: ", shown))));
+  }
+  *env.out << fmt::format("Enter token/password for {}: ", shown);
+  env.out->flush();
+  credentials.secret = std::string(base::TrimSpace(base::ReadSecret(env)));
+  return credentials;
+}
+
+}  // namespace orvctl::git

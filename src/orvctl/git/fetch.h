@@ -1,0 +1,14 @@
+#pragma once
+
+#include "orvctl/base/env.h"
+#include "orvctl/base/error.h"
+#include "orvctl/git/repository.h"
+
+namespace orvctl::git {
+
+// Fetches from "origin" with its fetch rules, first without credentials and, when an https
+// remote refuses that, once more with the credentials of deriveHTTPSAuth. Fails with
+// "failed to get remote: <cause>", "no remote URLs configured" or libgit2's fetch error.
+Status tryFetchFromRemote(const base::Env& env, const Repository& repo);
+
+}  // namespace orvctl::git
