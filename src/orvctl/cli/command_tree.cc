@@ -1,0 +1,246 @@
+#include "orvctl/cli/command_tree.h"
+
+namespace orvctl::cli {
+
+namespace {
+
+Flag BoolFlag(std::string name, char short_name, std::string help, bool* target) {
+  return {.name = std::move(name),
+          .short_name = short_name,
+          .help = std::move(help),
+          .kind = ValueKind::kBool,
+          .target = {.boolean = target}};
+}
+
+Flag TextFlag(std::string name, char short_name, std::string help, std::string* target,
+              std::string default_value = "") {
+  return {.name = std::move(name),
+          .short_name = short_name,
+          .help = std::move(help),
+          .kind = ValueKind::kString,
+          .default_value = std::move(default_value),
+          .target = {.text = target}};
+}
+
+Flag IntFlag(std::string name, char short_name, std::string help, std::int64_t* target) {
+  return {.name = std::move(name),
+          .short_name = short_name,
+          .help = std::move(help),
+          .kind = ValueKind::kInt64,
+          .target = {.integer = target}};
+}
+
+Arg TextArg(std::string name, std::string help, bool required, std::string* target) {
+  return {.name = std::move(name),
+          .help = std::move(help),
+          .required = required,
+          .kind = ValueKind::kString,
+          .target = {.text = target}};
+}
+
+std::vector<Flag> IntegrationFlagsOf(source::IntegrationFlags& f) {
+  return {
+      BoolFlag(DeriveName("Public"), 'p', "Make the project publicly accesible.", &f.public_),
+      TextFlag(DeriveName("Source"), 's', "Git source to be synchronized.", &f.source),
+      TextFlag(DeriveName("Remote"), 'r', "Remote if origin is not used.", &f.remote),
+      IntFlag(DeriveName("GithubInstallationID"), 'i',
+              " Manually set GitHub installation ID to use for the project. (will be set "
+              "automatically on first synchronization)",
+              &f.github_installation_id),
+      TextFlag(DeriveName("GitlabAuth"), 'a', "Access token for a gitlab source", &f.gitlab_auth),
+      TextFlag(DeriveName("GerritAuth"), 'g',
+               "Gerrit web-authentication to use for the project (username:password).",
+               &f.gerrit_auth),
+      BoolFlag(DeriveName("HTTP"), 'H', "Use HTTP instead of HTTPS (unsupported by github)",
+               &f.http),
+      IntFlag(DeriveName("Port"), 'P',
+              "Port to use for the HTTP connection, default is 80 for HTTP, 443 for HTTPS.",
+              &f.port),
+  };
+}
+
+}  // namespace
+
+Program BuildProgram(const base::Env& env, CLI& cli) {
+  const base::Env* e = &env;
+  const bool* verbose = &cli.verbosity;
+
+  Command login{
+      .name = "login",
+      .help = "Login to Orvane using email and password.",
+      .group = "System",
+      .flags = {TextFlag(DeriveName("Token"), 't', "User or org API token", &cli.login.token),
+                TextFlag(DeriveName("API"), 'a', "API endpoint URL", &cli.login.api,
+                         ORVCTL_DEFAULT_API)},
+      .args = {TextArg("email", "Email address for login", false, &cli.login.email),
+               TextArg("password", "Password for login", false, &cli.login.password)},
+      .run = [e, verbose, &cli] { return cli.login.Run(*e, *verbose); },
+  };
+
+  Command version{
+      .name = "version",
+      .help = "Show version information.",
+      .group = "System",
+      .run = [e, &cli] { return cli.version.Run(*e); },
+  };
+
+  Command init{
+      .name = "init",
+      .help = "Initialize the repository.",
+      .group = "Repo Actions",
+      .flags = {BoolFlag(DeriveName("NoTemplates"), 'n', "Do not create templates.",
+                         &cli.init.no_templates),
+                BoolFlag(DeriveName("Force"), 'f',
+                         "Force initialization. Removes any existent .orvane folder before "
+                         "initialization.",
+                         &cli.init.force)},
+      .args = {TextArg("workflow-name", "Name of the workflow to initialize.", false,
+                       &cli.init.workflow_name)},
+      .before_resolve = [e, &cli] { return cli.init.BeforeResolve(*e); },
+      .run = [e, &cli] { return cli.init.Run(*e); },
+  };
+
+  Command integration{
+      .name = "integration",
+      .aliases = {"int"},
+      .help = "Manage projects integrated via a Version-Control-System",
+      .group = "Repo Actions",
+      .children =
+          {
+              {.name = "add",
+               .help = "Add a new project to the CI. Lists all projects if already integrated.",
+               .flags = IntegrationFlagsOf(cli.integration.add),
+               .run = [e, verbose, &cli] { return cli.integration.add.Run(*e, *verbose); }},
+              {.name = "update",
+               .help = "Update a project integrated with the CI.",
+               .flags = IntegrationFlagsOf(cli.integration.update),
+               .run = [e, verbose, &cli] { return cli.integration.update.Run(*e, *verbose); }},
+              {.name = "delete",
+               .help = "Delete a project integrated with the CI.",
+               .run = [e, verbose, &cli] { return cli.integration.del.Run(*e, *verbose); }},
+          },
+      .default_child = 0,
+  };
+
+  Command synchronization{
+      .name = "synchronization",
+      .aliases = {"sync"},
+      .help = "Synchronize the repository with the CI.",
+      .group = "Repo Actions",
+      .flags = {TextFlag(DeriveName("Path"), 'p', "Path to the directory to synchronize.",
+                         &cli.synchronization.path, ".orvane"),
+                TextFlag(DeriveName("Remote"), 'r', "Remote to synchronize with.",
+                         &cli.synchronization.remote, "origin"),
+                BoolFlag(DeriveName("Force"), 'f', "Force synchronization.",
+                         &cli.synchronization.force)},
+      .run = [e, verbose, &cli] { return cli.synchronization.Run(*e, *verbose); },
+  };
+
+  Command validate{
+      .name = "validate",
+      .aliases = {"v"},
+      .help = "Validate the files in the repository.",
+      .group = "Repo Actions",
+      .args = {{.name = "path",
+                .help = "Path (default: current directory )",
+                .kind = ValueKind::kPath,
+                .default_value = ".",
+                .target = {.text = &cli.validate.path}}},
+      .before_resolve = [e, &cli] { return cli.validate.BeforeResolve(*e); },
+      .run = [e, &cli] { return cli.validate.Run(*e); },
+  };
+
+  Command job{
+      .name = "job",
+      .aliases = {"j"},
+      .help = "Run a job request with a given binary.",
+      .group = "Repo Actions",
+      .flags = {TextFlag(DeriveName("Workflow"), 'w',
+                         "Name of the workflow to run. If none is provided, all workflows in the "
+                         "current repo will be shown to select",
+                         &cli.job.workflow),
+                TextFlag(DeriveName("Project"), 'p',
+                         "Name of the project. Only needs to be specificed if the workflow name "
+                         "you want to select is duplicated in another project.",
+                         &cli.job.project),
+                {.name = DeriveName("PartialTests"),
+                 .short_name = 't',
+                 .help = "Select partial tests to run",
+                 .kind = ValueKind::kStringList,
+                 .target = {.list = &cli.job.partial_tests}}},
+      .args = {{.name = "binaries",
+                .help = "Binaries as template-key=path, e.g. "
+                        "Binary=./coreboot.rom;Data=./data.tar.gz",
+                .kind = ValueKind::kMap,
+                .target = {.map = &cli.job.binaries}}},
+      .run = [e, verbose, &cli] { return cli.job.Run(*e, *verbose); },
+  };
+
+  Command files{
+      .name = "files",
+      .aliases = {"f"},
+      .help = "Manage files on the server.",
+      .group = "Storage Management",
+      .children =
+          {
+              {.name = "add",
+               .help = "add files",
+               .args = {TextArg("name", "Name", true, &cli.files.add.name),
+                        TextArg("path", "Path to files (archive/file)", true,
+                                &cli.files.add.path)},
+               .run = [e, verbose, &cli] { return cli.files.add.Run(*e, *verbose); }},
+              {.name = "get",
+               .help = "get files",
+               .args = {TextArg("name", "File Name", false, &cli.files.get.name)},
+               .run = [e, verbose, &cli] { return cli.files.get.Run(*e, *verbose); }},
+              {.name = "update",
+               .help = "update files",
+               .flags = {TextFlag(DeriveName("Name"), 'n', "Name", &cli.files.update.name)},
+               .args = {TextArg("files-name", "Files Name", true, &cli.files.update.files_name),
+                        TextArg("path", "Path to files (archive/file)", true,
+                                &cli.files.update.path)},
+               .run = [e, verbose, &cli] { return cli.files.update.Run(*e, *verbose); }},
+              {.name = "delete",
+               .help = "delete files",
+               .args = {TextArg("files-name", "Files Name", true, &cli.files.del.files_name)},
+               .run = [e, verbose, &cli] { return cli.files.del.Run(*e, *verbose); }},
+          },
+      .before_resolve = [e] { return files::FilesCmd::BeforeResolve(*e); },
+  };
+
+  Command secrets{
+      .name = "secrets",
+      .aliases = {"s"},
+      .help = "Manage secrets of a workflow.",
+      .group = "Secrets",
+      .children =
+          {
+              {.name = "update",
+               .help = "update secrets",
+               .flags = {TextFlag(DeriveName("Workflow"), 'w', "Workflow Name",
+                                  &cli.secrets.update.workflow),
+                         TextFlag(DeriveName("Project"), 'p', "Project Name",
+                                  &cli.secrets.update.project)},
+               .args = {TextArg("key", "Key of the secret", true, &cli.secrets.update.key),
+                        TextArg("value", "Value of the secret", true, &cli.secrets.update.value)},
+               .run = [e, verbose, &cli] { return cli.secrets.update.Run(*e, *verbose); }},
+              {.name = "get",
+               .help = "get secrets",
+               .flags = {TextFlag(DeriveName("Workflow"), 'w', "Workflow Name",
+                                  &cli.secrets.get.workflow),
+                         TextFlag(DeriveName("Project"), 'p', "Project Name",
+                                  &cli.secrets.get.project)},
+               .run = [e, verbose, &cli] { return cli.secrets.get.Run(*e, *verbose); }},
+          },
+  };
+
+  Program program{.name = "orvctl", .description = "CLI tool of orvane"};
+  program.root.flags = {BoolFlag(DeriveName("Verbosity"), 'v', "Verbose output", &cli.verbosity)};
+  program.root.children = {std::move(login),      std::move(version),  std::move(init),
+                           std::move(integration), std::move(synchronization),
+                           std::move(validate),   std::move(job),      std::move(files),
+                           std::move(secrets)};
+  return program;
+}
+
+}  // namespace orvctl::cli

@@ -1,0 +1,640 @@
+#include "orvctl/cli/parser.h"
+
+#include <algorithm>
+#include <charconv>
+#include <deque>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+
+#include <fmt/core.h>
+#include <fmt/ranges.h>
+
+#include "orvctl/base/strings.h"
+
+namespace orvctl::cli {
+
+namespace {
+
+using Path = std::vector<const Command*>;
+
+// A given value, checked while tracing and applied after the pre-checks.
+struct GivenFlag {
+  const Flag* flag;
+  std::string value;
+};
+struct GivenArg {
+  const Arg* arg;
+  std::string value;
+};
+
+Result<bool> ParseBool(std::string_view text) {
+  std::string lower = base::ToLower(text);
+  if (lower == "true" || lower == "1" || lower == "yes") return true;
+  if (lower == "false" || lower == "0" || lower == "no") return false;
+  return Fail(fmt::format("bool value must be true, 1, yes, false, 0 or no but got {}",
+                          base::Quote(text)));
+}
+
+Result<std::int64_t> ParseInt64(std::string_view text) {
+  std::int64_t value = 0;
+  std::string_view digits = text;
+  if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size()) {
+    return Fail(fmt::format("expected a valid {} bit int but got {}", 64, base::Quote(text)));
+  }
+  return value;
+}
+
+Result<std::pair<std::string, std::string>> ParseMapWord(std::string_view word) {
+  size_t eq = word.find('=');
+  if (eq == std::string_view::npos) {
+    return Fail(fmt::format("expected \"<key>=<value>\" but got {}", base::Quote(word)));
+  }
+  return std::pair<std::string, std::string>(std::string(word.substr(0, eq)),
+                                             std::string(word.substr(eq + 1)));
+}
+
+Result<std::string> ExpandPath(const base::Env& env, std::string_view text) {
+  if (text == "-") return std::string(text);
+  std::filesystem::path path(text);
+  if (path.is_absolute()) return std::string(text);
+  if (base::StartsWith(text, "~/")) {
+    path = std::filesystem::path(env.Getenv("HOME")) / text.substr(2);
+  } else {
+    auto cwd = env.working_dir();
+    if (!cwd) return Fail(cwd.error());
+    path = *cwd / path;
+  }
+  std::string normal = path.lexically_normal().string();
+  while (normal.size() > 1 && normal.back() == '/') normal.pop_back();
+  return normal;
+}
+
+// Checks that `value` converts to the kind; the converted value is produced again when applied.
+Status CheckValue(const base::Env& env, ValueKind kind, std::string_view value) {
+  switch (kind) {
+    case ValueKind::kBool: {
+      auto b = ParseBool(value);
+      if (!b) return Fail(b.error());
+      return Ok();
+    }
+    case ValueKind::kInt64: {
+      auto i = ParseInt64(value);
+      if (!i) return Fail(i.error());
+      return Ok();
+    }
+    case ValueKind::kMap: {
+      auto kv = ParseMapWord(value);
+      if (!kv) return Fail(kv.error());
+      return Ok();
+    }
+    case ValueKind::kPath: {
+      auto p = ExpandPath(env, value);
+      if (!p) return Fail(p.error());
+      return Ok();
+    }
+    case ValueKind::kString:
+    case ValueKind::kStringList:
+      return Ok();
+  }
+  return Ok();
+}
+
+Status Apply(const base::Env& env, ValueKind kind, const Binding& target, std::string_view value) {
+  switch (kind) {
+    case ValueKind::kBool: {
+      auto b = ParseBool(value);
+      if (!b) return Fail(b.error());
+      *target.boolean = *b;
+      return Ok();
+    }
+    case ValueKind::kInt64: {
+      auto i = ParseInt64(value);
+      if (!i) return Fail(i.error());
+      *target.integer = *i;
+      return Ok();
+    }
+    case ValueKind::kString:
+      *target.text = std::string(value);
+      return Ok();
+    case ValueKind::kPath: {
+      auto p = ExpandPath(env, value);
+      if (!p) return Fail(p.error());
+      *target.text = *p;
+      return Ok();
+    }
+    case ValueKind::kStringList:
+      for (auto& item : base::Split(value, ',')) target.list->push_back(std::move(item));
+      return Ok();
+    case ValueKind::kMap: {
+      auto kv = ParseMapWord(value);
+      if (!kv) return Fail(kv.error());
+      (*target.map)[kv->first] = kv->second;
+      return Ok();
+    }
+  }
+  return Ok();
+}
+
+void ResetToDefault(const base::Env& env, ValueKind kind, const Binding& target,
+                    const std::string& default_value) {
+  switch (kind) {
+    case ValueKind::kBool:
+      *target.boolean = false;
+      break;
+    case ValueKind::kInt64:
+      *target.integer = 0;
+      break;
+    case ValueKind::kString:
+    case ValueKind::kPath:
+      target.text->clear();
+      break;
+    case ValueKind::kStringList:
+      target.list->clear();
+      break;
+    case ValueKind::kMap:
+      target.map->clear();
+      break;
+  }
+  // Defaults are written by us and always convert.
+  if (!default_value.empty()) (void)Apply(env, kind, target, default_value);
+}
+
+std::string FlagName(const Flag& flag) { return "--" + flag.name; }
+
+std::string ArgUsage(const Arg& arg) {
+  std::string text = "<" + arg.name + ">";
+  if (arg.kind == ValueKind::kMap) text += " ...";
+  return text;
+}
+
+// "login [<email> [<password>]]", "files add <name> <path>".
+std::string ArgsSummary(const Command& command) {
+  std::string required;
+  std::string optional;
+  int open = 0;
+  for (const auto& arg : command.args) {
+    if (arg.required) {
+      required += " " + ArgUsage(arg);
+    } else {
+      optional += " [" + ArgUsage(arg);
+      ++open;
+    }
+  }
+  return required + optional + std::string(static_cast<size_t>(open), ']');
+}
+
+std::string CommandTitle(const Command& command) {
+  std::string title = command.name;
+  if (!command.aliases.empty()) {
+    title += " (";
+    for (size_t i = 0; i < command.aliases.size(); ++i) {
+      if (i > 0) title += ", ";
+      title += command.aliases[i];
+    }
+    title += ")";
+  }
+  return title;
+}
+
+std::string PathText(const Path& path) {
+  std::string text;
+  for (size_t i = 1; i < path.size(); ++i) {
+    if (i > 1) text += " ";
+    text += path[i]->name;
+  }
+  return text;
+}
+
+std::string Placeholder(ValueKind kind) {
+  switch (kind) {
+    case ValueKind::kInt64:
+      return "INT";
+    case ValueKind::kStringList:
+      return "VALUE,...";
+    case ValueKind::kPath:
+      return "PATH";
+    default:
+      return "STRING";
+  }
+}
+
+using Rows = std::vector<std::pair<std::string, std::string>>;
+
+void AppendRows(std::string& out, const Rows& rows) {
+  size_t width = 0;
+  for (const auto& [left, right] : rows) width = std::max(width, left.size());
+  for (const auto& [left, right] : rows) {
+    if (left.empty() && right.empty()) {
+      out += "\n";
+      continue;
+    }
+    out += "  " + left;
+    if (!right.empty()) out += std::string(width - left.size() + 4, ' ') + right;
+    out += "\n";
+  }
+}
+
+Rows FlagRows(const std::vector<const Flag*>& flags) {
+  Rows rows;
+  for (const Flag* flag : flags) {
+    std::string left = flag->short_name ? fmt::format("-{}, ", flag->short_name) : "    ";
+    left += "--" + flag->name;
+    if (flag->kind != ValueKind::kBool) left += "=" + Placeholder(flag->kind);
+    std::string right = flag->help;
+    if (flag->kind != ValueKind::kBool && !flag->default_value.empty() &&
+        flag->default_value != "0") {
+      right += fmt::format(" (default: {})", flag->default_value);
+    }
+    rows.emplace_back(std::move(left), std::move(right));
+  }
+  return rows;
+}
+
+const Flag kHelpFlag{.name = "help",
+                     .short_name = 'h',
+                     .help = "Show context-sensitive help.",
+                     .kind = ValueKind::kBool};
+
+// Global flags first (help and the root's), then each level's own, separated by blank lines.
+void AppendFlags(std::string& out, const Path& path) {
+  out += "Flags:\n";
+  Rows rows;
+  std::vector<const Flag*> level{&kHelpFlag};
+  for (size_t i = 0; i < path.size(); ++i) {
+    for (const auto& flag : path[i]->flags) level.push_back(&flag);
+    if (level.empty()) continue;
+    if (!rows.empty()) rows.emplace_back("", "");
+    Rows more = FlagRows(level);
+    rows.insert(rows.end(), more.begin(), more.end());
+    level.clear();
+  }
+  AppendRows(out, rows);
+}
+
+// Rows for the commands below `parent`, group subcommands expanded.
+void CollectCommandRows(const Command& parent, const std::string& prefix,
+                        std::vector<std::pair<std::string, Rows>>& sections, bool use_groups) {
+  for (const auto& child : parent.children) {
+    std::string section = use_groups ? child.group : "Commands:";
+    auto it = std::find_if(sections.begin(), sections.end(),
+                           [&](const auto& s) { return s.first == section; });
+    if (it == sections.end()) {
+      sections.emplace_back(section, Rows{});
+      it = sections.end() - 1;
+    }
+    std::string title = prefix + CommandTitle(child);
+    if (child.children.empty()) {
+      it->second.emplace_back(title + ArgsSummary(child), child.help);
+    } else {
+      for (size_t i = 0; i < child.children.size(); ++i) {
+        const auto& sub = child.children[i];
+        std::string help = sub.help;
+        if (static_cast<int>(i) == child.default_child) help += " (default)";
+        it->second.emplace_back(title + " " + CommandTitle(sub) + ArgsSummary(sub), help);
+      }
+    }
+  }
+}
+
+void AppendCommands(std::string& out, const Command& parent, bool use_groups) {
+  std::vector<std::pair<std::string, Rows>> sections;
+  CollectCommandRows(parent, "", sections, use_groups);
+  // One alignment for all sections, so the help column lines up across groups.
+  Rows all;
+  for (size_t i = 0; i < sections.size(); ++i) {
+    if (i > 0) all.emplace_back("", "");
+    all.emplace_back("\x01" + sections[i].first, "");
+    all.insert(all.end(), sections[i].second.begin(), sections[i].second.end());
+  }
+  size_t width = 0;
+  for (const auto& [left, right] : all) {
+    if (!left.empty() && left[0] != '\x01') width = std::max(width, left.size());
+  }
+  for (const auto& [left, right] : all) {
+    if (left.empty()) {
+      out += "\n";
+    } else if (left[0] == '\x01') {
+      out += left.substr(1) + "\n";
+    } else {
+      out += "  " + left + std::string(width - left.size() + 4, ' ') + right + "\n";
+    }
+  }
+}
+
+std::string HelpFor(const Program& program, const Path& path) {
+  if (path.size() <= 1) return ProgramHelp(program);
+  return CommandHelp(program, path);
+}
+
+void PrintError(const base::Env& env, const Program& program, const Path& path,
+                const std::string& message) {
+  *env.out << HelpFor(program, path) << "\n";
+  env.out->flush();
+  std::string prefix = program.name + ": error: ";
+  std::string text(message);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
+    text.pop_back();
+  }
+  text = base::ReplaceAll(text, "\n", "\n" + std::string(prefix.size(), ' '));
+  *env.err << prefix << text << "\n";
+  env.err->flush();
+}
+
+const Flag* FindFlag(const Path& path, std::string_view long_name, char short_name) {
+  for (auto it = path.rbegin(); it != path.rend(); ++it) {
+    for (const auto& flag : (*it)->flags) {
+      if (!long_name.empty() ? flag.name == long_name : flag.short_name == short_name) {
+        return &flag;
+      }
+    }
+  }
+  return nullptr;
+}
+
+const Command* FindChild(const Command& node, std::string_view word) {
+  for (const auto& child : node.children) {
+    if (child.name == word) return &child;
+    for (const auto& alias : child.aliases) {
+      if (alias == word) return &child;
+    }
+  }
+  return nullptr;
+}
+
+bool LooksLikeFlag(std::string_view token) {
+  if (token.size() < 2 || token[0] != '-') return false;
+  // Negative numbers are values, not flags.
+  return !(token[1] >= '0' && token[1] <= '9');
+}
+
+std::string ExpectedOneOf(const Command& node) {
+  std::vector<std::string> names;
+  for (const auto& child : node.children) names.push_back(base::Quote(child.name));
+  if (names.size() > 5) {
+    names.resize(5);
+    names.push_back("...");
+  }
+  if (names.size() == 1) return "expected " + names[0];
+  std::string joined;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) joined += ",  ";
+    joined += names[i];
+  }
+  return "expected one of " + joined;
+}
+
+}  // namespace
+
+std::string DeriveName(std::string_view field) {
+  std::vector<std::string> words;
+  std::string current;
+  auto is_upper = [](char c) { return c >= 'A' && c <= 'Z'; };
+  auto is_lower = [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); };
+  for (size_t i = 0; i < field.size(); ++i) {
+    char c = field[i];
+    bool boundary = false;
+    if (i > 0 && is_upper(c)) {
+      char prev = field[i - 1];
+      bool next_lower = i + 1 < field.size() && is_lower(field[i + 1]);
+      // "aB" starts a word; "ABc" starts one at "B" (end of a run of capitals).
+      boundary = is_lower(prev) || (is_upper(prev) && next_lower);
+    }
+    if (boundary && !current.empty()) {
+      words.push_back(current);
+      current.clear();
+    }
+    current += c;
+  }
+  if (!current.empty()) words.push_back(current);
+  std::string name;
+  for (size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) name += "-";
+    name += base::ToLower(words[i]);
+  }
+  return name;
+}
+
+std::string ProgramHelp(const Program& program) {
+  std::string out = fmt::format("Usage: {}{}\n\n", program.name, " <command> [flags]");
+  out += program.description + "\n\n";
+  AppendCommands(out, program.root, /*use_groups=*/true);
+  out += "\n";
+  AppendFlags(out, {&program.root});
+  out += "\n";
+  out += fmt::format("Run \"{} <command> --help\" for more information on a command.\n",
+                     program.name);
+  return out;
+}
+
+std::string CommandHelp(const Program& program, const std::vector<const Command*>& path) {
+  const Command& command = *path.back();
+  std::string usage = PathText(path);
+  if (!command.children.empty()) {
+    usage += " <command>";
+  } else {
+    usage += ArgsSummary(command);
+  }
+  std::string out = fmt::format("Usage: {} {}\n\n", program.name, usage + " [flags]");
+  out += command.help + "\n";
+  if (!command.aliases.empty()) {
+    out += fmt::format("\nAliases: {}\n", fmt::join(command.aliases, ", "));
+  }
+  if (!command.children.empty()) {
+    out += "\n";
+    AppendCommands(out, command, /*use_groups=*/false);
+  }
+  if (!command.args.empty()) {
+    out += "\nArguments:\n";
+    Rows rows;
+    for (const auto& arg : command.args) {
+      std::string left = arg.required ? ArgUsage(arg) : "[" + ArgUsage(arg) + "]";
+      rows.emplace_back(left, arg.help);
+    }
+    AppendRows(out, rows);
+  }
+  out += "\n";
+  AppendFlags(out, path);
+  return out;
+}
+
+ParseResult Parse(const base::Env& env, const Program& program,
+                  const std::vector<std::string>& args) {
+  Path path{&program.root};
+  std::vector<GivenFlag> given_flags;
+  std::vector<GivenArg> given_args;
+  size_t next_arg = 0;
+  bool help = false;
+  bool only_positional = false;
+  std::deque<std::string> tokens(args.begin(), args.end());
+
+  auto usage_error = [&](const std::string& message) {
+    PrintError(env, program, path, message);
+    return ParseResult{ParseStatus::kUsageError, nullptr};
+  };
+
+  // Takes the value of a flag that was not given with "=": the next token.
+  auto take_value = [&](const Flag& flag, const std::string& shown) -> Result<std::string> {
+    if (tokens.empty()) {
+      return Fail(fmt::format("{}: expected {} value but got EOL", shown, Placeholder(flag.kind)));
+    }
+    if (LooksLikeFlag(tokens.front())) {
+      return Fail(fmt::format("{}: expected {} value but got {} (flag); perhaps try {}={}?", shown,
+                              Placeholder(flag.kind), base::Quote(tokens.front()),
+                              FlagName(flag), base::Quote(tokens.front())));
+    }
+    std::string value = tokens.front();
+    tokens.pop_front();
+    return value;
+  };
+
+  auto record_flag = [&](const Flag& flag, const std::string& shown,
+                         const std::string& value) -> Status {
+    if (auto ok = CheckValue(env, flag.kind, value); !ok) {
+      return FailWrap(shown, ok.error());
+    }
+    given_flags.push_back({&flag, value});
+    return Ok();
+  };
+
+  while (!tokens.empty()) {
+    std::string token = tokens.front();
+    tokens.pop_front();
+
+    if (!only_positional && token == "--") {
+      only_positional = true;
+      continue;
+    }
+
+    if (!only_positional && base::StartsWith(token, "--")) {
+      std::string name = token.substr(2);
+      std::optional<std::string> value;
+      if (size_t eq = name.find('='); eq != std::string::npos) {
+        value = name.substr(eq + 1);
+        name.resize(eq);
+      }
+      if (name == "help") {
+        help = true;
+        continue;
+      }
+      const Flag* flag = FindFlag(path, name, 0);
+      if (flag == nullptr) return usage_error("unknown flag --" + name);
+      std::string shown = FlagName(*flag);
+      if (flag->kind == ValueKind::kBool) {
+        if (auto ok = record_flag(*flag, shown, value.value_or("true")); !ok) {
+          return usage_error(ok.error().message());
+        }
+        continue;
+      }
+      if (!value) {
+        auto taken = take_value(*flag, shown);
+        if (!taken) return usage_error(taken.error().message());
+        value = *taken;
+      }
+      if (auto ok = record_flag(*flag, shown, *value); !ok) return usage_error(ok.error().message());
+      continue;
+    }
+
+    if (!only_positional && LooksLikeFlag(token)) {
+      // One or more short flags: "-v", "-vf", "-tTOKEN", "-t TOKEN".
+      for (size_t j = 1; j < token.size(); ++j) {
+        char letter = token[j];
+        if (letter == 'h') {
+          help = true;
+          continue;
+        }
+        const Flag* flag = FindFlag(path, "", letter);
+        if (flag == nullptr) return usage_error(fmt::format("unknown flag -{}", letter));
+        std::string shown = FlagName(*flag);
+        if (flag->kind == ValueKind::kBool) {
+          if (auto ok = record_flag(*flag, shown, "true"); !ok) {
+            return usage_error(ok.error().message());
+          }
+          continue;
+        }
+        std::string value = token.substr(j + 1);
+        if (value.empty()) {
+          auto taken = take_value(*flag, shown);
+          if (!taken) return usage_error(taken.error().message());
+          value = *taken;
+        }
+        if (auto ok = record_flag(*flag, shown, value); !ok) {
+          return usage_error(ok.error().message());
+        }
+        break;
+      }
+      continue;
+    }
+
+    // A positional word: a command, or an argument of the command reached.
+    const Command& node = *path.back();
+    if (!node.children.empty()) {
+      if (const Command* child = FindChild(node, token)) {
+        path.push_back(child);
+        next_arg = 0;
+        continue;
+      }
+      if (node.default_child >= 0) {
+        path.push_back(&node.children[static_cast<size_t>(node.default_child)]);
+        next_arg = 0;
+        tokens.push_front(token);
+        continue;
+      }
+      return usage_error("unexpected argument " + token);
+    }
+    if (next_arg >= node.args.size()) return usage_error("unexpected argument " + token);
+    const Arg& arg = node.args[next_arg];
+    if (auto ok = CheckValue(env, arg.kind, token); !ok) {
+      return usage_error(fmt::format("<{}>: {}", arg.name, ok.error().message()));
+    }
+    given_args.push_back({&arg, token});
+    if (arg.kind != ValueKind::kMap) ++next_arg;
+  }
+
+  if (help) {
+    *env.out << HelpFor(program, path);
+    env.out->flush();
+    return {ParseStatus::kHelp, nullptr};
+  }
+
+  // A group with a default subcommand runs it also when nothing follows.
+  while (!path.back()->children.empty() && path.back()->default_child >= 0) {
+    path.push_back(&path.back()->children[static_cast<size_t>(path.back()->default_child)]);
+  }
+
+  for (const Command* node : path) {
+    for (const auto& flag : node->flags) ResetToDefault(env, flag.kind, flag.target, flag.default_value);
+    for (const auto& arg : node->args) ResetToDefault(env, arg.kind, arg.target, arg.default_value);
+  }
+
+  for (const Command* node : path) {
+    if (!node->before_resolve) continue;
+    if (auto ok = node->before_resolve(); !ok) {
+      PrintError(env, program, path, ok.error().message());
+      return {ParseStatus::kPrecheckError, nullptr};
+    }
+  }
+
+  for (const auto& given : given_flags) {
+    (void)Apply(env, given.flag->kind, given.flag->target, given.value);
+  }
+  for (const auto& given : given_args) {
+    (void)Apply(env, given.arg->kind, given.arg->target, given.value);
+  }
+
+  const Command& selected = *path.back();
+  if (!selected.children.empty()) return usage_error(ExpectedOneOf(selected));
+  std::string missing;
+  for (size_t i = next_arg; i < selected.args.size(); ++i) {
+    if (!selected.args[i].required) continue;
+    if (!missing.empty()) missing += " ";
+    missing += "<" + selected.args[i].name + ">";
+  }
+  if (!missing.empty()) return usage_error("missing positional arguments " + missing);
+
+  return {ParseStatus::kRun, &selected};
+}
+
+}  // namespace orvctl::cli

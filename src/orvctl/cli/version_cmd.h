@@ -1,0 +1,16 @@
+#pragma once
+
+#include "orvctl/base/env.h"
+#include "orvctl/base/error.h"
+
+namespace orvctl::cli {
+
+// The version text of this build ("unstable" unless the build sets one).
+const char* VersionText();
+
+// `orvctl version`: prints "Orvane CLI <version>" with the version in magenta.
+struct VersionCmd {
+  Status Run(const base::Env& env) const;
+};
+
+}  // namespace orvctl::cli

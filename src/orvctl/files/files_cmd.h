@@ -1,0 +1,43 @@
+#pragma once
+
+#include <string>
+
+#include "orvctl/base/env.h"
+#include "orvctl/base/error.h"
+
+namespace orvctl::files {
+
+// `orvctl files`: the group, whose pre-check runs for every subcommand.
+struct FilesCmd {
+  // Requires an initialised workspace around the working directory.
+  static Status BeforeResolve(const base::Env& env);
+};
+
+// `orvctl files add <name> <path>`.
+struct addFilesCmd {
+  std::string name;
+  std::string path;
+  Status Run(const base::Env& env, bool verbose) const;
+};
+
+// `orvctl files get [<name>]`.
+struct getFilesCmd {
+  std::string name;
+  Status Run(const base::Env& env, bool verbose) const;
+};
+
+// `orvctl files update <files-name> <path>`.
+struct updateFilesCmd {
+  std::string files_name;
+  std::string path;
+  std::string name;
+  Status Run(const base::Env& env, bool verbose) const;
+};
+
+// `orvctl files delete <files-name>`.
+struct deleteFilesCmd {
+  std::string files_name;
+  Status Run(const base::Env& env, bool verbose) const;
+};
+
+}  // namespace orvctl::files
