@@ -22,6 +22,9 @@ struct RunOptions {
   std::map<std::string, std::string> env;
   std::string stdin_data;
   std::chrono::seconds timeout{60};
+  // Connect standard output to a pseudo-terminal instead of a pipe (its line ends then read
+  // "\r\n"; RunResult::out has them turned back into "\n").
+  bool stdout_tty = false;
 };
 
 // Runs `program` with `args` and collects its output.
