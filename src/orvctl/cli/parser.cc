@@ -354,6 +354,22 @@ const Flag* FindFlag(const Path& path, std::string_view long_name, char short_na
   return nullptr;
 }
 
+// Looks a flag up on the path; flags of a default subcommand select that subcommand, so that
+// "integration --public" means "integration add --public".
+const Flag* ResolveFlag(Path& path, std::string_view long_name, char short_name) {
+  if (const Flag* flag = FindFlag(path, long_name, short_name)) return flag;
+  Path extended = path;
+  while (extended.back()->default_child >= 0) {
+    extended.push_back(
+        &extended.back()->children[static_cast<size_t>(extended.back()->default_child)]);
+    if (const Flag* flag = FindFlag(extended, long_name, short_name)) {
+      path = std::move(extended);
+      return flag;
+    }
+  }
+  return nullptr;
+}
+
 const Command* FindChild(const Command& node, std::string_view word) {
   for (const auto& child : node.children) {
     if (child.name == word) return &child;
@@ -519,7 +535,7 @@ ParseResult Parse(const base::Env& env, const Program& program,
         help = true;
         continue;
       }
-      const Flag* flag = FindFlag(path, name, 0);
+      const Flag* flag = ResolveFlag(path, name, 0);
       if (flag == nullptr) return usage_error("unknown flag --" + name);
       std::string shown = FlagName(*flag);
       if (flag->kind == ValueKind::kBool) {
@@ -545,7 +561,7 @@ ParseResult Parse(const base::Env& env, const Program& program,
           help = true;
           continue;
         }
-        const Flag* flag = FindFlag(path, "", letter);
+        const Flag* flag = ResolveFlag(path, "", letter);
         if (flag == nullptr) return usage_error(fmt::format("unknown flag -{}", letter));
         std::string shown = FlagName(*flag);
         if (flag->kind == ValueKind::kBool) {
