@@ -4,11 +4,27 @@
 
 #include <fmt/core.h>
 
+#include "orvctl/base/color.h"
+#include "orvctl/git/repository.h"
+
 namespace orvctl::cli {
 
 std::string PrintUser(const base::Env&) { return "Not authorized"; }
 
-std::string PrintRepo(const base::Env&) { return ""; }
+std::string PrintRepo(const base::Env& env) {
+  auto cwd = env.working_dir();
+  if (!cwd) return "";
+  auto repo = git::CheckIfDirectoryIsGitRepository(env, *cwd);
+  if (!repo) return "";
+  auto head = git::HeadHash(*repo);
+  if (!head) return "";
+  auto remotes = git::RemoteNames(*repo);
+  if (!remotes || remotes->empty()) return "";
+  auto urls = git::RemoteURLs(*repo, remotes->front());
+  if (!urls || urls->empty()) return "";
+  return fmt::format("in {}{}", base::Paint(env, base::Color::kBlue, urls->front()),
+                     base::Paint(env, base::Color::kGreen, "@" + head->substr(0, 7)));
+}
 
 void PrintBanner(const base::Env& env) {
   *env.out << fmt::format("{} {}\n\n", PrintUser(env), PrintRepo(env));
