@@ -21,8 +21,7 @@ TEST(GetCleanRepo, Cases) {
   } cases[] = {
       {"untouched", [](GitRepo&) {}, true},
       {"untracked file", [](GitRepo& r) { r.Write("new.txt", "x"); }, false},
-      {"untracked file in a new directory", [](GitRepo& r) { r.Write("dir/new.txt", "x"); },
-       false},
+      {"untracked file in a new directory", [](GitRepo& r) { r.Write("dir/new.txt", "x"); }, false},
       {"ignored file", [](GitRepo& r) { r.Write("build/out.bin", "x"); }, true},
       {"modified file", [](GitRepo& r) { r.Write("tracked.txt", "changed\n"); }, false},
       {"staged file",
@@ -32,7 +31,11 @@ TEST(GetCleanRepo, Cases) {
        },
        false},
       {"deleted file", [](GitRepo& r) { fs::remove(r.root() / "tracked.txt"); }, false},
-      {"deletion staged", [](GitRepo& r) { r.Git({"rm", "-q", "tracked.txt"}); }, false},
+      {"deletion staged",
+       [](GitRepo& r) {
+         r.Git({"rm", "-q", "tracked.txt"});
+       },
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -48,7 +51,8 @@ TEST(GetCleanRepo, Cases) {
       EXPECT_TRUE(result.has_value()) << result.error().message();
     } else {
       ASSERT_FALSE(result.has_value());
-      EXPECT_EQ(result.error().message(), "please commit or stash your changes before synchronizing");
+      EXPECT_EQ(result.error().message(),
+                "please commit or stash your changes before synchronizing");
     }
   }
 }
@@ -58,7 +62,8 @@ TEST(GetCleanRepo, OutsideAWorkingCopy) {
   ScriptedEnv fake(dir.path());
   auto result = getCleanRepo(fake.env, dir.path());
   ASSERT_FALSE(result.has_value());
-  EXPECT_EQ(result.error().message().rfind("failed to get git root: failed to detect git repository: ", 0),
+  EXPECT_EQ(result.error().message().rfind(
+                "failed to get git root: failed to detect git repository: ", 0),
             0u)
       << result.error().message();
 }

@@ -37,7 +37,8 @@ TEST(FormatCommitText, IndentsNonEmptyLines) {
 
 TEST(GetCommitInfo, ReadsHeadInANonUTCZone) {
   GitRepo repo;
-  std::string hash = repo.Commit("Add flash test\n\nWith a body line.", "2025-03-04T09:15:00+01:00");
+  std::string hash =
+      repo.Commit("Add flash test\n\nWith a body line.", "2025-03-04T09:15:00+01:00");
   ScriptedEnv fake(repo.root());
   auto info = getCommitInfo(fake.env, repo.root());
   ASSERT_TRUE(info.has_value()) << info.error().message();

@@ -92,8 +92,8 @@ std::string RedactURL(std::string_view url) {
   size_t colon = parts->userinfo.find(':');
   if (colon == std::string_view::npos) return std::string(url);
   size_t password_start = static_cast<size_t>(parts->userinfo.data() - url.data()) + colon + 1;
-  size_t password_end = static_cast<size_t>(parts->userinfo.data() - url.data()) +
-                        parts->userinfo.size();
+  size_t password_end =
+      static_cast<size_t>(parts->userinfo.data() - url.data()) + parts->userinfo.size();
   std::string redacted(url);
   redacted.replace(password_start, password_end - password_start, "xxxxx");
   return redacted;

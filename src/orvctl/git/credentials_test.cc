@@ -16,17 +16,22 @@ TEST(DeriveHTTPSAuth, FromTheEnvironment) {
     std::string want_user;
   } cases[] = {
       {"https://github.com/acme/fw.git",
-       {{"GIT_TOKEN", "t0k"}, {"GITLAB_USERNAME", "gl"}, {"GERRIT_USERNAME", "gr"}}, "token"},
-      {"https://gitlab.example.com/group/fw.git", {{"GIT_TOKEN", "t0k"}, {"GITLAB_USERNAME", "gl"}},
+       {{"GIT_TOKEN", "t0k"}, {"GITLAB_USERNAME", "gl"}, {"GERRIT_USERNAME", "gr"}},
+       "token"},
+      {"https://gitlab.example.com/group/fw.git",
+       {{"GIT_TOKEN", "t0k"}, {"GITLAB_USERNAME", "gl"}},
        "gl"},
       {"https://gitlab.example.com/group/fw.git", {{"GIT_TOKEN", "t0k"}}, "token"},
-      {"https://gerrit.example.com:8443/fw", {{"GIT_TOKEN", "t0k"}, {"GERRIT_USERNAME", "gr"}},
+      {"https://gerrit.example.com:8443/fw",
+       {{"GIT_TOKEN", "t0k"}, {"GERRIT_USERNAME", "gr"}},
        "gr"},
       {"https://git.example.com/fw", {{"GIT_TOKEN", "t0k"}, {"GITLAB_USERNAME", "gl"}}, "token"},
       // The host decides, with its port; the path does not.
-      {"https://git.example.com/github/fw", {{"GIT_TOKEN", "t0k"}, {"GITLAB_USERNAME", "gl"}},
+      {"https://git.example.com/github/fw",
+       {{"GIT_TOKEN", "t0k"}, {"GITLAB_USERNAME", "gl"}},
        "token"},
-      {"https://example.com:8443/gitlab", {{"GIT_TOKEN", "t0k"}, {"GITLAB_USERNAME", "gl"}},
+      {"https://example.com:8443/gitlab",
+       {{"GIT_TOKEN", "t0k"}, {"GITLAB_USERNAME", "gl"}},
        "token"},
       {"https://me@gitlab.example.com/x", {{"GIT_TOKEN", "t0k"}, {"GITLAB_USERNAME", "gl"}}, "gl"},
   };
@@ -87,8 +92,8 @@ TEST(DeriveHTTPSAuth, Prompts) {
 }
 
 TEST(DeriveHTTPSAuth, UnparsableURL) {
-  for (std::string url : {"https://exa mple.com/x", "https://example.com:port/x",
-                          "https://[::1/x", "https://example.com/%zz", "https://h/\x01"}) {
+  for (std::string url : {"https://exa mple.com/x", "https://example.com:port/x", "https://[::1/x",
+                          "https://example.com/%zz", "https://h/\x01"}) {
     SCOPED_TRACE(url);
     ScriptedEnv fake("/", {{"GIT_TOKEN", "t0k"}});
     EXPECT_FALSE(deriveHTTPSAuth(fake.env, url).has_value());

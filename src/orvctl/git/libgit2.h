@@ -1,10 +1,10 @@
 #pragma once
 
+#include <git2.h>
+
 #include <memory>
 #include <string>
 #include <string_view>
-
-#include <git2.h>
 
 #include "orvctl/base/error.h"
 

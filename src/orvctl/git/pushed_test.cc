@@ -115,7 +115,8 @@ TEST(IsCommitPushedToRemote, FetchFailures) {
     std::vector<std::vector<std::string>> setup;
     std::string want_prefix;
   } cases[] = {
-      {"no origin", {{"remote", "remove", "origin"}},
+      {"no origin",
+       {{"remote", "remove", "origin"}},
        "failed to fetch from remote: failed to get remote: remote 'origin' does not exist"},
       {"origin without a URL",
        {{"config", "--unset", "remote.origin.url"}},

@@ -80,8 +80,7 @@ Result<GitRoot> GetGitRoot(const base::Env& env, const fs::path& start) {
   if (!repo) return Fail(repo.error());
   const char* workdir = git_repository_workdir(repo->get());
   if (git_repository_is_bare(repo->get()) || workdir == nullptr) {
-    return FailWrap("failed to get worktree",
-                    Error("worktree not available in a bare repository"));
+    return FailWrap("failed to get worktree", Error("worktree not available in a bare repository"));
   }
   fs::path root(workdir);
   // libgit2 ends the working directory with a separator; the root is used without one.

@@ -70,8 +70,7 @@ TEST(CheckIfDirectoryIsInitialized, Cases) {
       {"initialised", true, true, ""},
       {"no workspace", false, true,
        "'.orvane' directory does not exist in the root of the git repository"},
-      {"no origin", true, false,
-       "failed to get remote 'origin': remote 'origin' does not exist"},
+      {"no origin", true, false, "failed to get remote 'origin': remote 'origin' does not exist"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

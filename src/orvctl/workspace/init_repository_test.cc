@@ -1,0 +1,241 @@
+#include "orvctl/workspace/init_repository.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "orvctl/base/strings.h"
+#include "tests/support/git_fixture.h"
+
+namespace orvctl::workspace {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::GitRepo;
+using testing::ReadFile;
+using testing::ScriptedEnv;
+
+// Every entry below `dir`, relative, with "/" after directories.
+std::vector<std::string> listTree(const fs::path& dir) {
+  std::vector<std::string> entries;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    std::string relative = fs::relative(entry.path(), dir).string();
+    if (entry.is_directory()) relative += "/";
+    entries.push_back(relative);
+  }
+  std::sort(entries.begin(), entries.end());
+  return entries;
+}
+
+unsigned modeOf(const fs::path& path) {
+  struct stat info {};
+  ::stat(path.c_str(), &info);
+  return info.st_mode & 07777;
+}
+
+// Sets the file-creation mask for one test and restores it afterwards.
+class Umask {
+ public:
+  explicit Umask(mode_t mask) : saved_(::umask(mask)) {}
+  ~Umask() { ::umask(saved_); }
+
+ private:
+  mode_t saved_;
+};
+
+const std::vector<std::string> kFullTree = {
+    "README.md",
+    "duts/",
+    "duts/dut-fw/",
+    "duts/dut-fw/dut.yaml",
+    "duts/dut-fw/post.yaml",
+    "duts/dut-fw/pre.yaml",
+    "storage/",
+    "workflows/",
+    "workflows/workflow-fw/",
+    "workflows/workflow-fw/tests/",
+    "workflows/workflow-fw/tests/test.yaml",
+    "workflows/workflow-fw/workflow.yaml",
+};
+
+TEST(InitRepository, CreatesTheLayoutAtTheRootFromASubdirectory) {
+  Umask mask(022);
+  GitRepo repo;
+  fs::create_directories(repo.root() / "src" / "board");
+  ScriptedEnv fake(repo.root() / "src" / "board");
+  auto root = InitRepository(fake.env, "fw", false, false);
+  ASSERT_TRUE(root.has_value()) << root.error().message();
+  EXPECT_EQ(*root, repo.root());
+  fs::path workspace = repo.root() / ".orvane";
+  EXPECT_EQ(listTree(workspace), kFullTree);
+  EXPECT_FALSE(fs::exists(repo.root() / "src" / "board" / ".orvane"));
+
+  std::string readme = ReadFile(workspace / "README.md");
+  EXPECT_TRUE(base::StartsWith(readme,
+                               "# Orvane\n\nFor detailed information on Orvane, please refer to "
+                               "the [official documentation](https://"))
+      << readme;
+  EXPECT_TRUE(base::EndsWith(readme, ").")) << "no line end after the link: " << readme;
+  EXPECT_EQ(std::count(readme.begin(), readme.end(), '\n'), 2);
+  EXPECT_EQ(ReadFile(workspace / "workflows/workflow-fw/workflow.yaml"),
+            "# Example Workflow Configuration for fw\n"
+            "name: fw\n"
+            "description: \"This is a sample workflow configuration\"\n"
+            "runs-on: dut-example-label\n");
+  EXPECT_EQ(ReadFile(workspace / "workflows/workflow-fw/tests/test.yaml"),
+            "# Example Test Configuration for fw\n"
+            "name: Example Test\n"
+            "description: This is a sample test configuration\n"
+            "\n"
+            "binary-not-required: true\n"
+            "\n"
+            "stages:\n"
+            "- name: Example Stage\n"
+            "  steps:\n"
+            "  - cmd: cmd\n"
+            "    name: Example Step\n"
+            "    transport:\n"
+            "      proto: local\n"
+            "    parameters:\n"
+            "      executable: echo\n"
+            "      args: [\"Hello, World!\"]\n");
+  EXPECT_EQ(ReadFile(workspace / "duts/dut-fw/dut.yaml"),
+            "# Example Device-under-Test Configuration for fw\n"
+            "name: Example-DUT\n"
+            "label: dut-example-label\n"
+            "attributes:\n"
+            "  Host: \"dut-01.example.com\"\n"
+            "  Flasher: \"flasher-01.example.com\"\n");
+  EXPECT_EQ(ReadFile(workspace / "duts/dut-fw/pre.yaml"),
+            " #Example Pre-Stage for a device\n"
+            "pre-stage:\n"
+            "  - cmd: cmd\n"
+            "    name: Prepare the DUT\n"
+            "    transport:\n"
+            "      proto: local\n"
+            "    parameters:\n"
+            "      executable: echo\n"
+            "      args: [\"Hello from the Prestage. Templating works here!\"]\n");
+  EXPECT_EQ(ReadFile(workspace / "duts/dut-fw/post.yaml"),
+            "# Example Post-Stage for a device\n"
+            "post-stage:\n"
+            "  - cmd: cmd\n"
+            "    name: Clean up the DUT\n"
+            "    transport:\n"
+            "      proto: local\n"
+            "    parameters:\n"
+            "      executable: echo\n"
+            "      args: [\"Hello from the Poststage. Templating works here as well!\"]\n");
+
+  for (const auto& entry : kFullTree) {
+    SCOPED_TRACE(entry);
+    EXPECT_EQ(modeOf(workspace / entry), base::EndsWith(entry, "/") ? 0755u : 0600u);
+  }
+  EXPECT_EQ(modeOf(workspace), 0755u);
+}
+
+TEST(InitRepository, ModesFollowTheUmask) {
+  Umask mask(077);
+  GitRepo repo;
+  ScriptedEnv fake(repo.root());
+  ASSERT_TRUE(InitRepository(fake.env, "fw", false, false).has_value());
+  EXPECT_EQ(modeOf(repo.root() / ".orvane" / "duts"), 0700u);
+  EXPECT_EQ(modeOf(repo.root() / ".orvane" / "README.md"), 0600u);
+}
+
+TEST(InitRepository, NoTemplates) {
+  GitRepo repo;
+  ScriptedEnv fake(repo.root());
+  ASSERT_TRUE(InitRepository(fake.env, "fw", true, false).has_value());
+  EXPECT_EQ(listTree(repo.root() / ".orvane"),
+            (std::vector<std::string>{"README.md", "duts/", "duts/dut-fw/", "storage/",
+                                      "workflows/", "workflows/workflow-fw/"}));
+}
+
+TEST(InitRepository, EscapesTheNameInDocumentsOnly) {
+  GitRepo repo;
+  ScriptedEnv fake(repo.root());
+  ASSERT_TRUE(InitRepository(fake.env, "a&b", false, false).has_value());
+  fs::path workspace = repo.root() / ".orvane";
+  EXPECT_TRUE(fs::is_directory(workspace / "workflows" / "workflow-a&b"));
+  EXPECT_TRUE(fs::is_directory(workspace / "duts" / "dut-a&b"));
+  auto lines = base::Split(ReadFile(workspace / "workflows/workflow-a&b/workflow.yaml"), '\n');
+  EXPECT_EQ(lines[1], "name: a&amp;b");
+  EXPECT_EQ(ReadFile(workspace / "duts/dut-a&b/dut.yaml").substr(0, 58),
+            "# Example Device-under-Test Configuration for a&amp;b\nname");
+}
+
+TEST(InitRepository, GeneratesANameWhenNoneIsGiven) {
+  GitRepo repo;
+  ScriptedEnv fake(repo.root());
+  fake.random_values = {3, 12};
+  ASSERT_TRUE(InitRepository(fake.env, "", false, false).has_value());
+  fs::path workspace = repo.root() / ".orvane";
+  EXPECT_TRUE(fs::is_directory(workspace / "workflows" / "workflow-atomic-cipher"));
+  EXPECT_TRUE(fs::is_directory(workspace / "duts" / "dut-atomic-cipher"));
+  auto lines =
+      base::Split(ReadFile(workspace / "workflows/workflow-atomic-cipher/workflow.yaml"), '\n');
+  EXPECT_EQ(lines[1], "name: atomic-cipher");
+}
+
+TEST(InitRepository, ExistingWorkspace) {
+  GitRepo repo;
+  repo.Write(".orvane/mine.txt", "keep me");
+  ScriptedEnv fake(repo.root());
+  auto again = InitRepository(fake.env, "fw", false, false);
+  ASSERT_FALSE(again.has_value());
+  EXPECT_EQ(again.error().message(),
+            "failed to initialize base directory: directory .orvane already exists");
+  EXPECT_EQ(listTree(repo.root() / ".orvane"), (std::vector<std::string>{"mine.txt"}));
+
+  repo.Write(".orvane/workflows/old/workflow.yaml", "old");
+  auto forced = InitRepository(fake.env, "fw", false, true);
+  ASSERT_TRUE(forced.has_value()) << forced.error().message();
+  EXPECT_EQ(listTree(repo.root() / ".orvane"), kFullTree);
+}
+
+TEST(InitRepository, ExistingFileNamedOrvane) {
+  GitRepo repo;
+  repo.Write(".orvane", "a file");
+  ScriptedEnv fake(repo.root());
+  auto result = InitRepository(fake.env, "fw", false, false);
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().message(),
+            "failed to initialize base directory: directory .orvane already exists");
+  EXPECT_EQ(ReadFile(repo.root() / ".orvane"), "a file");
+}
+
+TEST(InitRepository, ForceDoesNotFollowALinkedWorkspace) {
+  GitRepo repo;
+  repo.tmp().Write("elsewhere/precious.txt", "keep");
+  fs::create_directory_symlink(repo.tmp().path() / "elsewhere", repo.root() / ".orvane");
+  ScriptedEnv fake(repo.root());
+  auto result = InitRepository(fake.env, "fw", false, true);
+  ASSERT_TRUE(result.has_value()) << result.error().message();
+  EXPECT_EQ(ReadFile(repo.tmp().path() / "elsewhere" / "precious.txt"), "keep");
+  EXPECT_FALSE(fs::is_symlink(repo.root() / ".orvane"));
+}
+
+TEST(InitRepository, Failures) {
+  {
+    SCOPED_TRACE("outside a working copy");
+    testing::TempDir dir;
+    ScriptedEnv fake(dir.path());
+    auto result = InitRepository(fake.env, "fw", false, false);
+    ASSERT_FALSE(result.has_value());
+    EXPECT_TRUE(base::StartsWith(result.error().message(), "failed to detect git repository: "));
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+  }
+  {
+    SCOPED_TRACE("a name with a separator");
+    GitRepo repo;
+    ScriptedEnv fake(repo.root());
+    auto result = InitRepository(fake.env, "../../x", false, false);
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().message(),
+              "invalid workflow name \"../../x\": it must not contain \"/\"");
+    EXPECT_FALSE(fs::exists(repo.root() / ".orvane"));
+  }
+}
+
+}  // namespace
+}  // namespace orvctl::workspace
