@@ -1,0 +1,612 @@
+// Evaluation of a compiled schema against a document. The order in which checks run, the score
+// that picks the closest alternative of anyOf/oneOf/contains, and the paths of the findings are
+// part of the output and must not be "simplified"; see Walk.
+
+#include "orvctl/schema/validator.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+#include <fmt/core.h>
+
+#include "orvctl/schema/canonical_json.h"
+#include "orvctl/schema/schema_node.h"
+
+namespace orvctl::schema {
+
+namespace {
+
+// Deeper than this (counting every schema entered, also through "$ref") the document is refused
+// rather than risking the stack; a reference loop that never consumes the document ends here too.
+constexpr int kMaxDepth = 2000;
+
+enum class Kind {
+  kFalse,
+  kRequired,
+  kInvalidType,
+  kAnyOf,
+  kOneOf,
+  kAllOf,
+  kNot,
+  kMissingDependency,
+  kConst,
+  kEnum,
+  kNoAdditionalItems,
+  kMinItems,
+  kMaxItems,
+  kUnique,
+  kContains,
+  kMinProperties,
+  kMaxProperties,
+  kAdditionalProperty,
+  kInvalidPropertyName,
+  kMinLength,
+  kMaxLength,
+  kPattern,
+  kFormat,
+  kMultipleOf,
+  kMinimum,
+  kExclusiveMinimum,
+  kMaximum,
+  kExclusiveMaximum,
+  kThen,
+  kElse,
+};
+
+// A finding before its description is written; most findings of failed alternatives are
+// dropped, so the text is only built for those that are reported.
+struct Finding {
+  Kind kind;
+  std::string field;
+  const SchemaNode* node;
+  std::string_view arg;  // a key of the document or the schema, or a type name
+  std::size_t i = 0;
+  std::size_t j = 0;
+};
+
+struct Outcome {
+  std::vector<Finding> findings;
+  std::int64_t score = 0;
+
+  bool valid() const { return findings.empty(); }
+  void Merge(Outcome&& other) {
+    if (findings.empty()) {
+      findings = std::move(other.findings);
+    } else {
+      findings.insert(findings.end(), std::make_move_iterator(other.findings.begin()),
+                      std::make_move_iterator(other.findings.end()));
+    }
+    score += other.score;
+  }
+};
+
+// A step of the path from the document's root, kept on the stack.
+struct PathStep {
+  const PathStep* parent;
+  std::string_view key;
+  std::size_t index;
+  bool is_index;
+};
+
+std::string FieldOf(const PathStep* path) {
+  if (path == nullptr) return "(root)";
+  std::vector<const PathStep*> steps;
+  for (const PathStep* p = path; p != nullptr; p = p->parent) steps.push_back(p);
+  std::string field;
+  for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
+    if (it != steps.rbegin()) field += '.';
+    if ((*it)->is_index) {
+      field += std::to_string((*it)->index);
+    } else {
+      field += (*it)->key;
+    }
+  }
+  return field;
+}
+
+bool IsIntegerLiteral(std::string_view literal) {
+  if (literal.find_first_of(".eE") == std::string_view::npos) return true;
+  auto d = Decimal::Parse(literal);
+  return d && d->IsInteger();
+}
+
+// Code points; a byte that is not valid UTF-8 counts as one.
+std::int64_t CodePoints(std::string_view s) {
+  std::int64_t n = 0;
+  for (char c : s) {
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+  }
+  return n;
+}
+
+class Evaluation {
+ public:
+  bool too_deep() const { return too_deep_; }
+
+  void Walk(const SchemaNode& node, const JsonValue& value, Outcome& out, const PathStep* path) {
+    if (too_deep_) return;
+    if (depth_ >= kMaxDepth) {
+      too_deep_ = true;
+      return;
+    }
+    ++depth_;
+    WalkNode(node, value, out, path);
+    --depth_;
+  }
+
+ private:
+  Outcome Sub(const SchemaNode& node, const JsonValue& value, const PathStep* path) {
+    Outcome out;
+    Walk(node, value, out, path);
+    return out;
+  }
+
+  static void Add(Outcome& out, Kind kind, const PathStep* path, const SchemaNode& node,
+                  std::string_view arg = {}, std::size_t i = 0, std::size_t j = 0) {
+    out.findings.push_back(Finding{kind, FieldOf(path), &node, arg, i, j});
+    out.score -= 2;
+  }
+
+  // Per schema and value: boolean schema, $ref, the type gate, then the checks of the value's
+  // type in a fixed order; an object's "properties" come last.
+  void WalkNode(const SchemaNode& node, const JsonValue& value, Outcome& out,
+                const PathStep* path) {
+    if (node.boolean) {
+      if (!*node.boolean) Add(out, Kind::kFalse, path, node);
+      return;
+    }
+    if (node.ref != nullptr) {
+      Walk(*node.ref, value, out, path);
+      return;
+    }
+    if (node.types != 0) {
+      std::string_view given;
+      bool allowed = false;
+      switch (value.type()) {
+        case JsonType::kNull:
+          allowed = node.types & kTypeNull;
+          given = "null";
+          break;
+        case JsonType::kBoolean:
+          allowed = node.types & kTypeBoolean;
+          given = "boolean";
+          break;
+        case JsonType::kNumber: {
+          bool integer = IsIntegerLiteral(value.number());
+          allowed = (node.types & kTypeNumber) || (integer && (node.types & kTypeInteger));
+          given = integer ? "integer" : "number";
+          break;
+        }
+        case JsonType::kString:
+          allowed = node.types & kTypeString;
+          given = "string";
+          break;
+        case JsonType::kArray:
+          allowed = node.types & kTypeArray;
+          given = "array";
+          break;
+        case JsonType::kObject:
+          allowed = node.types & kTypeObject;
+          given = "object";
+          break;
+      }
+      if (!allowed) {
+        Add(out, Kind::kInvalidType, path, node, given);
+        return;
+      }
+    }
+    switch (value.type()) {
+      case JsonType::kNull:
+      case JsonType::kBoolean:
+        Combinations(node, value, out, path);
+        Common(node, value, out, path);
+        break;
+      case JsonType::kNumber:
+        Combinations(node, value, out, path);
+        Number(node, value, out, path);
+        Common(node, value, out, path);
+        break;
+      case JsonType::kString:
+        Combinations(node, value, out, path);
+        Common(node, value, out, path);
+        String(node, value, out, path);
+        break;
+      case JsonType::kArray:
+        Combinations(node, value, out, path);
+        Array(node, value, out, path);
+        Common(node, value, out, path);
+        break;
+      case JsonType::kObject:
+        Combinations(node, value, out, path);
+        Object(node, value, out, path);
+        Common(node, value, out, path);
+        for (const auto& property : node.properties) {
+          const JsonValue* member = value.Find(property.name);
+          if (member == nullptr) continue;
+          PathStep step{path, property.name, 0, false};
+          Walk(*property.schema, *member, out, &step);
+        }
+        break;
+    }
+    out.score += 1;
+  }
+
+  // anyOf, oneOf, allOf, not, dependencies, if/then/else.
+  void Combinations(const SchemaNode& node, const JsonValue& value, Outcome& out,
+                    const PathStep* path) {
+    if (!node.any_of.empty()) {
+      std::optional<Outcome> best;
+      bool matched = false;
+      for (const SchemaNode* branch : node.any_of) {
+        Outcome result = Sub(*branch, value, path);
+        if (result.valid()) {
+          matched = true;
+          break;
+        }
+        // Strictly greater: of equal scores the earliest branch stays.
+        if (!best || result.score > best->score) best = std::move(result);
+      }
+      if (!matched) {
+        Add(out, Kind::kAnyOf, path, node);
+        if (best) out.Merge(std::move(*best));
+      }
+    }
+
+    if (!node.one_of.empty()) {
+      std::optional<Outcome> best;
+      int matched = 0;
+      for (const SchemaNode* branch : node.one_of) {
+        Outcome result = Sub(*branch, value, path);
+        if (result.valid()) {
+          ++matched;
+        } else if (matched == 0 && (!best || result.score > best->score)) {
+          best = std::move(result);
+        }
+      }
+      if (matched != 1) {
+        Add(out, Kind::kOneOf, path, node);
+        if (matched == 0 && best) out.Merge(std::move(*best));
+      }
+    }
+
+    if (!node.all_of.empty()) {
+      bool all = true;
+      for (const SchemaNode* branch : node.all_of) {
+        Outcome result = Sub(*branch, value, path);
+        all = all && result.valid();
+        out.Merge(std::move(result));
+      }
+      if (!all) Add(out, Kind::kAllOf, path, node);
+    }
+
+    if (node.not_schema != nullptr && Sub(*node.not_schema, value, path).valid()) {
+      Add(out, Kind::kNot, path, node);
+    }
+
+    if (!node.dependencies.empty() && value.is_object()) {
+      for (const auto& [key, member] : value.members()) {
+        auto rule = std::lower_bound(
+            node.dependencies.begin(), node.dependencies.end(), key,
+            [](const DependencyRule& r, const std::string& k) { return r.key < k; });
+        if (rule == node.dependencies.end() || rule->key != key) continue;
+        if (rule->schema != nullptr) {
+          Walk(*rule->schema, value, out, path);
+          continue;
+        }
+        for (const auto& name : rule->names) {
+          if (value.Find(name) == nullptr) Add(out, Kind::kMissingDependency, path, node, name);
+        }
+      }
+    }
+
+    if (node.if_schema != nullptr) {
+      bool condition = Sub(*node.if_schema, value, path).valid();
+      const SchemaNode* branch = condition ? node.then_schema : node.else_schema;
+      if (branch != nullptr) {
+        Outcome result = Sub(*branch, value, path);
+        if (!result.valid()) {
+          Add(out, condition ? Kind::kThen : Kind::kElse, path, node);
+          out.Merge(std::move(result));
+        }
+      }
+    }
+    out.score += 1;
+  }
+
+  // const and enum, compared by canonical JSON.
+  void Common(const SchemaNode& node, const JsonValue& value, Outcome& out, const PathStep* path) {
+    if (node.const_value || !node.enum_values.empty()) {
+      std::string canonical = CanonicalJson(value);
+      if (node.const_value && canonical != *node.const_value) {
+        Add(out, Kind::kConst, path, node);
+      }
+      if (!node.enum_values.empty()) {
+        bool found = false;
+        for (const auto& allowed : node.enum_values) found = found || allowed == canonical;
+        if (!found) Add(out, Kind::kEnum, path, node);
+      }
+    }
+    out.score += 1;
+  }
+
+  void Number(const SchemaNode& node, const JsonValue& value, Outcome& out,
+              const PathStep* path) {
+    if (node.multiple_of || node.maximum || node.exclusive_maximum || node.minimum ||
+        node.exclusive_minimum) {
+      auto number = Decimal::Parse(value.number());
+      if (number) {
+        if (node.multiple_of && !number->IsMultipleOf(node.multiple_of->value)) {
+          Add(out, Kind::kMultipleOf, path, node);
+        }
+        if (node.maximum && number->Compare(node.maximum->value) > 0) {
+          Add(out, Kind::kMaximum, path, node);
+        }
+        if (node.exclusive_maximum && number->Compare(node.exclusive_maximum->value) >= 0) {
+          Add(out, Kind::kExclusiveMaximum, path, node);
+        }
+        if (node.minimum && number->Compare(node.minimum->value) < 0) {
+          Add(out, Kind::kMinimum, path, node);
+        }
+        if (node.exclusive_minimum && number->Compare(node.exclusive_minimum->value) <= 0) {
+          Add(out, Kind::kExclusiveMinimum, path, node);
+        }
+      }
+    }
+    // A checked format never fits a number.
+    if (node.format_check != nullptr) Add(out, Kind::kFormat, path, node);
+    out.score += 1;
+  }
+
+  void String(const SchemaNode& node, const JsonValue& value, Outcome& out,
+              const PathStep* path) {
+    const std::string& text = value.string();
+    if (node.min_length || node.max_length) {
+      std::int64_t length = CodePoints(text);
+      if (node.min_length && length < *node.min_length) Add(out, Kind::kMinLength, path, node);
+      if (node.max_length && length > *node.max_length) Add(out, Kind::kMaxLength, path, node);
+    }
+    if (node.pattern && !node.pattern->Search(text)) Add(out, Kind::kPattern, path, node);
+    if (node.format_check != nullptr && !node.format_check(text)) {
+      Add(out, Kind::kFormat, path, node);
+    }
+    out.score += 1;
+  }
+
+  void Array(const SchemaNode& node, const JsonValue& value, Outcome& out, const PathStep* path) {
+    const auto& items = value.array();
+    auto at = [&](std::size_t i) { return PathStep{path, {}, i, true}; };
+    if (!node.items_tuple && !node.items.empty()) {
+      for (std::size_t i = 0; i < items.size(); ++i) {
+        PathStep step = at(i);
+        out.Merge(Sub(*node.items[0], items[i], &step));
+      }
+    } else if (node.items_tuple) {
+      std::size_t positional = std::min(node.items.size(), items.size());
+      for (std::size_t i = 0; i < positional; ++i) {
+        PathStep step = at(i);
+        out.Merge(Sub(*node.items[i], items[i], &step));
+      }
+      if (items.size() > node.items.size()) {
+        if (node.additional_items == Extra::kForbidden) {
+          Add(out, Kind::kNoAdditionalItems, path, node);
+        } else if (node.additional_items == Extra::kSchema) {
+          for (std::size_t i = node.items.size(); i < items.size(); ++i) {
+            PathStep step = at(i);
+            out.Merge(Sub(*node.additional_items_schema, items[i], &step));
+          }
+        }
+      }
+    }
+    auto count = static_cast<std::int64_t>(items.size());
+    if (node.min_items && count < *node.min_items) Add(out, Kind::kMinItems, path, node);
+    if (node.max_items && count > *node.max_items) Add(out, Kind::kMaxItems, path, node);
+    if (node.unique_items) {
+      // Each repeat is reported against the most recent earlier equal element.
+      std::unordered_map<std::string, std::size_t> seen;
+      for (std::size_t j = 0; j < items.size(); ++j) {
+        auto [it, inserted] = seen.try_emplace(CanonicalJson(items[j]), j);
+        if (!inserted) {
+          Add(out, Kind::kUnique, path, node, {}, it->second, j);
+          it->second = j;
+        }
+      }
+    }
+    if (node.contains != nullptr) {
+      std::optional<Outcome> best;
+      bool matched = false;
+      for (std::size_t i = 0; i < items.size(); ++i) {
+        PathStep step = at(i);
+        Outcome result = Sub(*node.contains, items[i], &step);
+        if (result.valid()) {
+          matched = true;
+          break;
+        }
+        if (!best || result.score > best->score) best = std::move(result);
+      }
+      if (!matched) {
+        Add(out, Kind::kContains, path, node);
+        if (best) out.Merge(std::move(*best));
+      }
+    }
+    out.score += 1;
+  }
+
+  void Object(const SchemaNode& node, const JsonValue& value, Outcome& out,
+              const PathStep* path) {
+    const auto& members = value.members();
+    auto count = static_cast<std::int64_t>(members.size());
+    if (node.min_properties && count < *node.min_properties) {
+      Add(out, Kind::kMinProperties, path, node);
+    }
+    if (node.max_properties && count > *node.max_properties) {
+      Add(out, Kind::kMaxProperties, path, node);
+    }
+    for (const auto& name : node.required) {
+      if (value.Find(name) != nullptr) {
+        out.score += 1;
+      } else {
+        Add(out, Kind::kRequired, path, node, name);
+      }
+    }
+    // Keys in byte order (documents are parsed sorted).
+    for (const auto& [key, member] : members) {
+      PathStep step{path, key, 0, false};
+      bool pattern_matched = false;
+      for (const auto& rule : node.pattern_properties) {
+        if (!rule.regex.Search(key)) continue;
+        pattern_matched = true;
+        out.Merge(Sub(*rule.schema, member, &step));
+      }
+      if (pattern_matched) out.score += 1;
+      if (pattern_matched || node.additional_properties == Extra::kAllowed) continue;
+      if (std::binary_search(node.property_names.begin(), node.property_names.end(), key)) {
+        continue;
+      }
+      if (node.additional_properties == Extra::kForbidden) {
+        Add(out, Kind::kAdditionalProperty, path, node, key);
+      } else {
+        out.Merge(Sub(*node.additional_properties_schema, member, &step));
+      }
+    }
+    if (node.property_name_schema != nullptr) {
+      for (const auto& [key, member] : members) {
+        Outcome result = Sub(*node.property_name_schema, JsonValue::String(key), path);
+        if (!result.valid()) {
+          Add(out, Kind::kInvalidPropertyName, path, node, key);
+          out.Merge(std::move(result));
+        }
+      }
+    }
+    out.score += 1;
+  }
+
+  int depth_ = 0;
+  bool too_deep_ = false;
+};
+
+// Fills the {{.name}} places of a message template.
+std::string Fill(std::string_view message,
+                 std::initializer_list<std::pair<std::string_view, std::string_view>> values) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < message.size()) {
+    auto open = message.find("{{.", i);
+    if (open == std::string_view::npos) break;
+    auto close = message.find("}}", open);
+    if (close == std::string_view::npos) break;
+    out.append(message, i, open - i);
+    std::string_view name = message.substr(open + 3, close - open - 3);
+    for (const auto& [key, value] : values) {
+      if (key == name) out += value;
+    }
+    i = close + 2;
+  }
+  out.append(message, i);
+  return out;
+}
+
+std::string Describe(const Finding& f) {
+  const SchemaNode& n = *f.node;
+  switch (f.kind) {
+    case Kind::kFalse:
+      return "False always fails validation";
+    case Kind::kRequired:
+      return Fill("{{.property}} is required", {{"property", f.arg}});
+    case Kind::kInvalidType:
+      return Fill("Invalid type. Expected: {{.expected}}, given: {{.given}}",
+                  {{"expected", n.expected}, {"given", f.arg}});
+    case Kind::kAnyOf:
+      return "Must validate at least one schema (anyOf)";
+    case Kind::kOneOf:
+      return "Must validate one and only one schema (oneOf)";
+    case Kind::kAllOf:
+      return "Must validate all the schemas (allOf)";
+    case Kind::kNot:
+      return "Must not validate the schema (not)";
+    case Kind::kMissingDependency:
+      return Fill("Has a dependency on {{.dependency}}", {{"dependency", f.arg}});
+    case Kind::kConst:
+      return Fill("{{.field}} does not match: {{.allowed}}",
+                  {{"field", f.field}, {"allowed", *n.const_value}});
+    case Kind::kEnum:
+      return Fill("{{.field}} must be one of the following: {{.allowed}}",
+                  {{"field", f.field}, {"allowed", n.enum_text}});
+    case Kind::kNoAdditionalItems:
+      return "No additional items allowed on array";
+    case Kind::kMinItems:
+      return Fill("Array must have at least {{.min}} items",
+                  {{"min", std::to_string(*n.min_items)}});
+    case Kind::kMaxItems:
+      return Fill("Array must have at most {{.max}} items",
+                  {{"max", std::to_string(*n.max_items)}});
+    case Kind::kUnique:
+      return Fill("{{.type}} items[{{.i}},{{.j}}] must be unique",
+                  {{"type", "array"}, {"i", std::to_string(f.i)}, {"j", std::to_string(f.j)}});
+    case Kind::kContains:
+      return "At least one of the items must match";
+    case Kind::kMinProperties:
+      return Fill("Must have at least {{.min}} properties",
+                  {{"min", std::to_string(*n.min_properties)}});
+    case Kind::kMaxProperties:
+      return Fill("Must have at most {{.max}} properties",
+                  {{"max", std::to_string(*n.max_properties)}});
+    case Kind::kAdditionalProperty:
+      return Fill("Additional property {{.property}} is not allowed", {{"property", f.arg}});
+    case Kind::kInvalidPropertyName:
+      return Fill("Property name of \"{{.property}}\" does not match", {{"property", f.arg}});
+    case Kind::kMinLength:
+      return Fill("String length must be greater than or equal to {{.min}}",
+                  {{"min", std::to_string(*n.min_length)}});
+    case Kind::kMaxLength:
+      return Fill("String length must be less than or equal to {{.max}}",
+                  {{"max", std::to_string(*n.max_length)}});
+    case Kind::kPattern:
+      return Fill("Does not match pattern '{{.pattern}}'", {{"pattern", n.pattern->pattern()}});
+    case Kind::kFormat:
+      return Fill("Does not match format '{{.format}}'", {{"format", n.format}});
+    case Kind::kMultipleOf:
+      return Fill("Must be a multiple of {{.multiple}}", {{"multiple", n.multiple_of->text}});
+    case Kind::kMinimum:
+      return Fill("Must be greater than or equal to {{.min}}", {{"min", n.minimum->text}});
+    case Kind::kExclusiveMinimum:
+      return Fill("Must be greater than {{.min}}", {{"min", n.exclusive_minimum->text}});
+    case Kind::kMaximum:
+      return Fill("Must be less than or equal to {{.max}}", {{"max", n.maximum->text}});
+    case Kind::kExclusiveMaximum:
+      return Fill("Must be less than {{.max}}", {{"max", n.exclusive_maximum->text}});
+    case Kind::kThen:
+      return "Must validate \"then\" as \"if\" was valid";
+    case Kind::kElse:
+      return "Must validate \"else\" as \"if\" was not valid";
+  }
+  return "unknown violation";
+}
+
+}  // namespace
+
+Result<std::vector<Violation>> CompiledSchema::Validate(const JsonValue& document) const {
+  Evaluation evaluation;
+  Outcome outcome;
+  evaluation.Walk(*root_, document, outcome, nullptr);
+  if (evaluation.too_deep()) {
+    return Fail(fmt::format("the document nests deeper than {} levels", kMaxDepth));
+  }
+  std::vector<Violation> violations;
+  violations.reserve(outcome.findings.size());
+  for (auto& finding : outcome.findings) {
+    std::string description = Describe(finding);
+    violations.push_back(Violation{std::move(finding.field), std::move(description)});
+  }
+  return violations;
+}
+
+Result<std::vector<Violation>> CompiledSchema::ValidateJson(std::string_view json) const {
+  auto document = ParseJson(json, KeyOrder::kSorted);
+  if (!document) return Fail(document.error());
+  return Validate(*document);
+}
+
+}  // namespace orvctl::schema
