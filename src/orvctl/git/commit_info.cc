@@ -34,8 +34,9 @@ std::string FormatCommitText(std::string_view hash, std::string_view author_name
     if (i > 0) indented += '\n';
     if (!lines[i].empty()) indented += "    " + lines[i];
   }
-  return fmt::format("{} {}\nAuthor: {} <{}>\nDate:   {}\n\n{}\n", "commit", hash, author_name,
-                     author_email, time, indented);
+  std::string author = fmt::format("{} <{}>", author_name, author_email);
+  return fmt::format("{} {}\nAuthor: {}\nDate:   {}\n\n{}\n", "commit", hash, author, time,
+                     indented);
 }
 
 Result<CommitInfo> getCommitInfo(const base::Env& env, const std::filesystem::path& start) {
