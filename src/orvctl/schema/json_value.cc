@@ -167,10 +167,18 @@ class Builder {
     members.erase(members.begin(), last.base());
   }
 
-  // nlohmann prefixes its messages with "[json.exception.parse_error.101] parse error at ...".
+  // nlohmann words its messages "[json.exception.parse_error.101] parse error at line 1,
+  // column 7: syntax error ..."; the position is reported separately.
   static std::string_view ReaderMessage(std::string_view what) {
-    auto colon = what.find(": ");
-    return colon == std::string_view::npos ? what : what.substr(colon + 2);
+    if (what.starts_with("[json.exception.")) {
+      auto close = what.find("] ");
+      if (close != std::string_view::npos) what.remove_prefix(close + 2);
+    }
+    if (what.starts_with("parse error")) {
+      auto colon = what.find(": ");
+      if (colon != std::string_view::npos) what.remove_prefix(colon + 2);
+    }
+    return what;
   }
 
   bool sorted_;

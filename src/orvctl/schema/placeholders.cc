@@ -1,0 +1,52 @@
+#include "orvctl/schema/placeholders.h"
+
+#include <optional>
+
+namespace orvctl::schema {
+
+namespace {
+
+std::optional<PlaceholderPatterns>& Compiled() {
+  static std::optional<PlaceholderPatterns> patterns;
+  return patterns;
+}
+
+Result<PlaceholderPatterns> CompileAll() {
+  // Named one by one: each pattern stays a single literal that grep finds.
+  auto any = Regex::Compile(R"(\[\[[^]]+\]\])");
+  if (!any) return Fail(any.error());
+  auto defaults = Regex::Compile(R"(\[\[defaults\.[^]]+\]\])");
+  if (!defaults) return Fail(defaults.error());
+  auto input = Regex::Compile(R"(\[\[input\.[^]]+\]\])");
+  if (!input) return Fail(input.error());
+  auto attributes = Regex::Compile(R"(\[\[attributes\.[^]]+\]\])");
+  if (!attributes) return Fail(attributes.error());
+  auto secrets = Regex::Compile(R"(\[\[secrets\.[^]]+\]\])");
+  if (!secrets) return Fail(secrets.error());
+  auto reservation = Regex::Compile(R"(\[\[reservation\.[^]]+\]\])");
+  if (!reservation) return Fail(reservation.error());
+  auto storage = Regex::Compile(R"(\[\[storage\.(.*?)\]\])");
+  if (!storage) return Fail(storage.error());
+  return PlaceholderPatterns{std::move(*any),     std::move(*defaults),    std::move(*input),
+                             std::move(*attributes), std::move(*secrets), std::move(*reservation),
+                             std::move(*storage)};
+}
+
+}  // namespace
+
+Status CompilePlaceholderPatterns() {
+  static const Status outcome = []() -> Status {
+    auto patterns = CompileAll();
+    if (!patterns) return Fail(patterns.error());
+    Compiled().emplace(std::move(*patterns));
+    return Ok();
+  }();
+  return outcome;
+}
+
+const PlaceholderPatterns* Placeholders() {
+  const auto& compiled = Compiled();
+  return compiled ? &*compiled : nullptr;
+}
+
+}  // namespace orvctl::schema
