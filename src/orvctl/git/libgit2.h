@@ -18,11 +18,13 @@ void EnsureLibgit2();
 // The text of libgit2's last error for the failed call that returned `code`.
 Error LastGitError(int code);
 
+// Frees a libgit2 object with its own free function, for std::unique_ptr.
 template <class T, void (*Free)(T*)>
 struct GitDeleter {
   void operator()(T* object) const { Free(object); }
 };
 
+// Owners of the libgit2 objects used here.
 using ReferencePtr = std::unique_ptr<git_reference, GitDeleter<git_reference, git_reference_free>>;
 using RemotePtr = std::unique_ptr<git_remote, GitDeleter<git_remote, git_remote_free>>;
 using CommitPtr = std::unique_ptr<git_commit, GitDeleter<git_commit, git_commit_free>>;
