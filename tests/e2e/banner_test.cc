@@ -36,6 +36,14 @@ TEST(Banner, RepositoryHalf) {
   EXPECT_EQ(Banner(repo.root(), repo.home()),
             "Not authorized in " + url + "@" + head.substr(0, 7) + "\n\n");
 
+  // Credentials written into the URL are not shown.
+  repo.Git({"config", "--replace-all", "remote.origin.url",
+            "https://user:s3cret@git.example.invalid/fw.git"});
+  std::string shown = Banner(repo.root(), repo.home());
+  EXPECT_EQ(shown.find("s3cret"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("git.example.invalid/fw.git@" + head.substr(0, 7)), std::string::npos)
+      << shown;
+
   repo.Git({"remote", "remove", "origin"});
   EXPECT_EQ(Banner(repo.root(), repo.home()), "Not authorized \n\n");
 }

@@ -5,6 +5,7 @@
 #include <fmt/core.h>
 
 #include "orvctl/base/color.h"
+#include "orvctl/git/credentials.h"
 #include "orvctl/git/repository.h"
 
 namespace orvctl::cli {
@@ -22,7 +23,8 @@ std::string PrintRepo(const base::Env& env) {
   if (!remotes || remotes->empty()) return "";
   auto urls = git::RemoteURLs(*repo, remotes->front());
   if (!urls || urls->empty()) return "";
-  return fmt::format("in {}{}", base::Paint(env, base::Color::kBlue, urls->front()),
+  // A password or token written into the URL stays off the screen.
+  return fmt::format("in {}{}", base::Paint(env, base::Color::kBlue, git::RedactURL(urls->front())),
                      base::Paint(env, base::Color::kGreen, "@" + head->substr(0, 7)));
 }
 
