@@ -1,0 +1,58 @@
+#include "orvctl/service/body_readers.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+#include <fmt/core.h>
+
+namespace orvctl::service {
+
+namespace {
+std::string errnoText(int error) { return std::error_code(error, std::generic_category()).message(); }
+}  // namespace
+
+Result<std::size_t> StringReader::Read(std::span<char> buffer) {
+  std::size_t count = std::min(buffer.size(), text_.size() - offset_);
+  std::memcpy(buffer.data(), text_.data() + offset_, count);
+  offset_ += count;
+  return count;
+}
+
+FileReader::FileReader(std::filesystem::path path) : path_(std::move(path)) {}
+
+FileReader::~FileReader() {
+  if (fd_ >= 0) close(fd_);
+}
+
+Status FileReader::Open() {
+  if (fd_ >= 0) return Ok();
+  int fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Fail(fmt::format("open {}: {}", path_.string(), errnoText(errno)));
+  struct stat info {};
+  if (fstat(fd, &info) != 0) {
+    int error = errno;
+    close(fd);
+    return Fail(fmt::format("stat {}: {}", path_.string(), errnoText(error)));
+  }
+  fd_ = fd;
+  size_ = static_cast<std::int64_t>(info.st_size);
+  return Ok();
+}
+
+Result<std::size_t> FileReader::Read(std::span<char> buffer) {
+  if (auto opened = Open(); !opened) return Fail(opened.error());
+  while (true) {
+    ssize_t n = read(fd_, buffer.data(), buffer.size());
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno == EINTR) continue;
+    return Fail(fmt::format("read {}: {}", path_.string(), errnoText(errno)));
+  }
+}
+
+}  // namespace orvctl::service

@@ -1,0 +1,242 @@
+#include "orvctl/service/curl_client.h"
+
+#include <stdlib.h>
+
+#include <gtest/gtest.h>
+
+#include "orvctl/service/body_readers.h"
+#include "orvctl/service/multipart.h"
+#include "orvctl/service/request.h"
+#include "orvctl/service/testing_env.h"
+#include "tests/support/fake_service.h"
+#include "tests/support/temp_dir.h"
+
+namespace orvctl::service {
+namespace {
+
+using orvctl::testing::FakeService;
+using orvctl::testing::JsonReply;
+using orvctl::testing::Reply;
+
+base::Deadline soon() { return base::Deadline::In(std::chrono::seconds(10)); }
+
+// Produces `total` bytes of a repeating pattern in small, uneven pieces.
+class PatternReader : public BodyReader {
+ public:
+  explicit PatternReader(size_t total) : total_(total) {}
+  Result<std::size_t> Read(std::span<char> buffer) override {
+    size_t count = std::min({buffer.size(), total_ - produced_, size_t{777}});
+    for (size_t i = 0; i < count; ++i) buffer[i] = static_cast<char>('a' + (produced_ + i) % 26);
+    produced_ += count;
+    return count;
+  }
+  static std::string Expected(size_t total) {
+    std::string s(total, ' ');
+    for (size_t i = 0; i < total; ++i) s[i] = static_cast<char>('a' + i % 26);
+    return s;
+  }
+
+ private:
+  size_t total_;
+  size_t produced_ = 0;
+};
+
+class FailingReader : public BodyReader {
+ public:
+  Result<std::size_t> Read(std::span<char>) override { return Fail("disk on fire"); }
+};
+
+Reply redirectTo(const std::string& location) {
+  Reply reply;
+  reply.status = 302;
+  reply.content_type = "text/plain";
+  reply.headers = {{"Location", location}};
+  return reply;
+}
+
+TEST(CurlClient, RedirectsKeepCredentialsOffOtherHostsAndPorts) {
+  FakeService first, second;
+  first.On("GET", "/same", redirectTo("/landed"));
+  first.On("GET", "/landed", JsonReply(200, R"({"code":200})"));
+  first.On("GET", "/other-port", redirectTo(second.url() + "/landed"));
+  first.On("GET", "/other-host",
+           redirectTo("http://localhost:" + std::to_string(second.port()) + "/landed"));
+  second.On("GET", "/landed", JsonReply(200, R"({"code":200})"));
+  TestingEnv t;
+  AuthToken token{"redirect-secret", first.url(), "o"};
+
+  for (const char* start : {"/same", "/other-port", "/other-host"}) {
+    SCOPED_TRACE(start);
+    Response<EmptyResponse> envelope;
+    auto status = HTTPRequest(t.env, soon(), false, "GET", first.url() + start, envelope, token);
+    EXPECT_TRUE(status.has_value()) << status.error().message();
+  }
+  auto at_first = first.requests();
+  ASSERT_EQ(at_first.size(), 4u);
+  for (const auto& r : at_first) {
+    SCOPED_TRACE(r.path);
+    EXPECT_EQ(r.Header("Authorization"), "redirect-secret");
+    EXPECT_EQ(r.Header("Cookie"), "access_token=redirect-secret");
+  }
+  auto at_second = second.requests();
+  ASSERT_EQ(at_second.size(), 2u);
+  for (const auto& r : at_second) {
+    EXPECT_FALSE(r.Header("Authorization").has_value());
+    EXPECT_FALSE(r.Header("Cookie").has_value());
+  }
+}
+
+TEST(CurlClient, StreamedBodyArrivesChunkedAndIntact) {
+  FakeService fake;
+  fake.On("POST", "/upload", JsonReply(200, "{}"));
+  fake.On("PUT", "/upload", JsonReply(200, "{}"));
+  TestingEnv t;
+  const size_t size = 3 * 1024 * 1024 + 17;
+  for (const char* method : {"POST", "PUT"}) {
+    SCOPED_TRACE(method);
+    HttpRequest request;
+    request.method = method;
+    request.url = fake.url() + "/upload";
+    request.stream = std::make_shared<PatternReader>(size);
+    request.force_http1 = true;
+    request.no_proxy = true;
+    auto response = t.env.http->Do(request, soon());
+    ASSERT_TRUE(response.has_value()) << response.error().message();
+    EXPECT_EQ(response->status, 200);
+  }
+  for (const auto& r : fake.requests()) {
+    SCOPED_TRACE(r.method);
+    EXPECT_EQ(r.Header("Transfer-Encoding"), "chunked");
+    EXPECT_FALSE(r.Header("Content-Length").has_value());
+    EXPECT_FALSE(r.Header("Expect").has_value());
+    EXPECT_FALSE(r.Header("Content-Type").has_value());
+    EXPECT_TRUE(r.body == PatternReader::Expected(size)) << "body of " << r.body.size() << " bytes";
+  }
+}
+
+TEST(CurlClient, StreamErrorFailsTheRequest) {
+  FakeService fake;
+  fake.On("POST", "/upload", JsonReply(200, "{}"));
+  TestingEnv t;
+  HttpRequest request;
+  request.method = "POST";
+  request.url = fake.url() + "/upload";
+  request.stream = std::make_shared<FailingReader>();
+  auto response = t.env.http->Do(request, soon());
+  ASSERT_FALSE(response.has_value());
+  EXPECT_EQ(response.error().message(), "Post \"" + request.url + "\": disk on fire");
+
+  request.stream = std::make_shared<FileReader>("/nonexistent/firmware.bin");
+  response = t.env.http->Do(request, soon());
+  ASSERT_FALSE(response.has_value());
+  EXPECT_EQ(response.error().message(),
+            "Post \"" + request.url + "\": open /nonexistent/firmware.bin: No such file or directory");
+}
+
+TEST(CurlClient, MultipartPartsStreamFromTheirReaders) {
+  FakeService fake;
+  fake.On("POST", "/v0/files", JsonReply(201, R"({"code":201})"));
+  TestingEnv t;
+  orvctl::testing::TempDir dir;
+  std::string content = PatternReader::Expected(200000);
+  auto path = dir.Write("fw.bin", content);
+
+  auto body = std::make_shared<MultipartWriter>(t.env);
+  body->AddField("data", R"({"name":"fw"})");
+  body->AddFile("file", "fw.bin", std::make_shared<FileReader>(path));
+  HttpRequest request;
+  request.method = "POST";
+  request.url = fake.url() + "/v0/files";
+  request.headers = {{"Content-Type", body->FormDataContentType()}};
+  request.stream = body;
+  auto response = t.env.http->Do(request, soon());
+  ASSERT_TRUE(response.has_value()) << response.error().message();
+  EXPECT_EQ(response->status, 201);
+
+  auto received = fake.requests().at(0);
+  EXPECT_EQ(received.Header("Content-Type"), body->FormDataContentType());
+  ASSERT_EQ(received.parts.size(), 2u);
+  EXPECT_EQ(received.parts[0].name, "data");
+  EXPECT_EQ(received.parts[0].filename, "");
+  EXPECT_EQ(received.parts[0].content, R"({"name":"fw"})");
+  EXPECT_EQ(received.parts[1].name, "file");
+  EXPECT_EQ(received.parts[1].filename, "fw.bin");
+  EXPECT_EQ(received.parts[1].content_type, "application/octet-stream");
+  EXPECT_TRUE(received.parts[1].content == content);
+}
+
+TEST(CurlClient, ResponseKeepsRepeatedHeadersInOrder) {
+  FakeService fake;
+  Reply reply = JsonReply(200, "{}");
+  reply.headers = {{"Set-Cookie", "access_token=a1; Path=/"},
+                   {"Set-Cookie", "refresh_token=r1"},
+                   {"Set-Cookie", "access_token=a2"}};
+  fake.On("POST", "/login", reply);
+  TestingEnv t;
+  HttpRequest request{.method = "POST", .url = fake.url() + "/login", .body = "{}"};
+  auto response = t.env.http->Do(request, soon());
+  ASSERT_TRUE(response.has_value());
+  EXPECT_EQ(response->reason, "OK");
+  EXPECT_EQ(HeaderValues(response->headers, "set-cookie"),
+            (std::vector<std::string>{"access_token=a1; Path=/", "refresh_token=r1",
+                                      "access_token=a2"}));
+  EXPECT_EQ(response->body, "{}");
+}
+
+TEST(CurlClient, TransportFailures) {
+  FakeService fake;
+  fake.On("GET", "/cut", Reply{.body = "{\"code\":", .disconnect = true});
+  TestingEnv t;
+  struct Case {
+    const char* name;
+    HttpRequest request;
+    base::Deadline deadline;
+    std::string message_start;
+  } cases[] = {
+      {"dropped connection", HttpRequest{.url = fake.url() + "/cut"}, soon(),
+       "Get \"" + fake.url() + "/cut\": "},
+      {"expired before sending", HttpRequest{.url = fake.url() + "/cut"},
+       base::Deadline::In(std::chrono::seconds(0)),
+       "Get \"" + fake.url() + "/cut\": context deadline exceeded"},
+      {"header injection",
+       HttpRequest{.url = fake.url() + "/cut", .headers = {{"Authorization", "a\r\nX-Evil: 1"}}},
+       soon(), "Get \"" + fake.url() + "/cut\": invalid header field value for \"Authorization\""},
+      {"unsupported scheme", HttpRequest{.url = "ftp://127.0.0.1/x"}, soon(),
+       "Get \"ftp://127.0.0.1/x\": "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto response = t.env.http->Do(c.request, c.deadline);
+    ASSERT_FALSE(response.has_value());
+    EXPECT_TRUE(response.error().message().starts_with(c.message_start))
+        << response.error().message();
+  }
+  // Neither the injected header nor the expired request reached the service.
+  EXPECT_EQ(fake.requests().size(), 1u);
+}
+
+TEST(CurlClient, NoProxySwitchIgnoresTheEnvironment) {
+  FakeService fake, closed;
+  fake.On("GET", "/x", JsonReply(200, "{}"));
+  std::string dead_proxy = closed.url();
+  closed.Stop();
+  const char* saved = getenv("http_proxy");
+  std::string saved_value = saved ? saved : "";
+  setenv("http_proxy", dead_proxy.c_str(), 1);
+  TestingEnv t;
+  HttpRequest through_proxy{.url = fake.url() + "/x"};
+  HttpRequest direct{.url = fake.url() + "/x", .no_proxy = true};
+  auto proxied = t.env.http->Do(through_proxy, soon());
+  auto straight = t.env.http->Do(direct, soon());
+  if (saved) {
+    setenv("http_proxy", saved_value.c_str(), 1);
+  } else {
+    unsetenv("http_proxy");
+  }
+  EXPECT_FALSE(proxied.has_value());
+  ASSERT_TRUE(straight.has_value()) << straight.error().message();
+  EXPECT_EQ(straight->status, 200);
+}
+
+}  // namespace
+}  // namespace orvctl::service

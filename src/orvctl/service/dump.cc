@@ -1,0 +1,138 @@
+#include "orvctl/service/dump.h"
+
+#include <fmt/core.h>
+
+#include "orvctl/base/color.h"
+#include "orvctl/base/strings.h"
+#include "orvctl/service/json.h"
+
+namespace orvctl::service {
+
+namespace {
+
+bool isSecretKey(std::string_view key) {
+  return key == "password" || key == "token" || key == "access_token" || key == "refresh_token";
+}
+
+// Replaces the values of secret keys anywhere in `value`; true when anything was replaced.
+bool maskJson(Json& value) {
+  bool masked = false;
+  if (value.is_object()) {
+    for (auto& [key, member] : value.items()) {
+      if (isSecretKey(key) && !member.is_null()) {
+        member = std::string(kMask);
+        masked = true;
+      } else {
+        masked |= maskJson(member);
+      }
+    }
+  } else if (value.is_array()) {
+    for (auto& member : value) masked |= maskJson(member);
+  }
+  return masked;
+}
+
+// The body as it is, unless it is JSON holding a secret: then the masked JSON.
+std::string maskBody(const std::string& body) {
+  auto parsed = ParseJsonDocument(body);
+  if (!parsed || !maskJson(*parsed)) return body;
+  return DumpJson(*parsed);
+}
+
+// "a=1; b=2" with every value masked.
+std::string maskCookieHeader(std::string_view header) {
+  std::string out;
+  for (const auto& piece : base::Split(header, ';')) {
+    std::string_view cookie = base::TrimSpace(piece);
+    if (!out.empty()) out += "; ";
+    auto eq = cookie.find('=');
+    if (eq == std::string_view::npos) {
+      out += cookie;
+    } else {
+      out += std::string(cookie.substr(0, eq + 1)) + std::string(kMask);
+    }
+  }
+  return out;
+}
+
+// "access_token=v; Path=/" with the value masked when the cookie carries a token.
+std::string maskSetCookie(std::string_view header) {
+  auto semicolon = header.find(';');
+  std::string_view pair = header.substr(0, semicolon);
+  auto eq = pair.find('=');
+  if (eq == std::string_view::npos) return std::string(header);
+  std::string_view name = base::TrimSpace(pair.substr(0, eq));
+  if (name != "access_token" && name != "refresh_token") return std::string(header);
+  std::string out = std::string(pair.substr(0, eq + 1)) + std::string(kMask);
+  if (semicolon != std::string_view::npos) out += header.substr(semicolon);
+  return out;
+}
+
+struct Target {
+  std::string host;
+  std::string request_uri;
+};
+
+// Host and "path?query" of an absolute URL; user information and fragment are dropped.
+Target splitUrl(std::string_view url) {
+  Target target;
+  auto scheme_end = url.find("://");
+  std::string_view rest = scheme_end == std::string_view::npos ? url : url.substr(scheme_end + 3);
+  auto authority_end = rest.find_first_of("/?#");
+  std::string_view authority = rest.substr(0, authority_end);
+  auto at = authority.rfind('@');
+  if (at != std::string_view::npos) authority.remove_prefix(at + 1);
+  target.host = std::string(authority);
+  std::string_view tail =
+      authority_end == std::string_view::npos ? std::string_view() : rest.substr(authority_end);
+  auto hash = tail.find('#');
+  if (hash != std::string_view::npos) tail = tail.substr(0, hash);
+  target.request_uri = tail.empty() || tail.front() != '/' ? "/" + std::string(tail) : std::string(tail);
+  return target;
+}
+
+}  // namespace
+
+std::string RenderRequest(const HttpRequest& request, bool with_body) {
+  Target target = splitUrl(request.url);
+  std::string text = fmt::format("{} {} HTTP/1.1\r\nHost: {}\r\n", request.method,
+                                 target.request_uri, target.host);
+  if (request.stream) text += "Transfer-Encoding: chunked\r\n";
+  for (const auto& [name, value] : request.headers) {
+    std::string lower = base::ToLower(name);
+    std::string shown = lower == "authorization" ? std::string(kMask)
+                        : lower == "cookie"      ? maskCookieHeader(value)
+                                                 : value;
+    text += name + ": " + shown + "\r\n";
+  }
+  text += "\r\n";
+  if (with_body && !request.stream) text += maskBody(request.body);
+  return text;
+}
+
+std::string RenderResponse(const HttpResponse& response, bool with_body) {
+  std::string text = response.reason.empty()
+                         ? fmt::format("HTTP/1.1 {}\r\n", response.status)
+                         : fmt::format("HTTP/1.1 {} {}\r\n", response.status, response.reason);
+  for (const auto& [name, value] : response.headers) {
+    std::string shown = base::ToLower(name) == "set-cookie" ? maskSetCookie(value) : value;
+    text += name + ": " + shown + "\r\n";
+  }
+  text += "\r\n";
+  if (with_body) text += maskBody(response.body);
+  return text;
+}
+
+Status DumpRequest(const base::Env& env, const HttpRequest& request, bool with_body) {
+  base::PrintColored(env, base::Color::kBlue,
+                     fmt::format("Request:\n{}", RenderRequest(request, with_body)));
+  return Ok();
+}
+
+Status DumpResponse(const base::Env& env, const HttpResponse& response, bool with_body) {
+  base::PrintColored(env, base::Color::kBlue,
+                     fmt::format("Response:\n{}", RenderResponse(response, with_body)));
+  return Ok();
+}
+
+}  // namespace orvctl::service

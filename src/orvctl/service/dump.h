@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "orvctl/base/env.h"
+#include "orvctl/base/error.h"
+#include "orvctl/service/http_client.h"
+
+namespace orvctl::service {
+
+// What credentials are replaced with in dumps.
+inline constexpr std::string_view kMask = "****";
+
+// `request` as HTTP/1.1 text: request line, Host, the headers, an empty line and (with
+// `with_body`) the body. Credentials are masked: the Authorization value, every Cookie value,
+// and in a JSON body the values of "password", "token", "access_token" and "refresh_token" at
+// any depth. A streamed body is never included.
+std::string RenderRequest(const HttpRequest& request, bool with_body);
+// `response` as HTTP/1.1 text, masking the values of the "access_token" and "refresh_token"
+// cookies it sets and the same JSON keys as RenderRequest.
+std::string RenderResponse(const HttpResponse& response, bool with_body);
+
+// Prints "Request:\n<text>" in blue to env.out. Rendering works on copies and cannot fail, so
+// this always succeeds; the Status keeps call sites uniform.
+Status DumpRequest(const base::Env& env, const HttpRequest& request, bool with_body);
+// Prints "Response:\n<text>" in blue to env.out. Always succeeds, like DumpRequest.
+Status DumpResponse(const base::Env& env, const HttpResponse& response, bool with_body);
+
+}  // namespace orvctl::service

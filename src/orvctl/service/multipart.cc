@@ -1,0 +1,87 @@
+#include "orvctl/service/multipart.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include <fmt/core.h>
+
+namespace orvctl::service {
+
+namespace {
+
+// Quotes and backslashes are escaped inside the quoted parameter; line ends are percent-encoded
+// so that a file name cannot end the part's header block and forge headers of its own.
+std::string escapeParameter(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '"': out += "\\\""; break;
+      case '\r': out += "%0D"; break;
+      case '\n': out += "%0A"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+MultipartWriter::MultipartWriter(const base::Env& env) {
+  std::string hex;
+  while (hex.size() < 60) hex += fmt::format("{:016x}", env.random());
+  boundary_ = hex.substr(0, 60);
+}
+
+std::string MultipartWriter::FormDataContentType() const {
+  return "multipart/form-data; boundary=" + boundary_;
+}
+
+void MultipartWriter::beginPart(std::string headers) {
+  std::string text = parts_ == 0 ? "" : "\r\n";
+  text += "--" + boundary_ + "\r\n" + headers + "\r\n";
+  segments_.push_back(Segment{std::move(text), nullptr});
+  ++parts_;
+}
+
+void MultipartWriter::AddField(std::string_view name, std::string value) {
+  beginPart(fmt::format("Content-Disposition: form-data; name=\"{}\"\r\n", escapeParameter(name)));
+  segments_.back().text += value;
+}
+
+void MultipartWriter::AddFile(std::string_view field, std::string_view filename,
+                              std::shared_ptr<BodyReader> content) {
+  beginPart(fmt::format(
+      "Content-Disposition: form-data; name=\"{}\"; filename=\"{}\"\r\n"
+      "Content-Type: application/octet-stream\r\n",
+      escapeParameter(field), escapeParameter(filename)));
+  segments_.back().content = std::move(content);
+}
+
+Result<std::size_t> MultipartWriter::Read(std::span<char> buffer) {
+  if (!closed_) {
+    closed_ = true;
+    std::string closing = parts_ == 0 ? "" : "\r\n";
+    closing += "--" + boundary_ + "--\r\n";
+    segments_.push_back(Segment{std::move(closing), nullptr});
+  }
+  while (!segments_.empty() && !buffer.empty()) {
+    Segment& segment = segments_.front();
+    if (text_offset_ < segment.text.size()) {
+      size_t count = std::min(buffer.size(), segment.text.size() - text_offset_);
+      std::memcpy(buffer.data(), segment.text.data() + text_offset_, count);
+      text_offset_ += count;
+      return count;
+    }
+    if (segment.content) {
+      auto read = segment.content->Read(buffer);
+      if (!read) return Fail(read.error());
+      if (*read > 0) return *read;
+    }
+    segments_.pop_front();
+    text_offset_ = 0;
+  }
+  return std::size_t{0};
+}
+
+}  // namespace orvctl::service

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "orvctl/base/env.h"
+#include "orvctl/service/http_client.h"
+
+namespace orvctl::service {
+
+// A multipart/form-data body produced while it is read, so that file parts are streamed from
+// their readers instead of being held in memory. Add every part, then hand the writer to an
+// HttpRequest as its stream; the closing boundary follows the last part.
+class MultipartWriter : public BodyReader {
+ public:
+  // A writer with a fresh boundary of 60 hexadecimal digits drawn from env.random.
+  explicit MultipartWriter(const base::Env& env);
+
+  // The boundary between the parts.
+  const std::string& Boundary() const { return boundary_; }
+  // "multipart/form-data; boundary=<boundary>", the Content-Type of the request.
+  std::string FormDataContentType() const;
+
+  // Appends a form field `name` holding `value`.
+  void AddField(std::string_view name, std::string value);
+  // Appends a form file `field` named `filename` (type application/octet-stream) whose content
+  // is read from `content` as the body is sent.
+  void AddFile(std::string_view field, std::string_view filename,
+               std::shared_ptr<BodyReader> content);
+
+  // The next bytes of the body; 0 after the closing boundary. Fails with the error of a part's
+  // reader.
+  Result<std::size_t> Read(std::span<char> buffer) override;
+
+ private:
+  struct Segment {
+    std::string text;                     // written first
+    std::shared_ptr<BodyReader> content;  // then this, when set
+  };
+  void beginPart(std::string headers);
+
+  std::string boundary_;
+  std::deque<Segment> segments_;
+  size_t parts_ = 0;
+  bool closed_ = false;
+  size_t text_offset_ = 0;
+};
+
+}  // namespace orvctl::service

@@ -1,0 +1,207 @@
+#include "orvctl/service/request.h"
+
+#include <gtest/gtest.h>
+
+#include "orvctl/service/records.h"
+#include "orvctl/service/testing_env.h"
+#include "tests/support/fake_service.h"
+
+namespace orvctl::service {
+namespace {
+
+using orvctl::testing::FakeService;
+using orvctl::testing::JsonReply;
+using orvctl::testing::Reply;
+
+constexpr char kToken[] = "eyJhbGciOiJIUzI1NiJ9.secret-token.sig";
+
+class RequestTest : public ::testing::Test {
+ protected:
+  AuthToken token() const { return AuthToken{kToken, fake_.url(), "AcMe"}; }
+  base::Deadline deadline() const { return base::Deadline::In(base::kRequestTimeout); }
+
+  FakeService fake_;
+  TestingEnv t_;
+};
+
+TEST_F(RequestTest, UrlsScopeReadsToTheLowerCasedOrganisation) {
+  AuthToken t{"x", "https://api.example:443", "AcMe Corp"};
+  EXPECT_EQ(t.PublicURL("projects"), "https://api.example:443/v0/acme corp/projects");
+  EXPECT_EQ(t.UnscopedURL("project/01ARZ3NDEKTSV4RRFFQ69G5FAV"),
+            "https://api.example:443/v0/project/01ARZ3NDEKTSV4RRFFQ69G5FAV");
+  AuthToken trailing{"x", "http://h/", "o"};
+  EXPECT_EQ(trailing.UnscopedURL("job"), "http://h//v0/job");
+}
+
+TEST_F(RequestTest, SendsTheTokenAsHeaderAndCookieAndNothingElse) {
+  fake_.On("GET", "/v0/acme/projects",
+           JsonReply(200, R"({"code":200,"data":[{"id":"01ARZ3NDEKTSV4RRFFQ69G5FAV"}]})"));
+  fake_.On("POST", "/v0/project", JsonReply(200, R"({"code":201,"data":{}})"));
+
+  Response<std::vector<Project>> projects;
+  ASSERT_TRUE(HTTPRequest(t_.env, deadline(), false, "GET", token().PublicURL("projects"),
+                          projects, token()));
+  ASSERT_EQ(projects.data.size(), 1u);
+  EXPECT_EQ(projects.data[0].id.String(), "01ARZ3NDEKTSV4RRFFQ69G5FAV");
+
+  Response<EmptyResponse> created;
+  ASSERT_TRUE(HTTPRequest(t_.env, deadline(), false, "POST", token().UnscopedURL("project"),
+                          created, token(), R"({"is_public":true})"));
+
+  auto requests = fake_.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  for (const auto& request : requests) {
+    SCOPED_TRACE(request.method);
+    EXPECT_EQ(request.Header("Authorization"), kToken);
+    EXPECT_EQ(request.Header("Cookie"), std::string("access_token=") + kToken);
+    for (const auto& [name, value] : request.headers) {
+      EXPECT_TRUE(name == "Host" || name == "User-Agent" || name == "Authorization" ||
+                  name == "Cookie" || name == "Content-Length")
+          << name << ": " << value;
+    }
+  }
+  EXPECT_EQ(requests[1].body, R"({"is_public":true})");
+  EXPECT_EQ(t_.out.str(), "");
+  EXPECT_TRUE(fake_.unexpected().empty());
+}
+
+TEST_F(RequestTest, StatusAndEnvelopeRules) {
+  struct Case {
+    const char* name;
+    Reply reply;
+    std::string error;  // "" for success
+  } cases[] = {
+      {"403 whatever the body", JsonReply(403, R"({"code":200})"),
+       "failed to do request: orvane is in maintenance mode, you can only do read only requests"},
+      {"404", JsonReply(404, R"({"code":200})"), "failed to do request: target not found 404"},
+      {"envelope 401 in HTTP 200", JsonReply(200, R"({"code":401,"error":"x"})"),
+       "please authorize yourself with your credentials"},
+      {"envelope 200 in HTTP 500", JsonReply(500, R"({"code":200})"), ""},
+      {"201 without error", JsonReply(200, R"({"code":201})"), ""},
+      {"200 with error", JsonReply(200, R"({"code":200,"error":"quota reached"})"),
+       "quota reached"},
+      {"400", JsonReply(400, R"({"code":400,"error":"no name"})"), "bad request: no name"},
+      {"500", JsonReply(500, R"({"code":500,"error":"db"})"), "internal server error: db"},
+      {"other code", JsonReply(200, R"({"code":418,"error":"teapot"})"),
+       "request failed with http status code 418: teapot"},
+      {"no code", JsonReply(200, R"({"error":""})"), "request failed with http status code 0: "},
+      {"null body", JsonReply(200, "null"), "request failed with http status code 0: "},
+      {"trailing data ignored", JsonReply(200, R"({"code":200} <html>)"), ""},
+      {"html from a proxy", Reply{.status = 502, .body = "<html>Bad Gateway</html>", .content_type = "text/html"},
+       "parse error at line 1, column 1: syntax error while parsing value - invalid literal; "
+       "last read: '<'"},
+      {"empty body", JsonReply(200, ""),
+       "parse error at line 1, column 1: syntax error while parsing value - unexpected end of "
+       "input; expected '[', '{', or a literal"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake_.On("GET", "/session", c.reply);
+    Response<User> envelope;
+    auto status = HTTPRequest(t_.env, deadline(), false, "GET", fake_.url() + "/session",
+                              envelope, token());
+    if (c.error.empty()) {
+      EXPECT_TRUE(status.has_value()) << status.error().message();
+    } else {
+      ASSERT_FALSE(status.has_value());
+      EXPECT_EQ(status.error().message(), c.error);
+    }
+  }
+}
+
+TEST_F(RequestTest, BadDataLeavesCodeAndErrorReadable) {
+  fake_.On("GET", "/x", JsonReply(200, R"({"data":{"id":"short"},"code":500,"error":"e"})"));
+  Response<User> envelope;
+  auto status = HTTPRequest(t_.env, deadline(), false, "GET", fake_.url() + "/x", envelope, token());
+  ASSERT_FALSE(status.has_value());
+  EXPECT_EQ(status.error().message(), "ulid: bad data size when unmarshaling");
+  EXPECT_EQ(envelope.code, 500);
+  EXPECT_EQ(envelope.error, "e");
+}
+
+TEST_F(RequestTest, VerboseDumpMasksCredentials) {
+  Reply reply = JsonReply(200, R"({"code":200,"data":{"token":"answer-secret","user":{}}})");
+  reply.headers = {{"Set-Cookie", "access_token=cookie-secret; Path=/; HttpOnly"},
+                   {"X-Trace", "abc"}};
+  fake_.On("POST", "/v0/project", reply);
+  Response<Auth> envelope;
+  ASSERT_TRUE(HTTPRequest(t_.env, deadline(), true, "POST", token().UnscopedURL("project"),
+                          envelope, token(),
+                          R"({"vcs_references":{"gitlab":{"token":"gl-secret"}},"is_public":false})"));
+  std::string out = t_.out.str();
+  std::string host = "127.0.0.1:" + std::to_string(fake_.port());
+  EXPECT_EQ(out.find("Request:\nPOST /v0/project HTTP/1.1\r\nHost: " + host +
+                     "\r\nAuthorization: ****\r\nCookie: access_token=****\r\n\r\n"
+                     R"({"vcs_references":{"gitlab":{"token":"****"}},"is_public":false})"
+                     "\n"),
+            0u)
+      << out;
+  EXPECT_NE(out.find("Response:\nHTTP/1.1 200 OK\r\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Set-Cookie: access_token=****; Path=/; HttpOnly\r\n"), std::string::npos);
+  EXPECT_NE(out.find("X-Trace: abc\r\n"), std::string::npos);
+  EXPECT_NE(out.find(R"({"code":200,"data":{"token":"****","user":{}}})"), std::string::npos);
+  for (const char* secret : {"secret-token", "answer-secret", "cookie-secret", "gl-secret"}) {
+    EXPECT_EQ(out.find(secret), std::string::npos) << secret;
+  }
+  // The masked copies are only for the eyes: the service and the decoder saw the real values.
+  EXPECT_EQ(envelope.data.token, "answer-secret");
+  EXPECT_NE(fake_.requests()[0].body.find("gl-secret"), std::string::npos);
+}
+
+TEST_F(RequestTest, DumpWithoutBodyLeavesTheRequestBodyOut) {
+  fake_.On("PUT", "/v0/workflow/secrets/01ARZ3NDEKTSV4RRFFQ69G5FAV",
+           JsonReply(200, R"({"code":200})"));
+  Response<Workflow> envelope;
+  ASSERT_TRUE(HTTPRequest(t_.env, deadline(), true, "PUT",
+                          token().UnscopedURL("workflow/secrets/01ARZ3NDEKTSV4RRFFQ69G5FAV"),
+                          envelope, token(), R"({"key":"K","value":"hunter2"})", DumpBody::kNo));
+  std::string out = t_.out.str();
+  EXPECT_EQ(out.find("hunter2"), std::string::npos) << out;
+  EXPECT_NE(out.find("Cookie: access_token=****\r\n\r\nResponse:\n"), std::string::npos) << out;
+  EXPECT_EQ(fake_.requests()[0].body, R"({"key":"K","value":"hunter2"})");
+}
+
+TEST_F(RequestTest, DeadlineExpiresAgainstASlowService) {
+  Reply slow = JsonReply(200, R"({"code":200})");
+  slow.delay = std::chrono::seconds(5);
+  fake_.On("GET", "/slow", slow);
+  Response<EmptyResponse> envelope;
+  auto started = std::chrono::steady_clock::now();
+  auto status = HTTPRequest(t_.env, base::Deadline::In(std::chrono::milliseconds(300)), false,
+                            "GET", fake_.url() + "/slow", envelope, token());
+  auto took = std::chrono::steady_clock::now() - started;
+  ASSERT_FALSE(status.has_value());
+  EXPECT_EQ(status.error().message(),
+            "Get \"" + fake_.url() + "/slow\": context deadline exceeded");
+  EXPECT_LT(took, std::chrono::seconds(2));
+}
+
+TEST_F(RequestTest, RefusedConnection) {
+  FakeService gone;
+  std::string url = gone.url() + "/session";
+  gone.Stop();
+  Response<User> envelope;
+  auto status = HTTPRequest(t_.env, deadline(), false, "GET", url, envelope, token());
+  ASSERT_FALSE(status.has_value());
+  EXPECT_TRUE(status.error().message().starts_with("Get \"" + url + "\": "))
+      << status.error().message();
+  EXPECT_NE(status.error().message().find("onnect"), std::string::npos)
+      << status.error().message();
+}
+
+TEST_F(RequestTest, HttpStatusesOtherThan403And404ReachTheEnvelopeWithSessionRules) {
+  fake_.On("GET", "/session", JsonReply(403, R"({"code":200})"));
+  auto response = SendWithToken(t_.env, deadline(), false, "GET", fake_.url() + "/session",
+                                token(), "", DumpBody::kYes, StatusRules::kNotFoundOnly);
+  ASSERT_TRUE(response.has_value()) << response.error().message();
+  EXPECT_EQ(response->status, 403);
+}
+
+TEST(AccessTokenCookie, DropsBytesACookieCannotHold) {
+  EXPECT_EQ(AccessTokenCookie("a.b-c_d"), "access_token=a.b-c_d");
+  EXPECT_EQ(AccessTokenCookie("a;b\"c\\d\r\n"), "access_token=abcd");
+  EXPECT_EQ(AccessTokenCookie("a b,c"), "access_token=\"a b,c\"");
+}
+
+}  // namespace
+}  // namespace orvctl::service

@@ -1,0 +1,175 @@
+#include "tests/support/fake_service.h"
+
+#include <stdexcept>
+
+#include <httplib.h>
+
+namespace orvctl::testing {
+
+namespace {
+
+std::string lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+RecordedRequest record(const httplib::Request& req) {
+  RecordedRequest rec;
+  rec.method = req.method;
+  rec.path = req.path;
+  auto question = req.target.find('?');
+  if (question != std::string::npos) rec.query = req.target.substr(question + 1);
+  for (const auto& [key, value] : req.params) rec.params.emplace_back(key, value);
+  for (const auto& [key, value] : req.headers) {
+    // The server library adds the peer and local addresses as pseudo headers.
+    if (key == "REMOTE_ADDR" || key == "REMOTE_PORT" || key == "LOCAL_ADDR" ||
+        key == "LOCAL_PORT") {
+      continue;
+    }
+    rec.headers.emplace_back(key, value);
+  }
+  rec.body = req.body;
+  return rec;
+}
+
+}  // namespace
+
+std::optional<std::string> RecordedRequest::Header(std::string_view name) const {
+  for (const auto& [key, value] : headers) {
+    if (lower(key) == lower(name)) return value;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> RecordedRequest::Param(std::string_view name) const {
+  for (const auto& [key, value] : params) {
+    if (key == name) return value;
+  }
+  return std::nullopt;
+}
+
+Reply JsonReply(int status, std::string body) {
+  Reply reply;
+  reply.status = status;
+  reply.body = std::move(body);
+  return reply;
+}
+
+FakeService::FakeService() : server_(std::make_unique<httplib::Server>()) {
+  auto serve = [this](const httplib::Request& req, httplib::Response& res, RecordedRequest rec) {
+    Reply reply = answer(rec);
+    if (reply.delay.count() > 0) {
+      std::unique_lock lock(mutex_);
+      stopping_cv_.wait_for(lock, reply.delay, [this] { return stopping_; });
+    }
+    res.status = reply.status;
+    for (const auto& [key, value] : reply.headers) res.set_header(key, value);
+    if (reply.disconnect) {
+      // Promise more than is ever sent; the failing provider makes the server drop the line.
+      res.set_content_provider(
+          reply.body.size() + 1024, reply.content_type,
+          [](size_t, size_t, httplib::DataSink&) { return false; });
+      return;
+    }
+    res.set_content(reply.body, reply.content_type);
+    (void)req;
+  };
+  auto plain = [serve](const httplib::Request& req, httplib::Response& res) {
+    serve(req, res, record(req));
+  };
+  auto with_reader = [serve](const httplib::Request& req, httplib::Response& res,
+                             const httplib::ContentReader& reader) {
+    RecordedRequest rec = record(req);
+    if (req.is_multipart_form_data()) {
+      reader(
+          [&rec](const httplib::MultipartFormData& part) {
+            rec.parts.push_back({part.name, part.filename, part.content_type, ""});
+            return true;
+          },
+          [&rec](const char* data, size_t size) {
+            if (!rec.parts.empty()) rec.parts.back().content.append(data, size);
+            return true;
+          });
+    } else {
+      reader([&rec](const char* data, size_t size) {
+        rec.body.append(data, size);
+        return true;
+      });
+    }
+    serve(req, res, std::move(rec));
+  };
+  server_->Get(".*", plain);
+  server_->Post(".*", with_reader);
+  server_->Put(".*", with_reader);
+  server_->Patch(".*", with_reader);
+  server_->Delete(".*", with_reader);
+  server_->set_keep_alive_timeout(1);
+
+  port_ = server_->bind_to_any_port("127.0.0.1");
+  if (port_ <= 0) throw std::runtime_error("fake service: cannot bind to 127.0.0.1");
+  thread_ = std::thread([this] { server_->listen_after_bind(); });
+  // stop() is a no-op until the accept loop runs, so a Stop right after construction would
+  // leave the thread listening forever; wait for the loop.
+  for (int i = 0; i < 5000 && !server_->is_running(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+FakeService::~FakeService() { Stop(); }
+
+void FakeService::Stop() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  stopping_cv_.notify_all();
+  if (thread_.joinable()) {
+    server_->stop();
+    thread_.join();
+  }
+}
+
+std::string FakeService::url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+void FakeService::On(const std::string& method, const std::string& path, Reply reply) {
+  On(method, path, Handler([reply](const RecordedRequest&) { return reply; }));
+}
+
+void FakeService::On(const std::string& method, const std::string& path, Handler handler) {
+  std::lock_guard lock(mutex_);
+  routes_[{method, path}] = std::move(handler);
+}
+
+Reply FakeService::answer(const RecordedRequest& request) {
+  Handler handler;
+  {
+    std::lock_guard lock(mutex_);
+    requests_.push_back(request);
+    auto it = routes_.find({request.method, request.path});
+    if (it == routes_.end()) {
+      unexpected_.push_back(request);
+      Reply reply;
+      reply.status = 501;
+      reply.content_type = "text/plain";
+      reply.body = "fake service: no route for " + request.method + " " + request.path;
+      return reply;
+    }
+    handler = it->second;
+  }
+  return handler(request);
+}
+
+std::vector<RecordedRequest> FakeService::requests() const {
+  std::lock_guard lock(mutex_);
+  return requests_;
+}
+
+std::vector<RecordedRequest> FakeService::unexpected() const {
+  std::lock_guard lock(mutex_);
+  return unexpected_;
+}
+
+}  // namespace orvctl::testing
