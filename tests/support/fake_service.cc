@@ -1,8 +1,8 @@
 #include "tests/support/fake_service.h"
 
-#include <stdexcept>
-
 #include <httplib.h>
+
+#include <stdexcept>
 
 namespace orvctl::testing {
 
@@ -69,9 +69,8 @@ FakeService::FakeService() : server_(std::make_unique<httplib::Server>()) {
     for (const auto& [key, value] : reply.headers) res.set_header(key, value);
     if (reply.disconnect) {
       // Promise more than is ever sent; the failing provider makes the server drop the line.
-      res.set_content_provider(
-          reply.body.size() + 1024, reply.content_type,
-          [](size_t, size_t, httplib::DataSink&) { return false; });
+      res.set_content_provider(reply.body.size() + 1024, reply.content_type,
+                               [](size_t, size_t, httplib::DataSink&) { return false; });
       return;
     }
     res.set_content(reply.body, reply.content_type);

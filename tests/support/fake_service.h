@@ -30,8 +30,8 @@ struct RecordedPart {
 // A request as the fake service received it.
 struct RecordedRequest {
   std::string method;
-  std::string path;   // decoded, without the query
-  std::string query;  // raw text after "?", "" when none
+  std::string path;                                          // decoded, without the query
+  std::string query;                                         // raw text after "?", "" when none
   std::vector<std::pair<std::string, std::string>> params;   // decoded query members
   std::vector<std::pair<std::string, std::string>> headers;  // sorted by name
   std::string body;                                          // chunked bodies arrive decoded

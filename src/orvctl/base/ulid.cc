@@ -17,7 +17,9 @@ void setBit(std::array<std::uint8_t, 16>& bytes, int index) {
 }
 
 // The first character carries the 3 most significant bits, each further one 5 bits.
-int firstBit(size_t position) { return position == 0 ? 0 : 3 + 5 * (static_cast<int>(position) - 1); }
+int firstBit(size_t position) {
+  return position == 0 ? 0 : 3 + 5 * (static_cast<int>(position) - 1);
+}
 int bitCount(size_t position) { return position == 0 ? 3 : 5; }
 
 int decodeChar(char c) {

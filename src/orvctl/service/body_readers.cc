@@ -1,7 +1,6 @@
 #include "orvctl/service/body_readers.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,11 +9,14 @@
 #include <system_error>
 
 #include <fmt/core.h>
+#include <sys/stat.h>
 
 namespace orvctl::service {
 
 namespace {
-std::string errnoText(int error) { return std::error_code(error, std::generic_category()).message(); }
+std::string errnoText(int error) {
+  return std::error_code(error, std::generic_category()).message();
+}
 }  // namespace
 
 Result<std::size_t> StringReader::Read(std::span<char> buffer) {

@@ -129,8 +129,9 @@ TEST(CurlClient, StreamErrorFailsTheRequest) {
   request.stream = std::make_shared<FileReader>("/nonexistent/firmware.bin");
   response = t.env.http->Do(request, soon());
   ASSERT_FALSE(response.has_value());
-  EXPECT_EQ(response.error().message(),
-            "Post \"" + request.url + "\": open /nonexistent/firmware.bin: No such file or directory");
+  EXPECT_EQ(
+      response.error().message(),
+      "Post \"" + request.url + "\": open /nonexistent/firmware.bin: No such file or directory");
 }
 
 TEST(CurlClient, MultipartPartsStreamFromTheirReaders) {
@@ -177,9 +178,9 @@ TEST(CurlClient, ResponseKeepsRepeatedHeadersInOrder) {
   auto response = t.env.http->Do(request, soon());
   ASSERT_TRUE(response.has_value());
   EXPECT_EQ(response->reason, "OK");
-  EXPECT_EQ(HeaderValues(response->headers, "set-cookie"),
-            (std::vector<std::string>{"access_token=a1; Path=/", "refresh_token=r1",
-                                      "access_token=a2"}));
+  EXPECT_EQ(
+      HeaderValues(response->headers, "set-cookie"),
+      (std::vector<std::string>{"access_token=a1; Path=/", "refresh_token=r1", "access_token=a2"}));
   EXPECT_EQ(response->body, "{}");
 }
 

@@ -87,7 +87,8 @@ Target splitUrl(std::string_view url) {
       authority_end == std::string_view::npos ? std::string_view() : rest.substr(authority_end);
   auto hash = tail.find('#');
   if (hash != std::string_view::npos) tail = tail.substr(0, hash);
-  target.request_uri = tail.empty() || tail.front() != '/' ? "/" + std::string(tail) : std::string(tail);
+  target.request_uri =
+      tail.empty() || tail.front() != '/' ? "/" + std::string(tail) : std::string(tail);
   return target;
 }
 

@@ -15,11 +15,20 @@ std::string escapeParameter(std::string_view text) {
   std::string out;
   for (char c : text) {
     switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '"': out += "\\\""; break;
-      case '\r': out += "%0D"; break;
-      case '\n': out += "%0A"; break;
-      default: out += c;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\r':
+        out += "%0D";
+        break;
+      case '\n':
+        out += "%0A";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -51,10 +60,10 @@ void MultipartWriter::AddField(std::string_view name, std::string value) {
 
 void MultipartWriter::AddFile(std::string_view field, std::string_view filename,
                               std::shared_ptr<BodyReader> content) {
-  beginPart(fmt::format(
-      "Content-Disposition: form-data; name=\"{}\"; filename=\"{}\"\r\n"
-      "Content-Type: application/octet-stream\r\n",
-      escapeParameter(field), escapeParameter(filename)));
+  beginPart(
+      fmt::format("Content-Disposition: form-data; name=\"{}\"; filename=\"{}\"\r\n"
+                  "Content-Type: application/octet-stream\r\n",
+                  escapeParameter(field), escapeParameter(filename)));
   segments_.back().content = std::move(content);
 }
 

@@ -330,7 +330,8 @@ std::string FileNode::String() const {
       shown = DumpJson(value);
     }
     bool last = ++index == entries.size();
-    text += last ? fmt::format("└── {}: {}\n", name, shown) : fmt::format("├── {}: {}\n", name, shown);
+    text +=
+        last ? fmt::format("└── {}: {}\n", name, shown) : fmt::format("├── {}: {}\n", name, shown);
   }
   return text;
 }

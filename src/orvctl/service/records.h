@@ -143,8 +143,8 @@ struct Job {
   std::string status;
   base::Ulid dut_id;
   std::string label;
-  std::optional<Test> test;                               // omitted when absent
-  std::optional<std::vector<Stage>> stages;               // omitted when empty
+  std::optional<Test> test;                                // omitted when absent
+  std::optional<std::vector<Stage>> stages;                // omitted when empty
   std::optional<std::map<std::string, Bytes>> components;  // omitted when empty
   std::optional<std::map<std::string, Bytes>> files;       // omitted when empty
   Time create_time;

@@ -78,7 +78,8 @@ Result<HttpResponse> SendWithToken(const base::Env& env, const base::Deadline& d
     return Fail(fmt::format("failed to do request: target not found {}", response->status));
   }
   if (response->status == 403 && rules == StatusRules::kNotFoundAndMaintenance) {
-    return Fail("failed to do request: orvane is in maintenance mode, you can only do read only requests");
+    return Fail(
+        "failed to do request: orvane is in maintenance mode, you can only do read only requests");
   }
   return response;
 }

@@ -39,8 +39,8 @@ TEST_F(RequestTest, SendsTheTokenAsHeaderAndCookieAndNothingElse) {
   fake_.On("POST", "/v0/project", JsonReply(200, R"({"code":201,"data":{}})"));
 
   Response<std::vector<Project>> projects;
-  ASSERT_TRUE(HTTPRequest(t_.env, deadline(), false, "GET", token().PublicURL("projects"),
-                          projects, token()));
+  ASSERT_TRUE(HTTPRequest(t_.env, deadline(), false, "GET", token().PublicURL("projects"), projects,
+                          token()));
   ASSERT_EQ(projects.data.size(), 1u);
   EXPECT_EQ(projects.data[0].id.String(), "01ARZ3NDEKTSV4RRFFQ69G5FAV");
 
@@ -87,7 +87,8 @@ TEST_F(RequestTest, StatusAndEnvelopeRules) {
       {"no code", JsonReply(200, R"({"error":""})"), "request failed with http status code 0: "},
       {"null body", JsonReply(200, "null"), "request failed with http status code 0: "},
       {"trailing data ignored", JsonReply(200, R"({"code":200} <html>)"), ""},
-      {"html from a proxy", Reply{.status = 502, .body = "<html>Bad Gateway</html>", .content_type = "text/html"},
+      {"html from a proxy",
+       Reply{.status = 502, .body = "<html>Bad Gateway</html>", .content_type = "text/html"},
        "parse error at line 1, column 1: syntax error while parsing value - invalid literal; "
        "last read: '<'"},
       {"empty body", JsonReply(200, ""),
@@ -98,8 +99,8 @@ TEST_F(RequestTest, StatusAndEnvelopeRules) {
     SCOPED_TRACE(c.name);
     fake_.On("GET", "/session", c.reply);
     Response<User> envelope;
-    auto status = HTTPRequest(t_.env, deadline(), false, "GET", fake_.url() + "/session",
-                              envelope, token());
+    auto status =
+        HTTPRequest(t_.env, deadline(), false, "GET", fake_.url() + "/session", envelope, token());
     if (c.error.empty()) {
       EXPECT_TRUE(status.has_value()) << status.error().message();
     } else {
@@ -112,7 +113,8 @@ TEST_F(RequestTest, StatusAndEnvelopeRules) {
 TEST_F(RequestTest, BadDataLeavesCodeAndErrorReadable) {
   fake_.On("GET", "/x", JsonReply(200, R"({"data":{"id":"short"},"code":500,"error":"e"})"));
   Response<User> envelope;
-  auto status = HTTPRequest(t_.env, deadline(), false, "GET", fake_.url() + "/x", envelope, token());
+  auto status =
+      HTTPRequest(t_.env, deadline(), false, "GET", fake_.url() + "/x", envelope, token());
   ASSERT_FALSE(status.has_value());
   EXPECT_EQ(status.error().message(), "ulid: bad data size when unmarshaling");
   EXPECT_EQ(envelope.code, 500);
@@ -125,9 +127,9 @@ TEST_F(RequestTest, VerboseDumpMasksCredentials) {
                    {"X-Trace", "abc"}};
   fake_.On("POST", "/v0/project", reply);
   Response<Auth> envelope;
-  ASSERT_TRUE(HTTPRequest(t_.env, deadline(), true, "POST", token().UnscopedURL("project"),
-                          envelope, token(),
-                          R"({"vcs_references":{"gitlab":{"token":"gl-secret"}},"is_public":false})"));
+  ASSERT_TRUE(HTTPRequest(
+      t_.env, deadline(), true, "POST", token().UnscopedURL("project"), envelope, token(),
+      R"({"vcs_references":{"gitlab":{"token":"gl-secret"}},"is_public":false})"));
   std::string out = t_.out.str();
   std::string host = "127.0.0.1:" + std::to_string(fake_.port());
   EXPECT_EQ(out.find("Request:\nPOST /v0/project HTTP/1.1\r\nHost: " + host +
@@ -185,14 +187,13 @@ TEST_F(RequestTest, RefusedConnection) {
   ASSERT_FALSE(status.has_value());
   EXPECT_TRUE(status.error().message().starts_with("Get \"" + url + "\": "))
       << status.error().message();
-  EXPECT_NE(status.error().message().find("onnect"), std::string::npos)
-      << status.error().message();
+  EXPECT_NE(status.error().message().find("onnect"), std::string::npos) << status.error().message();
 }
 
 TEST_F(RequestTest, HttpStatusesOtherThan403And404ReachTheEnvelopeWithSessionRules) {
   fake_.On("GET", "/session", JsonReply(403, R"({"code":200})"));
-  auto response = SendWithToken(t_.env, deadline(), false, "GET", fake_.url() + "/session",
-                                token(), "", DumpBody::kYes, StatusRules::kNotFoundOnly);
+  auto response = SendWithToken(t_.env, deadline(), false, "GET", fake_.url() + "/session", token(),
+                                "", DumpBody::kYes, StatusRules::kNotFoundOnly);
   ASSERT_TRUE(response.has_value()) << response.error().message();
   EXPECT_EQ(response->status, 403);
 }

@@ -44,10 +44,9 @@ Result<std::string> FormatRFC3339(const Time& time) {
   if (year < 0 || year > 9999) {
     return Fail(fmt::format("time: year {} outside of range [0,9999]", year));
   }
-  std::string text = fmt::format("{:04d}-{:02d}-{:02d}T{:02d}:{:02d}:{:02d}", year,
-                                 static_cast<unsigned>(date.month()),
-                                 static_cast<unsigned>(date.day()), in_day / 3600,
-                                 in_day / 60 % 60, in_day % 60);
+  std::string text = fmt::format(
+      "{:04d}-{:02d}-{:02d}T{:02d}:{:02d}:{:02d}", year, static_cast<unsigned>(date.month()),
+      static_cast<unsigned>(date.day()), in_day / 3600, in_day / 60 % 60, in_day % 60);
   if (time.nanos != 0) {
     std::string fraction = fmt::format("{:09d}", time.nanos);
     while (fraction.back() == '0') fraction.pop_back();
