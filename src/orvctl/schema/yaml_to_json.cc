@@ -1,11 +1,5 @@
 #include "orvctl/schema/yaml_to_json.h"
 
-#include <yaml-cpp/depthguard.h>
-#include <yaml-cpp/eventhandler.h>
-#include <yaml-cpp/exceptions.h>
-#include <yaml-cpp/mark.h>
-#include <yaml-cpp/parser.h>
-
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -25,6 +19,11 @@
 #include <vector>
 
 #include <fmt/core.h>
+#include <yaml-cpp/depthguard.h>
+#include <yaml-cpp/eventhandler.h>
+#include <yaml-cpp/exceptions.h>
+#include <yaml-cpp/mark.h>
+#include <yaml-cpp/parser.h>
 
 #include "orvctl/base/strings.h"
 
@@ -91,7 +90,10 @@ Status checkCharacters(std::string_view text) {
       ++i;
       continue;
     }
-    size_t width = (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
+    size_t width = (lead & 0xE0) == 0xC0   ? 2
+                   : (lead & 0xF0) == 0xE0 ? 3
+                   : (lead & 0xF8) == 0xF0 ? 4
+                                           : 0;
     if (width == 0) return Fail(fmt::format("yaml: line {}: invalid leading UTF-8 octet", line));
     if (i + width > text.size()) {
       return Fail(fmt::format("yaml: line {}: incomplete UTF-8 octet sequence", line));
@@ -200,9 +202,9 @@ constexpr uint32_t kNoNode = UINT32_MAX;
 // `end` is the index just past its last descendant.
 struct Node {
   NodeKind kind = NodeKind::kScalar;
-  bool quoted = false;   // scalar written in quotes or as a block scalar
-  uint32_t tag = 0;      // index into Graph::tags; 0 when there is no explicit tag
-  uint32_t line = 0;     // 1-based
+  bool quoted = false;  // scalar written in quotes or as a block scalar
+  uint32_t tag = 0;     // index into Graph::tags; 0 when there is no explicit tag
+  uint32_t line = 0;    // 1-based
   uint32_t end = 0;
   uint32_t target = kNoNode;  // alias: the anchored node
   uint32_t text_size = 0;
@@ -213,6 +215,7 @@ struct Graph {
   std::vector<Node> nodes;
   std::string text;
   std::vector<std::string> tags{""};
+  bool block_root = false;  // the root is a block mapping or sequence
 
   std::string_view textOf(const Node& node) const {
     return std::string_view(text).substr(node.text_offset, node.text_size);
@@ -249,6 +252,11 @@ class GraphBuilder final : public YAML::EventHandler {
   void OnDocumentEnd() override {}
 
   void OnNull(const YAML::Mark& mark, YAML::anchor_t anchor) override {
+    // yaml-cpp takes a line holding only a key ("a: 1\nb") for a key with an empty value; the
+    // value it then reports sits where the key does, which an empty value after ":" never does.
+    if (atValuePosition() && mark.pos == open_.back().key_pos) {
+      throw ReadAbort{fmt::format("yaml: line {}: could not find expected ':'", mark.line + 1)};
+    }
     // yaml-cpp reports "~", "null" and an empty node alike; keys keep their text because equal
     // texts, and only those, make duplicate keys.
     std::string_view raw = atKeyPosition() ? nullKeyText(mark) : std::string_view();
@@ -264,8 +272,8 @@ class GraphBuilder final : public YAML::EventHandler {
     }
     const Anchor& target = anchors_[anchor];
     if (target.open) {
-      throw ReadAbort{fmt::format("yaml: line {}: anchor '{}' value contains itself",
-                                  mark.line + 1, target.name)};
+      throw ReadAbort{fmt::format("yaml: line {}: anchor '{}' value contains itself", mark.line + 1,
+                                  target.name)};
     }
     Node node;
     node.kind = NodeKind::kAlias;
@@ -278,10 +286,15 @@ class GraphBuilder final : public YAML::EventHandler {
                 const std::string& value) override {
     Node node;
     node.kind = NodeKind::kScalar;
+    size_t content = contentStart(mark);
+    if (content < source_.size() && (source_[content] == '"' || source_[content] == '\'') &&
+        !quoteIsClosed(content)) {
+      throw ReadAbort{fmt::format("yaml: line {}: found unexpected end of stream", mark.line + 1)};
+    }
     if (tag == "!") {
       // yaml-cpp gives "!" both to quoted and block scalars and to plain ones written with the
       // non-specific tag "!"; only the former are strings by their style.
-      node.quoted = contentIsQuoted(mark);
+      node.quoted = content >= source_.size() || isQuoteOrBlockIndicator(content);
     } else if (tag != "?") {
       node.tag = internTag(tag);
     }
@@ -290,18 +303,29 @@ class GraphBuilder final : public YAML::EventHandler {
   }
 
   void OnSequenceStart(const YAML::Mark& mark, const std::string& tag, YAML::anchor_t anchor,
-                       YAML::EmitterStyle::value) override {
-    openCollection(NodeKind::kSequence, mark, tag, anchor);
+                       YAML::EmitterStyle::value style) override {
+    openCollection(NodeKind::kSequence, mark, tag, anchor, style);
   }
   void OnSequenceEnd() override { closeCollection(); }
 
   void OnMapStart(const YAML::Mark& mark, const std::string& tag, YAML::anchor_t anchor,
-                  YAML::EmitterStyle::value) override {
-    openCollection(NodeKind::kMapping, mark, tag, anchor);
+                  YAML::EmitterStyle::value style) override {
+    openCollection(NodeKind::kMapping, mark, tag, anchor, style);
   }
   void OnMapEnd() override { closeCollection(); }
 
-  void OnAnchor(const YAML::Mark&, const std::string& name) override { pending_anchor_ = name; }
+  void OnAnchor(const YAML::Mark& mark, const std::string& name) override {
+    // yaml-cpp takes any non-blank text for a name ("&a.b"); the usual YAML readers stop at the
+    // first character that is not alphanumeric, "-" or "_", and then fail.
+    for (char c : name) {
+      bool alphanumeric = isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+      if (!alphanumeric && c != '-' && c != '_') {
+        throw ReadAbort{fmt::format(
+            "yaml: line {}: did not find expected alphabetic or numeric character", mark.line + 1)};
+      }
+    }
+    pending_anchor_ = name;
+  }
 
  private:
   struct Anchor {
@@ -312,16 +336,23 @@ class GraphBuilder final : public YAML::EventHandler {
   struct Open {
     uint32_t node;
     YAML::anchor_t anchor;
-    uint32_t children;
+    uint32_t children = 0;
+    int key_pos = -1;  // mapping: where its latest key starts
   };
 
   bool atKeyPosition() const {
     return !open_.empty() && graph_.nodes[open_.back().node].kind == NodeKind::kMapping &&
            open_.back().children % 2 == 0;
   }
+  bool atValuePosition() const {
+    return !open_.empty() && graph_.nodes[open_.back().node].kind == NodeKind::kMapping &&
+           open_.back().children % 2 == 1;
+  }
 
   std::string_view nullKeyText(const YAML::Mark& mark) const {
-    if (mark.pos < 0 || static_cast<size_t>(mark.pos) >= source_.size()) return {};
+    if (mark.pos < 0 || static_cast<size_t>(mark.pos) >= source_.size()) {
+      return {};
+    }
     std::string_view rest = source_.substr(static_cast<size_t>(mark.pos));
     for (std::string_view form : {"~", "null", "Null", "NULL"}) {
       if (!rest.starts_with(form)) continue;
@@ -332,23 +363,53 @@ class GraphBuilder final : public YAML::EventHandler {
     return {};
   }
 
-  // Whether the node that starts at `mark` (properties first) has a quoted or block scalar.
-  bool contentIsQuoted(const YAML::Mark& mark) const {
-    if (mark.pos < 0) return true;
-    size_t at = static_cast<size_t>(mark.pos);
+  // Where the content of the node that starts at `mark` begins, after its anchor and tag.
+  size_t contentStart(const YAML::Mark& mark) const {
+    size_t at = mark.pos < 0 ? source_.size() : static_cast<size_t>(mark.pos);
     while (at < source_.size()) {
       char c = source_[at];
       if (isBlank(c)) {
         ++at;
       } else if (c == '#') {
-        while (at < source_.size() && source_[at] != '\n') ++at;
+        while (at < source_.size() && source_[at] != '\n') {
+          ++at;
+        }
       } else if (c == '&' || c == '!') {
-        while (at < source_.size() && !isBlank(source_[at])) ++at;
+        while (at < source_.size() && !isBlank(source_[at])) {
+          ++at;
+        }
       } else {
-        return c == '"' || c == '\'' || c == '|' || c == '>';
+        break;
       }
     }
-    return true;
+    return at;
+  }
+
+  bool isQuoteOrBlockIndicator(size_t at) const {
+    if (at >= source_.size()) {
+      return false;
+    }
+    char c = source_[at];
+    return c == '"' || c == '\'' || c == '|' || c == '>';
+  }
+
+  // Whether the quoted scalar opening at `at` is closed. yaml-cpp lets one that is still open at
+  // the end of the input run to the end when a line end follows the quote.
+  bool quoteIsClosed(size_t at) const {
+    char quote = source_[at];
+    for (size_t i = at + 1; i < source_.size(); ++i) {
+      char c = source_[i];
+      if (quote == '"' && c == '\\') {
+        ++i;
+      } else if (c == quote) {
+        if (quote == '\'' && i + 1 < source_.size() && source_[i + 1] == '\'') {
+          ++i;  // '' is a quote inside a single-quoted scalar
+        } else {
+          return true;
+        }
+      }
+    }
+    return false;
   }
 
   uint32_t internTag(const std::string& tag) {
@@ -358,7 +419,9 @@ class GraphBuilder final : public YAML::EventHandler {
                            ? "!!" + tag.substr(kLongPrefix.size())
                            : tag;
     auto [it, inserted] = tag_index_.try_emplace(name, static_cast<uint32_t>(graph_.tags.size()));
-    if (inserted) graph_.tags.push_back(std::move(name));
+    if (inserted) {
+      graph_.tags.push_back(std::move(name));
+    }
     return it->second;
   }
 
@@ -370,6 +433,7 @@ class GraphBuilder final : public YAML::EventHandler {
 
   uint32_t beginNode(Node& node, const YAML::Mark& mark, YAML::anchor_t anchor) {
     if (!open_.empty()) {
+      if (atKeyPosition()) open_.back().key_pos = mark.pos;
       ++open_.back().children;
     } else if (!graph_.nodes.empty()) {
       throw ReadAbort{fmt::format("yaml: line {}: more than one root node", mark.line + 1)};
@@ -388,13 +452,18 @@ class GraphBuilder final : public YAML::EventHandler {
   }
 
   void openCollection(NodeKind kind, const YAML::Mark& mark, const std::string& tag,
-                      YAML::anchor_t anchor) {
+                      YAML::anchor_t anchor, YAML::EmitterStyle::value style) {
+    if (graph_.nodes.empty()) {
+      graph_.block_root = style != YAML::EmitterStyle::Flow;
+    }
     Node node;
     node.kind = kind;
-    if (tag != "?" && tag != "!") node.tag = internTag(tag);
+    if (tag != "?" && tag != "!") {
+      node.tag = internTag(tag);
+    }
     uint32_t index = beginNode(node, mark, anchor);
     if (anchor != YAML::NullAnchor) anchors_[anchor].open = true;
-    open_.push_back(Open{index, anchor, 0});
+    open_.push_back(Open{index, anchor});
   }
 
   void closeCollection() {
@@ -438,9 +507,13 @@ class NextDocumentProbe final : public YAML::EventHandler {
 // Whether a document that starts at `pos` was properly separated from the one before: it starts
 // with "---", or the last line before it that is not blank or a comment is the end marker "...".
 bool startsNewDocument(std::string_view source, size_t pos) {
-  if (source.substr(pos).starts_with("---")) return true;
+  if (source.substr(pos).starts_with("---")) {
+    return true;
+  }
   auto startOfLine = [&](size_t at) -> size_t {
-    if (at == 0) return 0;
+    if (at == 0) {
+      return 0;
+    }
     size_t newline = source.rfind('\n', at - 1);
     return newline == std::string_view::npos ? 0 : newline + 1;
   };
@@ -466,25 +539,28 @@ Result<std::optional<Graph>> readDocument(std::string_view source) {
   try {
     YAML::Parser parser(stream);
     if (!parser.HandleNextDocument(builder)) return std::optional<Graph>();
-    // yaml-cpp ends a document where it cannot go on ("- a\nb: c") and starts the next one
-    // without a separator; such a document was malformed.
-    NextDocumentProbe probe;
-    try {
-      parser.HandleNextDocument(probe);
-    } catch (const ProbeDone&) {
-      size_t pos = probe.start.pos < 0 ? 0 : static_cast<size_t>(probe.start.pos);
-      if (!startsNewDocument(source, pos)) {
-        return Fail(fmt::format("yaml: line {}: did not find expected <document start>",
-                                probe.start.line + 1));
+    // yaml-cpp ends a block document where it cannot go on ("- a\nb: c") and starts the next
+    // one without a separator; such a document was malformed. After a root written in flow style
+    // the document is complete, and what follows is left unread, as other readers do.
+    if (graph.block_root) {
+      NextDocumentProbe probe;
+      try {
+        parser.HandleNextDocument(probe);
+      } catch (const ProbeDone&) {
+        size_t pos = probe.start.pos < 0 ? 0 : static_cast<size_t>(probe.start.pos);
+        if (!startsNewDocument(source, pos)) {
+          return Fail(fmt::format("yaml: line {}: did not find expected <document start>",
+                                  probe.start.line + 1));
+        }
+      } catch (const YAML::Exception&) {
+        // Errors after the end of the first document do not concern it.
       }
-    } catch (const YAML::Exception&) {
-      // Errors after the end of the first document do not concern it.
     }
   } catch (const ReadAbort& abort) {
     return Fail(abort.message);
   } catch (const YAML::DeepRecursion&) {
-    return Fail(fmt::format("yaml: line {}: exceeded max depth of {}", builder.lastLine(),
-                            kMaxDepth));
+    return Fail(
+        fmt::format("yaml: line {}: exceeded max depth of {}", builder.lastLine(), kMaxDepth));
   } catch (const YAML::Exception& e) {
     int line = e.mark.is_null() ? builder.lastLine() : e.mark.line + 1;
     if (e.msg == YAML::ErrorMsg::UNKNOWN_ANCHOR && !e.mark.is_null()) {
@@ -518,7 +594,11 @@ struct Resolved {
   std::string timestamp;  // kTimestamp: the RFC 3339 form
 };
 
-Resolved resolvedString() { return Resolved{kStrTag}; }
+Resolved resolvedString() {
+  Resolved r;
+  r.tag = kStrTag;
+  return r;
+}
 
 std::optional<uint64_t> parseDigits(std::string_view digits, int base) {
   uint64_t value = 0;
@@ -539,7 +619,9 @@ std::optional<uint64_t> parsePrefixedUnsigned(std::string_view s) {
     } else {
       base = 8;
       s.remove_prefix(1);
-      if (s.empty()) return 0;
+      if (s.empty()) {
+        return 0;
+      }
     }
   }
   return parseDigits(s, base);
@@ -565,15 +647,23 @@ bool isYamlStyleFloat(std::string_view s) {
   size_t i = 0;
   auto digits = [&] {
     size_t from = i;
-    while (i < s.size() && isDigit(s[i])) ++i;
+    while (i < s.size() && isDigit(s[i])) {
+      ++i;
+    }
     return i > from;
   };
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+    ++i;
+  }
   if (i < s.size() && s[i] == '.') {
     ++i;
-    if (!digits()) return false;
+    if (!digits()) {
+      return false;
+    }
   } else {
-    if (!digits()) return false;
+    if (!digits()) {
+      return false;
+    }
     if (i < s.size() && s[i] == '.') {
       ++i;
       digits();
@@ -581,8 +671,12 @@ bool isYamlStyleFloat(std::string_view s) {
   }
   if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
     ++i;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-    if (!digits()) return false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+      ++i;
+    }
+    if (!digits()) {
+      return false;
+    }
   }
   return i == s.size();
 }
@@ -594,7 +688,9 @@ std::optional<double> parseDecimalFloat(std::string_view s) {
   auto [end, ec] =
       std::from_chars(s.data(), s.data() + s.size(), value, std::chars_format::general);
   if (end != s.data() + s.size()) return std::nullopt;
-  if (ec == std::errc()) return value;
+  if (ec == std::errc()) {
+    return value;
+  }
   if (ec != std::errc::result_out_of_range) return std::nullopt;
   // from_chars reports both overflow and underflow as out of range: tell them apart by the decimal
   // exponent of the first significant digit.
@@ -602,7 +698,9 @@ std::optional<double> parseDecimalFloat(std::string_view s) {
   size_t i = negative ? 1 : 0;
   long position = 0;  // decimal exponent of the digit at i, relative to the point
   long integer_digits = 0;
-  while (i < s.size() && isDigit(s[i])) ++integer_digits, ++i;
+  while (i < s.size() && isDigit(s[i])) {
+    ++integer_digits, ++i;
+  }
   size_t mantissa_end = s.find_first_of("eE");
   long exponent = 0;
   if (mantissa_end != std::string_view::npos) {
@@ -616,11 +714,17 @@ std::optional<double> parseDecimalFloat(std::string_view s) {
   }
   position = integer_digits - 1;
   for (size_t k = negative ? 1 : 0; k < mantissa_end; ++k) {
-    if (s[k] == '.') continue;
-    if (s[k] != '0') break;
+    if (s[k] == '.') {
+      continue;
+    }
+    if (s[k] != '0') {
+      break;
+    }
     --position;
   }
-  if (position + exponent < 0) return negative ? -0.0 : 0.0;
+  if (position + exponent < 0) {
+    return negative ? -0.0 : 0.0;
+  }
   return std::nullopt;
 }
 
@@ -658,9 +762,13 @@ std::optional<double> parseLeadingPointFloat(std::string_view s) {
   if (!digits) return std::nullopt;
   if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
     ++i;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+      ++i;
+    }
     if (i >= s.size() || !isDigit(s[i])) return std::nullopt;
-    while (i < s.size() && (isDigit(s[i]) || s[i] == '_')) ++i;
+    while (i < s.size() && (isDigit(s[i]) || s[i] == '_')) {
+      ++i;
+    }
   }
   if (i != s.size() || !underscoresWellPlaced(s)) return std::nullopt;
   return parseDecimalFloat(withoutUnderscores(s));
@@ -677,18 +785,24 @@ int daysInMonth(int month, int year) {
 // a zero offset. nullopt for anything else, including impossible dates.
 std::optional<std::string> parseTimestamp(std::string_view s) {
   size_t p = 0;
-  while (p < s.size() && isDigit(s[p])) ++p;
+  while (p < s.size() && isDigit(s[p])) {
+    ++p;
+  }
   if (p != 4 || p == s.size() || s[p] != '-') return std::nullopt;
   int year = (s[0] - '0') * 1000 + (s[1] - '0') * 100 + (s[2] - '0') * 10 + (s[3] - '0');
   ++p;
   auto field = [&](int& out) {
-    if (p >= s.size() || !isDigit(s[p])) return false;
+    if (p >= s.size() || !isDigit(s[p])) {
+      return false;
+    }
     out = s[p++] - '0';
     if (p < s.size() && isDigit(s[p])) out = out * 10 + (s[p++] - '0');
     return true;
   };
   auto literal = [&](char c) {
-    if (p >= s.size() || s[p] != c) return false;
+    if (p >= s.size() || s[p] != c) {
+      return false;
+    }
     ++p;
     return true;
   };
@@ -701,7 +815,9 @@ std::optional<std::string> parseTimestamp(std::string_view s) {
     if (zoned) {
       ++p;
     } else if (s[p] == ' ') {
-      while (p < s.size() && s[p] == ' ') ++p;
+      while (p < s.size() && s[p] == ' ') {
+        ++p;
+      }
     } else {
       return std::nullopt;
     }
@@ -716,20 +832,23 @@ std::optional<std::string> parseTimestamp(std::string_view s) {
         nanos = nanos * 10 + (s[p++] - '0');
         ++count;
       }
-      for (; count < 9; ++count) nanos *= 10;
+      for (; count < 9; ++count) {
+        nanos *= 10;
+      }
     }
     if (zoned) {
       if (literal('Z')) {
         offset = 0;
       } else {
         if (p + 6 > s.size() || (s[p] != '+' && s[p] != '-') || s[p + 3] != ':' ||
-            !isDigit(s[p + 1]) || !isDigit(s[p + 2]) || !isDigit(s[p + 4]) ||
-            !isDigit(s[p + 5])) {
+            !isDigit(s[p + 1]) || !isDigit(s[p + 2]) || !isDigit(s[p + 4]) || !isDigit(s[p + 5])) {
           return std::nullopt;
         }
-        offset = ((s[p + 1] - '0') * 10 + (s[p + 2] - '0')) * 60 +
-                 (s[p + 4] - '0') * 10 + (s[p + 5] - '0');
-        if (s[p] == '-') offset = -offset;
+        offset = ((s[p + 1] - '0') * 10 + (s[p + 2] - '0')) * 60 + (s[p + 4] - '0') * 10 +
+                 (s[p + 5] - '0');
+        if (s[p] == '-') {
+          offset = -offset;
+        }
         p += 6;
       }
     }
@@ -772,8 +891,8 @@ Resolved resolvePlain(std::string_view in, bool try_timestamp) {
     r.number = std::nan("");
     return as(kFloatTag, ScalarKind::kFloat);
   }
-  for (std::string_view inf : {".inf", ".Inf", ".INF", "+.inf", "+.Inf", "+.INF", "-.inf",
-                               "-.Inf", "-.INF"}) {
+  for (std::string_view inf :
+       {".inf", ".Inf", ".INF", "+.inf", "+.Inf", "+.INF", "-.inf", "-.Inf", "-.INF"}) {
     if (in == inf) {
       r.number = in[0] == '-' ? -HUGE_VAL : HUGE_VAL;
       return as(kFloatTag, ScalarKind::kFloat);
@@ -812,8 +931,8 @@ Resolved resolvePlain(std::string_view in, bool try_timestamp) {
 }
 
 bool isResolvableTag(std::string_view tag) {
-  return tag.empty() || tag == kStrTag || tag == kBoolTag || tag == kIntTag ||
-         tag == kFloatTag || tag == kNullTag || tag == kTimestampTag;
+  return tag.empty() || tag == kStrTag || tag == kBoolTag || tag == kIntTag || tag == kFloatTag ||
+         tag == kNullTag || tag == kTimestampTag;
 }
 
 // The value of scalar text `in` under `tag` ("" for none). An explicit tag that the text does not
@@ -824,8 +943,11 @@ Result<Resolved> resolve(std::string_view tag, std::string_view in) {
     r.tag = tag;
     return r;
   }
-  Resolved r = tag == kStrTag ? resolvedString() : resolvePlain(in, tag.empty() || tag == kTimestampTag);
-  if (tag.empty() || tag == r.tag || tag == kStrTag) return r;
+  Resolved r =
+      tag == kStrTag ? resolvedString() : resolvePlain(in, tag.empty() || tag == kTimestampTag);
+  if (tag.empty() || tag == r.tag || tag == kStrTag) {
+    return r;
+  }
   if (tag == kFloatTag && r.kind == ScalarKind::kInt) {
     r.tag = kFloatTag;
     r.kind = ScalarKind::kFloat;
@@ -845,11 +967,21 @@ std::optional<std::string> decodeBase64(std::string_view in) {
   }
   if (data.size() % 4 != 0) return std::nullopt;
   auto sextet = [](char c) -> int {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (isDigit(c)) return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
+    if (c >= 'A' && c <= 'Z') {
+      return c - 'A';
+    }
+    if (c >= 'a' && c <= 'z') {
+      return c - 'a' + 26;
+    }
+    if (isDigit(c)) {
+      return c - '0' + 52;
+    }
+    if (c == '+') {
+      return 62;
+    }
+    if (c == '/') {
+      return 63;
+    }
     return -1;
   };
   std::string out;
@@ -870,8 +1002,12 @@ std::optional<std::string> decodeBase64(std::string_view in) {
     }
     uint32_t bits = (values[0] << 18) | (values[1] << 12) | (values[2] << 6) | values[3];
     out += static_cast<char>(bits >> 16);
-    if (count > 2) out += static_cast<char>((bits >> 8) & 0xFF);
-    if (count > 3) out += static_cast<char>(bits & 0xFF);
+    if (count > 2) {
+      out += static_cast<char>((bits >> 8) & 0xFF);
+    }
+    if (count > 3) {
+      out += static_cast<char>(bits & 0xFF);
+    }
   }
   return out;
 }
@@ -914,15 +1050,21 @@ struct MapTarget {
 
 // Go's yaml.v3 limit on alias expansion, relative to the number of nodes decoded so far.
 double allowedAliasRatio(uint64_t decoded) {
-  if (decoded <= 400000) return 0.99;
-  if (decoded >= 4000000) return 0.10;
+  if (decoded <= 400000) {
+    return 0.99;
+  }
+  if (decoded >= 4000000) {
+    return 0.10;
+  }
   return 0.99 - 0.89 * (static_cast<double>(decoded - 400000) / 3600000.0);
 }
 
 std::string shortenForMessage(std::string_view text) {
   if (text.size() <= 10) return std::string(text);
   size_t cut = 7;
-  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) {
+    --cut;
+  }
   return std::string(text.substr(0, cut)) + "...";
 }
 
@@ -957,8 +1099,7 @@ class Decoder {
       if (!resolved) return Fail(resolved.error());
       if (resolved->kind != ScalarKind::kNull) {
         addTypeError(fmt::format("line {}: cannot unmarshal {} `{}` into map[string]interface {{}}",
-                                 root.line, resolved->tag,
-                                 shortenForMessage(graph_.textOf(root))));
+                                 root.line, resolved->tag, shortenForMessage(graph_.textOf(root))));
       }
     }
     if (!errors_.empty()) {
@@ -1000,7 +1141,9 @@ class Decoder {
     ++decode_count_;
     if (alias_depth_ > 0) {
       ++alias_count_;
-      if (node.kind == NodeKind::kScalar) aliased_bytes_ += node.text_size + 1;
+      if (node.kind == NodeKind::kScalar) {
+        aliased_bytes_ += node.text_size + 1;
+      }
     }
     if ((alias_count_ > 100 && decode_count_ > 1000 &&
          static_cast<double>(alias_count_) / static_cast<double>(decode_count_) >
@@ -1013,7 +1156,9 @@ class Decoder {
 
   // A scalar that is a string by its style or its !!str tag, whatever its text.
   bool isIndicatedString(const Node& node) const {
-    if (node.kind != NodeKind::kScalar) return false;
+    if (node.kind != NodeKind::kScalar) {
+      return false;
+    }
     std::string_view tag = graph_.tagOf(node);
     return tag == kStrTag || (tag.empty() && node.quoted);
   }
@@ -1047,7 +1192,9 @@ class Decoder {
   Result<Resolved> resolveScalar(uint32_t n) {
     const Node& node = nodes_[n];
     std::string_view text = graph_.textOf(node);
-    if (isIndicatedString(node)) return resolvedString();
+    if (isIndicatedString(node)) {
+      return resolvedString();
+    }
     auto resolved = resolve(graph_.tagOf(node), text);
     if (!resolved) {
       return Fail(fmt::format("yaml: line {}: {}", node.line, resolved.error().message()));
@@ -1061,8 +1208,8 @@ class Decoder {
     if (resolved.tag != kBinaryTag) return graph_.textOf(node);
     auto data = decodeBase64(graph_.textOf(node));
     if (!data) {
-      return Fail(fmt::format("yaml: line {}: !!binary value contains invalid base64 data",
-                              node.line));
+      return Fail(
+          fmt::format("yaml: line {}: !!binary value contains invalid base64 data", node.line));
     }
     return std::string_view(owned_.emplace_back(std::move(*data)));
   }
@@ -1126,7 +1273,9 @@ class Decoder {
           Value item;
           auto decoded = decodeValue(child, item, depth + 1);
           if (!decoded) return decoded;
-          if (*decoded) out.items.push_back(std::move(item));
+          if (*decoded) {
+            out.items.push_back(std::move(item));
+          }
         }
         return true;
       case NodeKind::kMapping: {
@@ -1150,9 +1299,9 @@ class Decoder {
       return decoded;
     }
     if (node.kind != NodeKind::kScalar) {
-      addTypeError(fmt::format(
-          "line {}: cannot unmarshal {} into string", node.line,
-          tagOrDefault(node, node.kind == NodeKind::kSequence ? kSeqTag : kMapTag)));
+      addTypeError(
+          fmt::format("line {}: cannot unmarshal {} into string", node.line,
+                      tagOrDefault(node, node.kind == NodeKind::kSequence ? kSeqTag : kMapTag)));
       return std::optional<std::string_view>();
     }
     auto resolved = resolveScalar(n);
@@ -1257,8 +1406,8 @@ class Decoder {
         std::string_view text = first.kind == NodeKind::kScalar || first.kind == NodeKind::kAlias
                                     ? graph_.textOf(first)
                                     : std::string_view();
-        addTypeError(fmt::format("line {}: mapping key {} already defined at line {}",
-                                 second.line, base::Quote(text), first.line));
+        addTypeError(fmt::format("line {}: mapping key {} already defined at line {}", second.line,
+                                 base::Quote(text), first.line));
       }
     }
     return false;
@@ -1314,9 +1463,7 @@ class Decoder {
     return true;
   }
 
-  bool isMappingOrAliasOfOne(uint32_t n) const {
-    return followAlias(n).kind == NodeKind::kMapping;
-  }
+  bool isMappingOrAliasOfOne(uint32_t n) const { return followAlias(n).kind == NodeKind::kMapping; }
 
   Status decodeIntoMap(uint32_t n, MapTarget target, int depth) {
     if (auto ok = visit(n, depth); !ok) return ok;
@@ -1382,7 +1529,9 @@ class Decoder {
 size_t validRuneWidth(std::string_view s, size_t at, uint32_t& rune) {
   unsigned char c0 = static_cast<unsigned char>(s[at]);
   auto cont = [&](size_t k, unsigned char low, unsigned char high) {
-    if (at + k >= s.size()) return false;
+    if (at + k >= s.size()) {
+      return false;
+    }
     unsigned char c = static_cast<unsigned char>(s[at + k]);
     return c >= low && c <= high;
   };
@@ -1417,11 +1566,21 @@ void appendJSONString(std::string& out, std::string_view s) {
     unsigned char c = static_cast<unsigned char>(s[i]);
     if (c < 0x80) {
       switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
+        case '"':
+          out += "\\\"";
+          break;
+        case '\\':
+          out += "\\\\";
+          break;
+        case '\n':
+          out += "\\n";
+          break;
+        case '\r':
+          out += "\\r";
+          break;
+        case '\t':
+          out += "\\t";
+          break;
         default:
           if (c < 0x20 || c == '<' || c == '>' || c == '&') {
             out += "\\u00";
@@ -1472,13 +1631,17 @@ void appendGoFloat(std::string& out, double f) {
   size_t e_at = sci.find('e');
   std::string digits;
   for (size_t k = negative ? 1 : 0; k < e_at; ++k) {
-    if (sci[k] != '.') digits += sci[k];
+    if (sci[k] != '.') {
+      digits += sci[k];
+    }
   }
   int exponent = 0;
   std::string_view e = std::string_view(sci).substr(e_at + 1);
   if (e[0] == '+') e.remove_prefix(1);
   std::from_chars(e.data(), e.data() + e.size(), exponent);
-  if (negative) out += '-';
+  if (negative) {
+    out += '-';
+  }
   if (magnitude == 0) {
     out += '0';
   } else if (exponent >= 0) {
@@ -1563,12 +1726,15 @@ Result<std::string> ParseYAMLToJSON(std::string_view yaml) {
   auto graph = readDocument(text);
   if (!graph) return FailWrap("failed to unmarshal yaml", graph.error());
   // No document at all (empty input, only comments): the empty mapping.
-  if (!graph->has_value()) return std::string("{}");
+  if (!graph->has_value()) {
+    return std::string("{}");
+  }
   Decoder decoder(**graph, text.size());
   auto value = decoder.decodeDocument();
   if (!value) return FailWrap("failed to unmarshal yaml", value.error());
   std::string json;
-  if (auto ok = appendJSON(json, *value); !ok) return FailWrap("failed to marshal json", ok.error());
+  if (auto ok = appendJSON(json, *value); !ok)
+    return FailWrap("failed to marshal json", ok.error());
   return json;
 }
 

@@ -53,14 +53,26 @@ TEST(ParseYAMLToJSONTest, Documents) {
        "  line 1: cannot unmarshal !!seq into map[string]interface {}"},
       {"top-level scalar is shortened", "hello world again\n", "",
        "line 1: cannot unmarshal !!str `hello w...` into map[string]interface {}"},
-      {"top-level quoted number is a string", "\"42\"\n", "",
-       "cannot unmarshal !!str `42` into"},
+      {"top-level quoted number is a string", "\"42\"\n", "", "cannot unmarshal !!str `42` into"},
       {"syntax error names its line", "a: 1\nb: 2\nc: b: 1\n", "",
        "failed to unmarshal yaml: yaml: line 3: "},
-      {"unterminated flow sequence", "a: 1\nc: [1, 2\n", "", "failed to unmarshal yaml: yaml: line "},
+      {"unterminated flow sequence", "a: 1\nc: [1, 2\n", "",
+       "failed to unmarshal yaml: yaml: line "},
       {"content that ends a document early", "- a\nb: c\n", "",
        "yaml: line 2: did not find expected <document start>"},
       {"indentation error", "a:\n  b: 1\n c: 2\n", "", "yaml: line "},
+      {"a key without a colon", "a: 1\nb\n", "", "yaml: line 2: could not find expected ':'"},
+      {"a quoted key without a colon at the end", "a: 1\n\"b\"", "", "could not find expected ':'"},
+      {"keys without values in flow mappings", "a: {x, y: 1, \"z\"}\n",
+       R"({"a":{"x":null,"y":1,"z":null}})"},
+      {"an unclosed single quote", "a: 'x\nb: 1\n", "",
+       "yaml: line 1: found unexpected end of stream"},
+      {"an unclosed double quote", "a: 1\nb: [\"x\\\"]\n", "",
+       "yaml: line 2: found unexpected end of stream"},
+      {"quotes inside quotes", "a: 'it''s'\nb: \"q\\\\\"\n", R"({"a":"it's","b":"q\\"})"},
+      {"anchor names are alphanumeric", "a: &x.y 1\n", "",
+       "yaml: line 1: did not find expected alphabetic or numeric character"},
+      {"a flow root ends the document", "{a: 1}\nb: 2\n", R"({"a":1})"},
   });
 }
 
@@ -183,7 +195,9 @@ TEST(ParseYAMLToJSONTest, DuplicateKeys) {
 
   // n equal keys make n*(n-1)/2 pairs: the report stays bounded.
   std::string many;
-  for (int i = 0; i < 5000; ++i) many += "k: 1\n";
+  for (int i = 0; i < 5000; ++i) {
+    many += "k: 1\n";
+  }
   auto result = ParseYAMLToJSON(many);
   ASSERT_FALSE(result.has_value());
   size_t lines = std::count(result.error().message().begin(), result.error().message().end(), '\n');
@@ -206,8 +220,7 @@ TEST(ParseYAMLToJSONTest, MergeKeys) {
       {"merged null values are kept", "a: {<<: {x: ~}}\n", R"({"a":{"x":null}})"},
       {"merged keys take the string type of the mapping", "a: {<<: {1: x}}\n",
        R"({"a":{"1":"x"}})"},
-      {"a quoted merge key is an ordinary key", "\"<<\": {a: 1}\n",
-       R"({"\u003c\u003c":{"a":1}})"},
+      {"a quoted merge key is an ordinary key", "\"<<\": {a: 1}\n", R"({"\u003c\u003c":{"a":1}})"},
       {"a scalar to merge", "a: {<<: 5}\n", "",
        "yaml: line 1: map merge requires map or sequence of maps as the value"},
       {"a scalar in a merge sequence", "s: &s 1\na: {<<: [{x: 1}, *s]}\n", "",
@@ -218,7 +231,8 @@ TEST(ParseYAMLToJSONTest, MergeKeys) {
 }
 
 std::string billionLaughs() {
-  std::string yaml = "a: &a [\"lol\",\"lol\",\"lol\",\"lol\",\"lol\",\"lol\",\"lol\",\"lol\",\"lol\"]\n";
+  std::string yaml =
+      "a: &a [\"lol\",\"lol\",\"lol\",\"lol\",\"lol\",\"lol\",\"lol\",\"lol\",\"lol\"]\n";
   std::string previous = "a";
   for (std::string name : {"b", "c", "d", "e", "f", "g", "h", "i"}) {
     yaml += name + ": &" + name + " [";
@@ -231,10 +245,14 @@ std::string billionLaughs() {
 
 TEST(ParseYAMLToJSONTest, AliasExpansionIsBounded) {
   std::string big_text = "a: &a \"" + std::string(1 << 20, 'x') + "\"\nb: [";
-  for (int i = 0; i < 2000; ++i) big_text += i ? ",*a" : "*a";
+  for (int i = 0; i < 2000; ++i) {
+    big_text += i ? ",*a" : "*a";
+  }
   big_text += "]\n";
   std::string many_small = "a: &a {x: 1}\nb: [";
-  for (int i = 0; i < 600; ++i) many_small += i ? ",*a" : "*a";
+  for (int i = 0; i < 600; ++i) {
+    many_small += i ? ",*a" : "*a";
+  }
   many_small += "]\n";
 
   struct AliasCase {
@@ -254,8 +272,7 @@ TEST(ParseYAMLToJSONTest, AliasExpansionIsBounded) {
       EXPECT_TRUE(nlohmann::json::accept(*result));
     } else {
       ASSERT_FALSE(result.has_value());
-      EXPECT_THAT(result.error().message(),
-                  StartsWith("failed to unmarshal yaml: yaml: line "));
+      EXPECT_THAT(result.error().message(), StartsWith("failed to unmarshal yaml: yaml: line "));
       EXPECT_THAT(result.error().message(), HasSubstr("document contains excessive aliasing"));
     }
   }
@@ -263,7 +280,9 @@ TEST(ParseYAMLToJSONTest, AliasExpansionIsBounded) {
 
 TEST(ParseYAMLToJSONTest, NestingIsBounded) {
   std::string block;
-  for (int i = 0; i < 1000; ++i) block += std::string(i, ' ') + "k:\n";
+  for (int i = 0; i < 1000; ++i) {
+    block += std::string(i, ' ') + "k:\n";
+  }
   std::string within = "a: " + std::string(400, '[') + std::string(400, ']') + "\n";
   std::string alias_chain = "a0: &a0 [x]\n";
   for (int i = 1; i < 800; ++i) {
@@ -308,14 +327,29 @@ TEST(ParseYAMLToJSONTest, Encoding) {
       {"DEL", "a: \x7f\n", "", "control characters are not allowed"},
       {"C1 control", "a: \xc2\x80\n", "", "control characters are not allowed"},
       {"binary file", "\x89PNG\r\n\x1a\n\0\0\0\rIHDR"sv, "", "yaml: line 1: "},
-      {"UTF-8 byte order mark", "\xef\xbb\xbf" "a: 1\n", R"({"a":1})"},
-      {"byte order mark later is text", "a: 1\n\xef\xbb\xbf" "b: 2\n",
-       "{\"a\":1,\"\xef\xbb\xbf" "b\":2}"},
-      {"UTF-16LE", "\xff\xfe" "a\0:\0 \0\xe9\0\n\0"sv, "{\"a\":\"\xc3\xa9\"}"},
+      {"UTF-8 byte order mark",
+       "\xef\xbb\xbf"
+       "a: 1\n",
+       R"({"a":1})"},
+      {"byte order mark later is text",
+       "a: 1\n\xef\xbb\xbf"
+       "b: 2\n",
+       "{\"a\":1,\"\xef\xbb\xbf"
+       "b\":2}"},
+      {"UTF-16LE",
+       "\xff\xfe"
+       "a\0:\0 \0\xe9\0\n\0"sv,
+       "{\"a\":\"\xc3\xa9\"}"},
       {"UTF-16BE with a surrogate pair", "\xfe\xff\0a\0:\0 \xd8\x3d\xde\0"sv,
        "{\"a\":\"\xf0\x9f\x98\x80\"}"},
-      {"UTF-16 of odd length", "\xff\xfe" "a\0:"sv, "", "incomplete UTF-16 character"},
-      {"UTF-16 with a NUL", "\xff\xfe" "a\0:\0\0\0"sv, "", "control characters are not allowed"},
+      {"UTF-16 of odd length",
+       "\xff\xfe"
+       "a\0:"sv,
+       "", "incomplete UTF-16 character"},
+      {"UTF-16 with a NUL",
+       "\xff\xfe"
+       "a\0:\0\0\0"sv,
+       "", "control characters are not allowed"},
       {"carriage returns", "a: 1\r\nb: [x,\r\n  y]\r\n", R"({"a":1,"b":["x","y"]})"},
   });
 }
