@@ -77,6 +77,8 @@ namespace {
 
 // Builds a JsonValue from nlohmann's SAX events; nlohmann hands over the literal text of every
 // non-integer number, and integers are printed back exactly, so no number is ever rounded.
+// Children of open containers wait on scratch stacks, so that each container is allocated once,
+// at its exact size, when it closes.
 class Builder {
  public:
   using number_integer_t = nlohmann::json::number_integer_t;
@@ -96,21 +98,38 @@ class Builder {
   }
   bool string(string_t& value) { return Put(JsonValue::String(std::move(value))); }
   bool binary(binary_t&) { return false; }
-  bool start_object(std::size_t) { return Open(JsonValue::EmptyObject(sorted_)); }
+  bool start_object(std::size_t) { return Open(true); }
   bool key(string_t& key) {
     pending_key_ = std::move(key);
     return true;
   }
   bool end_object() {
-    auto& object = stack_.back()->object();
-    if (object.sorted) SortMembers(object.members);
-    stack_.pop_back();
-    return true;
+    Frame frame = std::move(frames_.back());
+    frames_.pop_back();
+    JsonValue object = JsonValue::EmptyObject(sorted_);
+    auto& members = object.object().members;
+    members.reserve(members_.size() - frame.start);
+    for (std::size_t i = frame.start; i < members_.size(); ++i) {
+      members.push_back(std::move(members_[i]));
+    }
+    members_.resize(frame.start);
+    if (sorted_) SortMembers(members);
+    pending_key_ = std::move(frame.key);
+    return Put(std::move(object));
   }
-  bool start_array(std::size_t) { return Open(JsonValue::EmptyArray()); }
+  bool start_array(std::size_t) { return Open(false); }
   bool end_array() {
-    stack_.pop_back();
-    return true;
+    Frame frame = std::move(frames_.back());
+    frames_.pop_back();
+    JsonValue array = JsonValue::EmptyArray();
+    auto& items = array.array();
+    items.reserve(values_.size() - frame.start);
+    for (std::size_t i = frame.start; i < values_.size(); ++i) {
+      items.push_back(std::move(values_[i]));
+    }
+    values_.resize(frame.start);
+    pending_key_ = std::move(frame.key);
+    return Put(std::move(array));
   }
   bool parse_error(std::size_t position, const std::string&, const nlohmann::json::exception& e) {
     error_ = fmt::format("invalid JSON at byte {}: {}", position, ReaderMessage(e.what()));
@@ -121,6 +140,12 @@ class Builder {
   const std::string& error() const { return error_; }
 
  private:
+  struct Frame {
+    bool is_object;
+    std::size_t start;  // first child on the scratch stack
+    std::string key;    // where the container goes in its parent object
+  };
+
   template <class Int>
   bool PutInteger(Int value) {
     char buffer[32];
@@ -128,33 +153,24 @@ class Builder {
     return Put(JsonValue::NumberLiteral(std::string(buffer, end)));
   }
 
-  // Places `value` where the parser is and returns a pointer to it there.
-  JsonValue* Place(JsonValue value) {
-    if (stack_.empty()) {
-      root_ = std::move(value);
-      return &root_;
-    }
-    JsonValue& parent = *stack_.back();
-    if (parent.is_array()) {
-      parent.array().push_back(std::move(value));
-      return &parent.array().back();
-    }
-    auto& members = parent.object().members;
-    members.emplace_back(std::move(pending_key_), std::move(value));
-    return &members.back().second;
-  }
-
   bool Put(JsonValue value) {
-    Place(std::move(value));
+    if (frames_.empty()) {
+      root_ = std::move(value);
+    } else if (frames_.back().is_object) {
+      members_.emplace_back(std::move(pending_key_), std::move(value));
+    } else {
+      values_.push_back(std::move(value));
+    }
     return true;
   }
 
-  bool Open(JsonValue container) {
-    if (stack_.size() >= kMaxJsonDepth) {
+  bool Open(bool is_object) {
+    if (frames_.size() >= kMaxJsonDepth) {
       error_ = fmt::format("invalid JSON: nesting deeper than {} levels", kMaxJsonDepth);
       return false;
     }
-    stack_.push_back(Place(std::move(container)));
+    std::size_t start = is_object ? members_.size() : values_.size();
+    frames_.push_back(Frame{is_object, start, std::move(pending_key_)});
     return true;
   }
 
@@ -183,7 +199,9 @@ class Builder {
 
   bool sorted_;
   JsonValue root_;
-  std::vector<JsonValue*> stack_;
+  std::vector<Frame> frames_;
+  std::vector<JsonValue> values_;
+  std::vector<JsonValue::Member> members_;
   std::string pending_key_;
   std::string error_;
 };

@@ -91,6 +91,31 @@ std::optional<std::uint8_t> TypeBit(std::string_view name) {
   return std::nullopt;
 }
 
+// Where in a schema document the compiler is: a chain of steps on the stack, turned into text
+// ("/schema.json/properties/name") only when a message needs it.
+struct Where {
+  const Where* parent;
+  std::string_view step;
+  std::string_view key = {};
+  std::optional<std::size_t> index = std::nullopt;
+};
+
+std::string Describe(const Where* where) {
+  std::vector<const Where*> chain;
+  for (; where != nullptr; where = where->parent) chain.push_back(where);
+  std::string out;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    if (it != chain.rbegin()) out += '/';
+    out += (*it)->step;
+    if (!(*it)->key.empty()) {
+      out += '/';
+      out += (*it)->key;
+    }
+    if ((*it)->index) out += fmt::format("/{}", *(*it)->index);
+  }
+  return out;
+}
+
 class Compiler {
  public:
   explicit Compiler(SchemaPoolData& data) : data_(data) {}
@@ -98,7 +123,8 @@ class Compiler {
   Result<const SchemaNode*> CompileReference(std::string_view uri) {
     auto location = Resolve(uri);
     if (!location) return Fail(location.error());
-    return CompileAt(*location->value, location->base, std::string(uri));
+    Where where{nullptr, uri};
+    return CompileAt(*location->value, location->base, where);
   }
 
  private:
@@ -144,8 +170,8 @@ class Compiler {
     return SchemaLocation{at, std::move(base)};
   }
 
-  Result<const SchemaNode*> CompileAt(const JsonValue& value, std::string base,
-                                      const std::string& where) {
+  Result<const SchemaNode*> CompileAt(const JsonValue& value, std::string_view base,
+                                      const Where& where) {
     if (auto it = data_.compiled.find(&value); it != data_.compiled.end()) return it->second;
     SchemaNode& node = data_.nodes.emplace_back();
     // Registered before the keywords are read, so that recursive references find it.
@@ -163,27 +189,41 @@ class Compiler {
       std::string target = ResolveReference(base, ref->string());
       auto location = Resolve(target);
       if (!location) return Invalid(where, location.error().message());
-      auto resolved = CompileAt(*location->value, location->base, target);
+      Where target_where{nullptr, target};
+      auto resolved = CompileAt(*location->value, location->base, target_where);
       if (!resolved) return resolved;
       node.ref = *resolved;
       return &node;
     }
+    std::string own_base;
     if (const JsonValue* id = value.Find("$id"); id != nullptr) {
       if (!id->is_string()) return Invalid(where, "$id must be a string");
-      base = std::string(WithoutFragment(ResolveReference(base, id->string())));
+      own_base = std::string(WithoutFragment(ResolveReference(base, id->string())));
+      base = own_base;
     }
     if (auto s = CompileKeywords(node, value, base, where); !s) return Fail(s.error());
     return &node;
   }
 
-  static std::unexpected<Error> Invalid(std::string_view where, std::string_view what) {
-    return Fail(fmt::format("invalid schema at {}: {}", where, what));
+  static std::unexpected<Error> Invalid(const Where& where, std::string_view what) {
+    return Fail(fmt::format("invalid schema at {}: {}", Describe(&where), what));
   }
 
-  Status CompileKeywords(SchemaNode& node, const JsonValue& schema, const std::string& base,
-                         const std::string& where) {
-    auto sub = [&](const JsonValue& value, std::string_view step) {
-      return CompileAt(value, base, fmt::format("{}/{}", where, step));
+  // One expression object per distinct source text.
+  Result<std::shared_ptr<const Regex>> SharedRegex(std::string_view pattern) {
+    auto it = data_.regexes.find(std::string(pattern));
+    if (it != data_.regexes.end()) return it->second;
+    auto compiled = Regex::Compile(pattern);
+    if (!compiled) return Fail(compiled.error());
+    auto shared = std::make_shared<const Regex>(std::move(*compiled));
+    data_.regexes.emplace(std::string(pattern), shared);
+    return shared;
+  }
+
+  Status CompileKeywords(SchemaNode& node, const JsonValue& schema, std::string_view base,
+                         const Where& where) {
+    auto sub = [&](const JsonValue& value, const Where& step) {
+      return CompileAt(value, base, step);
     };
     auto sub_list = [&](std::string_view keyword,
                         std::vector<const SchemaNode*>& out) -> Status {
@@ -191,7 +231,7 @@ class Compiler {
       if (list == nullptr) return Ok();
       if (!list->is_array()) return Invalid(where, fmt::format("{} must be an array", keyword));
       for (std::size_t i = 0; i < list->array().size(); ++i) {
-        auto child = sub(list->array()[i], fmt::format("{}/{}", keyword, i));
+        auto child = sub(list->array()[i], Where{&where, keyword, {}, i});
         if (!child) return Fail(child.error());
         out.push_back(*child);
       }
@@ -200,7 +240,7 @@ class Compiler {
     auto sub_one = [&](std::string_view keyword, const SchemaNode*& out) -> Status {
       const JsonValue* value = schema.Find(keyword);
       if (value == nullptr) return Ok();
-      auto child = sub(*value, keyword);
+      auto child = sub(*value, Where{&where, keyword});
       if (!child) return Fail(child.error());
       out = *child;
       return Ok();
@@ -233,14 +273,15 @@ class Compiler {
         kind = value->boolean() ? Extra::kAllowed : Extra::kForbidden;
         return Ok();
       }
-      auto child = sub(*value, keyword);
+      auto child = sub(*value, Where{&where, keyword});
       if (!child) return Fail(child.error());
       kind = Extra::kSchema;
       out = *child;
       return Ok();
     };
-    auto regex = [&](std::string_view keyword, std::string_view pattern) -> Result<Regex> {
-      auto compiled = Regex::Compile(pattern);
+    auto regex = [&](std::string_view keyword,
+                     std::string_view pattern) -> Result<std::shared_ptr<const Regex>> {
+      auto compiled = SharedRegex(pattern);
       if (!compiled) {
         return Invalid(where, fmt::format("{} {} is not a valid regular expression: {}", keyword,
                                           GoJsonQuote(pattern), compiled.error().message()));
@@ -278,139 +319,163 @@ class Compiler {
       }
     }
 
-    // combinations and conditions
-    if (auto s = sub_list("anyOf", node.any_of); !s) return s;
-    if (auto s = sub_list("oneOf", node.one_of); !s) return s;
-    if (auto s = sub_list("allOf", node.all_of); !s) return s;
-    if (auto s = sub_one("not", node.not_schema); !s) return s;
-    if (auto s = sub_one("if", node.if_schema); !s) return s;
-    if (auto s = sub_one("then", node.then_schema); !s) return s;
-    if (auto s = sub_one("else", node.else_schema); !s) return s;
-    if (const JsonValue* deps = schema.Find("dependencies"); deps != nullptr) {
-      if (!deps->is_object()) return Invalid(where, "dependencies must be an object");
-      for (const auto& [key, dependency] : deps->members()) {
-        DependencyRule rule{key, {}, nullptr};
-        if (dependency.is_array()) {
-          for (const auto& name : dependency.array()) {
-            if (!name.is_string()) {
-              return Invalid(where, "dependencies must list names as strings");
-            }
-            rule.names.push_back(name.string());
-          }
-        } else {
-          auto child = sub(dependency, fmt::format("dependencies/{}", key));
-          if (!child) return Fail(child.error());
-          rule.schema = *child;
-        }
-        std::erase_if(node.dependencies, [&](const auto& d) { return d.key == key; });
-        node.dependencies.push_back(std::move(rule));
+    auto has_any = [&](std::initializer_list<std::string_view> keywords) {
+      for (auto keyword : keywords) {
+        if (schema.Find(keyword) != nullptr) return true;
       }
-      std::sort(node.dependencies.begin(), node.dependencies.end(),
-                [](const auto& a, const auto& b) { return a.key < b.key; });
+      return false;
+    };
+
+    // combinations and conditions
+    if (has_any({"anyOf", "oneOf", "allOf", "not", "if", "then", "else", "dependencies"})) {
+      auto& c = *(node.combinations = std::make_unique<Combinations>());
+      if (auto s = sub_list("anyOf", c.any_of); !s) return s;
+      if (auto s = sub_list("oneOf", c.one_of); !s) return s;
+      if (auto s = sub_list("allOf", c.all_of); !s) return s;
+      if (auto s = sub_one("not", c.not_schema); !s) return s;
+      if (auto s = sub_one("if", c.if_schema); !s) return s;
+      if (auto s = sub_one("then", c.then_schema); !s) return s;
+      if (auto s = sub_one("else", c.else_schema); !s) return s;
+      if (const JsonValue* deps = schema.Find("dependencies"); deps != nullptr) {
+        if (!deps->is_object()) return Invalid(where, "dependencies must be an object");
+        for (const auto& [key, dependency] : deps->members()) {
+          DependencyRule rule{key, {}, nullptr};
+          if (dependency.is_array()) {
+            for (const auto& name : dependency.array()) {
+              if (!name.is_string()) {
+                return Invalid(where, "dependencies must list names as strings");
+              }
+              rule.names.push_back(name.string());
+            }
+          } else {
+            auto child = sub(dependency, Where{&where, "dependencies", key});
+            if (!child) return Fail(child.error());
+            rule.schema = *child;
+          }
+          std::erase_if(c.dependencies, [&](const auto& d) { return d.key == key; });
+          c.dependencies.push_back(std::move(rule));
+        }
+        std::sort(c.dependencies.begin(), c.dependencies.end(),
+                  [](const auto& a, const auto& b) { return a.key < b.key; });
+      }
     }
 
     // numbers
-    if (auto s = bound("multipleOf", node.multiple_of); !s) return s;
-    if (node.multiple_of && (node.multiple_of->value.is_zero() ||
-                             node.multiple_of->value.is_negative())) {
-      return Invalid(where, "multipleOf must be greater than 0");
+    if (has_any({"multipleOf", "maximum", "exclusiveMaximum", "minimum", "exclusiveMinimum"})) {
+      auto& n = *(node.number = std::make_unique<NumberRules>());
+      if (auto s = bound("multipleOf", n.multiple_of); !s) return s;
+      if (n.multiple_of && (n.multiple_of->value.is_zero() || n.multiple_of->value.is_negative())) {
+        return Invalid(where, "multipleOf must be greater than 0");
+      }
+      if (auto s = bound("maximum", n.maximum); !s) return s;
+      if (auto s = bound("exclusiveMaximum", n.exclusive_maximum); !s) return s;
+      if (auto s = bound("minimum", n.minimum); !s) return s;
+      if (auto s = bound("exclusiveMinimum", n.exclusive_minimum); !s) return s;
     }
-    if (auto s = bound("maximum", node.maximum); !s) return s;
-    if (auto s = bound("exclusiveMaximum", node.exclusive_maximum); !s) return s;
-    if (auto s = bound("minimum", node.minimum); !s) return s;
-    if (auto s = bound("exclusiveMinimum", node.exclusive_minimum); !s) return s;
 
     // strings
-    if (auto s = count("minLength", node.min_length); !s) return s;
-    if (auto s = count("maxLength", node.max_length); !s) return s;
-    if (const JsonValue* pattern = schema.Find("pattern"); pattern != nullptr) {
-      if (!pattern->is_string()) return Invalid(where, "pattern must be a string");
-      auto compiled = regex("pattern", pattern->string());
-      if (!compiled) return Fail(compiled.error());
-      node.pattern = std::move(*compiled);
+    if (has_any({"minLength", "maxLength", "pattern"})) {
+      auto& t = *(node.string = std::make_unique<StringRules>());
+      if (auto s = count("minLength", t.min_length); !s) return s;
+      if (auto s = count("maxLength", t.max_length); !s) return s;
+      if (const JsonValue* pattern = schema.Find("pattern"); pattern != nullptr) {
+        if (!pattern->is_string()) return Invalid(where, "pattern must be a string");
+        auto compiled = regex("pattern", pattern->string());
+        if (!compiled) return Fail(compiled.error());
+        t.pattern = std::move(*compiled);
+      }
     }
     if (const JsonValue* format = schema.Find("format"); format != nullptr) {
       if (!format->is_string()) return Invalid(where, "format must be a string");
-      node.format = format->string();
-      node.format_check = FindFormatCheck(node.format);
+      node.format = std::make_unique<FormatRule>(
+          FormatRule{format->string(), FindFormatCheck(format->string())});
     }
 
     // arrays
-    if (const JsonValue* items = schema.Find("items"); items != nullptr) {
-      if (items->is_array()) {
-        node.items_tuple = true;
-        if (auto s = sub_list("items", node.items); !s) return s;
-      } else {
-        auto child = sub(*items, "items");
-        if (!child) return Fail(child.error());
-        node.items.push_back(*child);
-      }
-    }
-    if (auto s = extra("additionalItems", node.additional_items, node.additional_items_schema);
-        !s) {
-      return s;
-    }
-    if (auto s = count("minItems", node.min_items); !s) return s;
-    if (auto s = count("maxItems", node.max_items); !s) return s;
-    if (const JsonValue* unique = schema.Find("uniqueItems"); unique != nullptr) {
-      if (!unique->is_boolean()) return Invalid(where, "uniqueItems must be a boolean");
-      node.unique_items = unique->boolean();
-    }
-    if (auto s = sub_one("contains", node.contains); !s) return s;
-
-    // objects
-    if (auto s = count("minProperties", node.min_properties); !s) return s;
-    if (auto s = count("maxProperties", node.max_properties); !s) return s;
-    if (const JsonValue* required = schema.Find("required"); required != nullptr) {
-      if (!required->is_array()) return Invalid(where, "required must be an array of strings");
-      for (const auto& name : required->array()) {
-        if (!name.is_string()) return Invalid(where, "required must be an array of strings");
-        node.required.push_back(name.string());
-      }
-    }
-    if (const JsonValue* properties = schema.Find("properties"); properties != nullptr) {
-      if (!properties->is_object()) return Invalid(where, "properties must be an object");
-      for (const auto& [name, value] : properties->members()) {
-        auto child = sub(value, fmt::format("properties/{}", name));
-        if (!child) return Fail(child.error());
-        auto same = std::find_if(node.properties.begin(), node.properties.end(),
-                                 [&](const auto& p) { return p.name == name; });
-        if (same != node.properties.end()) {
-          same->schema = *child;
+    if (has_any({"items", "additionalItems", "minItems", "maxItems", "uniqueItems", "contains"})) {
+      auto& a = *(node.array = std::make_unique<ArrayRules>());
+      if (const JsonValue* items = schema.Find("items"); items != nullptr) {
+        if (items->is_array()) {
+          a.items_tuple = true;
+          if (auto s = sub_list("items", a.items); !s) return s;
         } else {
-          node.properties.push_back({name, *child});
-          node.property_names.push_back(name);
+          auto child = sub(*items, Where{&where, "items"});
+          if (!child) return Fail(child.error());
+          a.items.push_back(*child);
         }
       }
-      std::sort(node.property_names.begin(), node.property_names.end());
-    }
-    if (const JsonValue* patterns = schema.Find("patternProperties"); patterns != nullptr) {
-      if (!patterns->is_object()) return Invalid(where, "patternProperties must be an object");
-      for (const auto& [pattern, value] : patterns->members()) {
-        auto compiled = regex("patternProperties", pattern);
-        if (!compiled) return Fail(compiled.error());
-        auto child = sub(value, fmt::format("patternProperties/{}", pattern));
-        if (!child) return Fail(child.error());
-        node.pattern_properties.push_back({std::move(*compiled), *child});
+      if (auto s = extra("additionalItems", a.additional_items, a.additional_items_schema); !s) {
+        return s;
       }
+      if (auto s = count("minItems", a.min_items); !s) return s;
+      if (auto s = count("maxItems", a.max_items); !s) return s;
+      if (const JsonValue* unique = schema.Find("uniqueItems"); unique != nullptr) {
+        if (!unique->is_boolean()) return Invalid(where, "uniqueItems must be a boolean");
+        a.unique_items = unique->boolean();
+      }
+      if (auto s = sub_one("contains", a.contains); !s) return s;
     }
-    if (auto s = extra("additionalProperties", node.additional_properties,
-                       node.additional_properties_schema);
-        !s) {
-      return s;
+
+    // objects
+    if (has_any({"minProperties", "maxProperties", "required", "properties", "patternProperties",
+                 "additionalProperties", "propertyNames"})) {
+      auto& o = *(node.object = std::make_unique<ObjectRules>());
+      if (auto s = count("minProperties", o.min_properties); !s) return s;
+      if (auto s = count("maxProperties", o.max_properties); !s) return s;
+      if (const JsonValue* required = schema.Find("required"); required != nullptr) {
+        if (!required->is_array()) return Invalid(where, "required must be an array of strings");
+        for (const auto& name : required->array()) {
+          if (!name.is_string()) return Invalid(where, "required must be an array of strings");
+          o.required.push_back(name.string());
+        }
+      }
+      if (const JsonValue* properties = schema.Find("properties"); properties != nullptr) {
+        if (!properties->is_object()) return Invalid(where, "properties must be an object");
+        for (const auto& [name, value] : properties->members()) {
+          auto child = sub(value, Where{&where, "properties", name});
+          if (!child) return Fail(child.error());
+          auto same = std::find_if(o.properties.begin(), o.properties.end(),
+                                   [&](const auto& p) { return p.name == name; });
+          if (same != o.properties.end()) {
+            same->schema = *child;
+          } else {
+            o.properties.push_back({name, *child});
+            o.property_names.push_back(name);
+          }
+        }
+        std::sort(o.property_names.begin(), o.property_names.end());
+      }
+      if (const JsonValue* patterns = schema.Find("patternProperties"); patterns != nullptr) {
+        if (!patterns->is_object()) return Invalid(where, "patternProperties must be an object");
+        for (const auto& [pattern, value] : patterns->members()) {
+          auto compiled = regex("patternProperties", pattern);
+          if (!compiled) return Fail(compiled.error());
+          auto child = sub(value, Where{&where, "patternProperties", pattern});
+          if (!child) return Fail(child.error());
+          o.pattern_properties.push_back({std::move(*compiled), *child});
+        }
+      }
+      if (auto s = extra("additionalProperties", o.additional_properties,
+                         o.additional_properties_schema);
+          !s) {
+        return s;
+      }
+      if (auto s = sub_one("propertyNames", o.property_name_schema); !s) return s;
     }
-    if (auto s = sub_one("propertyNames", node.property_name_schema); !s) return s;
 
     // any type
-    if (const JsonValue* value = schema.Find("const"); value != nullptr) {
-      node.const_value = CanonicalJson(*value);
-    }
-    if (const JsonValue* values = schema.Find("enum"); values != nullptr) {
-      if (!values->is_array()) return Invalid(where, "enum must be an array");
-      for (const auto& value : values->array()) {
-        node.enum_values.push_back(CanonicalJson(value));
-        if (!node.enum_text.empty()) node.enum_text += ", ";
-        node.enum_text += node.enum_values.back();
+    if (has_any({"const", "enum"})) {
+      auto& v = *(node.value = std::make_unique<ValueRules>());
+      if (const JsonValue* value = schema.Find("const"); value != nullptr) {
+        v.const_value = CanonicalJson(*value);
+      }
+      if (const JsonValue* values = schema.Find("enum"); values != nullptr) {
+        if (!values->is_array()) return Invalid(where, "enum must be an array");
+        for (const auto& value : values->array()) {
+          v.enum_values.push_back(CanonicalJson(value));
+          if (!v.enum_text.empty()) v.enum_text += ", ";
+          v.enum_text += v.enum_values.back();
+        }
       }
     }
     return Ok();

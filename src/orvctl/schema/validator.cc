@@ -223,11 +223,13 @@ class Evaluation {
         Combinations(node, value, out, path);
         Object(node, value, out, path);
         Common(node, value, out, path);
-        for (const auto& property : node.properties) {
-          const JsonValue* member = value.Find(property.name);
-          if (member == nullptr) continue;
-          PathStep step{path, property.name, 0, false};
-          Walk(*property.schema, *member, out, &step);
+        if (node.object) {
+          for (const auto& property : node.object->properties) {
+            const JsonValue* member = value.Find(property.name);
+            if (member == nullptr) continue;
+            PathStep step{path, property.name, 0, false};
+            Walk(*property.schema, *member, out, &step);
+          }
         }
         break;
     }
@@ -237,10 +239,16 @@ class Evaluation {
   // anyOf, oneOf, allOf, not, dependencies, if/then/else.
   void Combinations(const SchemaNode& node, const JsonValue& value, Outcome& out,
                     const PathStep* path) {
-    if (!node.any_of.empty()) {
+    if (node.combinations) Combine(node, *node.combinations, value, out, path);
+    out.score += 1;
+  }
+
+  void Combine(const SchemaNode& node, const struct Combinations& c, const JsonValue& value,
+               Outcome& out, const PathStep* path) {
+    if (!c.any_of.empty()) {
       std::optional<Outcome> best;
       bool matched = false;
-      for (const SchemaNode* branch : node.any_of) {
+      for (const SchemaNode* branch : c.any_of) {
         Outcome result = Sub(*branch, value, path);
         if (result.valid()) {
           matched = true;
@@ -255,10 +263,10 @@ class Evaluation {
       }
     }
 
-    if (!node.one_of.empty()) {
+    if (!c.one_of.empty()) {
       std::optional<Outcome> best;
       int matched = 0;
-      for (const SchemaNode* branch : node.one_of) {
+      for (const SchemaNode* branch : c.one_of) {
         Outcome result = Sub(*branch, value, path);
         if (result.valid()) {
           ++matched;
@@ -272,9 +280,9 @@ class Evaluation {
       }
     }
 
-    if (!node.all_of.empty()) {
+    if (!c.all_of.empty()) {
       bool all = true;
-      for (const SchemaNode* branch : node.all_of) {
+      for (const SchemaNode* branch : c.all_of) {
         Outcome result = Sub(*branch, value, path);
         all = all && result.valid();
         out.Merge(std::move(result));
@@ -282,16 +290,16 @@ class Evaluation {
       if (!all) Add(out, Kind::kAllOf, path, node);
     }
 
-    if (node.not_schema != nullptr && Sub(*node.not_schema, value, path).valid()) {
+    if (c.not_schema != nullptr && Sub(*c.not_schema, value, path).valid()) {
       Add(out, Kind::kNot, path, node);
     }
 
-    if (!node.dependencies.empty() && value.is_object()) {
+    if (!c.dependencies.empty() && value.is_object()) {
       for (const auto& [key, member] : value.members()) {
         auto rule = std::lower_bound(
-            node.dependencies.begin(), node.dependencies.end(), key,
+            c.dependencies.begin(), c.dependencies.end(), key,
             [](const DependencyRule& r, const std::string& k) { return r.key < k; });
-        if (rule == node.dependencies.end() || rule->key != key) continue;
+        if (rule == c.dependencies.end() || rule->key != key) continue;
         if (rule->schema != nullptr) {
           Walk(*rule->schema, value, out, path);
           continue;
@@ -302,9 +310,9 @@ class Evaluation {
       }
     }
 
-    if (node.if_schema != nullptr) {
-      bool condition = Sub(*node.if_schema, value, path).valid();
-      const SchemaNode* branch = condition ? node.then_schema : node.else_schema;
+    if (c.if_schema != nullptr) {
+      bool condition = Sub(*c.if_schema, value, path).valid();
+      const SchemaNode* branch = condition ? c.then_schema : c.else_schema;
       if (branch != nullptr) {
         Outcome result = Sub(*branch, value, path);
         if (!result.valid()) {
@@ -313,19 +321,19 @@ class Evaluation {
         }
       }
     }
-    out.score += 1;
   }
 
   // const and enum, compared by canonical JSON.
   void Common(const SchemaNode& node, const JsonValue& value, Outcome& out, const PathStep* path) {
-    if (node.const_value || !node.enum_values.empty()) {
+    if (node.value) {
+      const ValueRules& v = *node.value;
       std::string canonical = CanonicalJson(value);
-      if (node.const_value && canonical != *node.const_value) {
+      if (v.const_value && canonical != *v.const_value) {
         Add(out, Kind::kConst, path, node);
       }
-      if (!node.enum_values.empty()) {
+      if (!v.enum_values.empty()) {
         bool found = false;
-        for (const auto& allowed : node.enum_values) found = found || allowed == canonical;
+        for (const auto& allowed : v.enum_values) found = found || allowed == canonical;
         if (!found) Add(out, Kind::kEnum, path, node);
       }
     }
@@ -334,76 +342,85 @@ class Evaluation {
 
   void Number(const SchemaNode& node, const JsonValue& value, Outcome& out,
               const PathStep* path) {
-    if (node.multiple_of || node.maximum || node.exclusive_maximum || node.minimum ||
-        node.exclusive_minimum) {
+    if (node.number) {
+      const NumberRules& n = *node.number;
       auto number = Decimal::Parse(value.number());
       if (number) {
-        if (node.multiple_of && !number->IsMultipleOf(node.multiple_of->value)) {
+        if (n.multiple_of && !number->IsMultipleOf(n.multiple_of->value)) {
           Add(out, Kind::kMultipleOf, path, node);
         }
-        if (node.maximum && number->Compare(node.maximum->value) > 0) {
+        if (n.maximum && number->Compare(n.maximum->value) > 0) {
           Add(out, Kind::kMaximum, path, node);
         }
-        if (node.exclusive_maximum && number->Compare(node.exclusive_maximum->value) >= 0) {
+        if (n.exclusive_maximum && number->Compare(n.exclusive_maximum->value) >= 0) {
           Add(out, Kind::kExclusiveMaximum, path, node);
         }
-        if (node.minimum && number->Compare(node.minimum->value) < 0) {
+        if (n.minimum && number->Compare(n.minimum->value) < 0) {
           Add(out, Kind::kMinimum, path, node);
         }
-        if (node.exclusive_minimum && number->Compare(node.exclusive_minimum->value) <= 0) {
+        if (n.exclusive_minimum && number->Compare(n.exclusive_minimum->value) <= 0) {
           Add(out, Kind::kExclusiveMinimum, path, node);
         }
       }
     }
     // A checked format never fits a number.
-    if (node.format_check != nullptr) Add(out, Kind::kFormat, path, node);
+    if (node.format && node.format->check != nullptr) Add(out, Kind::kFormat, path, node);
     out.score += 1;
   }
 
   void String(const SchemaNode& node, const JsonValue& value, Outcome& out,
               const PathStep* path) {
     const std::string& text = value.string();
-    if (node.min_length || node.max_length) {
-      std::int64_t length = CodePoints(text);
-      if (node.min_length && length < *node.min_length) Add(out, Kind::kMinLength, path, node);
-      if (node.max_length && length > *node.max_length) Add(out, Kind::kMaxLength, path, node);
+    if (node.string) {
+      const StringRules& t = *node.string;
+      if (t.min_length || t.max_length) {
+        std::int64_t length = CodePoints(text);
+        if (t.min_length && length < *t.min_length) Add(out, Kind::kMinLength, path, node);
+        if (t.max_length && length > *t.max_length) Add(out, Kind::kMaxLength, path, node);
+      }
+      if (t.pattern && !t.pattern->Search(text)) Add(out, Kind::kPattern, path, node);
     }
-    if (node.pattern && !node.pattern->Search(text)) Add(out, Kind::kPattern, path, node);
-    if (node.format_check != nullptr && !node.format_check(text)) {
+    if (node.format && node.format->check != nullptr && !node.format->check(text)) {
       Add(out, Kind::kFormat, path, node);
     }
     out.score += 1;
   }
 
   void Array(const SchemaNode& node, const JsonValue& value, Outcome& out, const PathStep* path) {
+    if (node.array) ArrayChecks(node, *node.array, value, out, path);
+    out.score += 1;
+  }
+
+  void ArrayChecks(const SchemaNode& node, const ArrayRules& a, const JsonValue& value,
+                   Outcome& out, const PathStep* path) {
     const auto& items = value.array();
     auto at = [&](std::size_t i) { return PathStep{path, {}, i, true}; };
-    if (!node.items_tuple && !node.items.empty()) {
+    if (!a.items_tuple && !a.items.empty()) {
       for (std::size_t i = 0; i < items.size(); ++i) {
         PathStep step = at(i);
-        out.Merge(Sub(*node.items[0], items[i], &step));
+        out.Merge(Sub(*a.items[0], items[i], &step));
       }
-    } else if (node.items_tuple) {
-      std::size_t positional = std::min(node.items.size(), items.size());
+    } else if (a.items_tuple) {
+      std::size_t positional = std::min(a.items.size(), items.size());
       for (std::size_t i = 0; i < positional; ++i) {
         PathStep step = at(i);
-        out.Merge(Sub(*node.items[i], items[i], &step));
+        out.Merge(Sub(*a.items[i], items[i], &step));
       }
-      if (items.size() > node.items.size()) {
-        if (node.additional_items == Extra::kForbidden) {
+      if (items.size() > a.items.size()) {
+        if (a.additional_items == Extra::kForbidden) {
           Add(out, Kind::kNoAdditionalItems, path, node);
-        } else if (node.additional_items == Extra::kSchema) {
-          for (std::size_t i = node.items.size(); i < items.size(); ++i) {
+        } else if (a.additional_items == Extra::kSchema) {
+          for (std::size_t i = a.items.size(); i < items.size(); ++i) {
             PathStep step = at(i);
-            out.Merge(Sub(*node.additional_items_schema, items[i], &step));
+            out.Merge(Sub(*a.additional_items_schema, items[i], &step));
           }
         }
       }
     }
     auto count = static_cast<std::int64_t>(items.size());
-    if (node.min_items && count < *node.min_items) Add(out, Kind::kMinItems, path, node);
-    if (node.max_items && count > *node.max_items) Add(out, Kind::kMaxItems, path, node);
-    if (node.unique_items) {
+    if (a.min_items && count < *a.min_items) Add(out, Kind::kMinItems, path, node);
+    if (a.max_items && count > *a.max_items) Add(out, Kind::kMaxItems, path, node);
+    if (a.unique_items) {
       // Each repeat is reported against the most recent earlier equal element.
       std::unordered_map<std::string, std::size_t> seen;
       for (std::size_t j = 0; j < items.size(); ++j) {
@@ -414,12 +431,12 @@ class Evaluation {
         }
       }
     }
-    if (node.contains != nullptr) {
+    if (a.contains != nullptr) {
       std::optional<Outcome> best;
       bool matched = false;
       for (std::size_t i = 0; i < items.size(); ++i) {
         PathStep step = at(i);
-        Outcome result = Sub(*node.contains, items[i], &step);
+        Outcome result = Sub(*a.contains, items[i], &step);
         if (result.valid()) {
           matched = true;
           break;
@@ -431,20 +448,25 @@ class Evaluation {
         if (best) out.Merge(std::move(*best));
       }
     }
-    out.score += 1;
   }
 
   void Object(const SchemaNode& node, const JsonValue& value, Outcome& out,
               const PathStep* path) {
+    if (node.object) ObjectChecks(node, *node.object, value, out, path);
+    out.score += 1;
+  }
+
+  void ObjectChecks(const SchemaNode& node, const ObjectRules& o, const JsonValue& value,
+                    Outcome& out, const PathStep* path) {
     const auto& members = value.members();
     auto count = static_cast<std::int64_t>(members.size());
-    if (node.min_properties && count < *node.min_properties) {
+    if (o.min_properties && count < *o.min_properties) {
       Add(out, Kind::kMinProperties, path, node);
     }
-    if (node.max_properties && count > *node.max_properties) {
+    if (o.max_properties && count > *o.max_properties) {
       Add(out, Kind::kMaxProperties, path, node);
     }
-    for (const auto& name : node.required) {
+    for (const auto& name : o.required) {
       if (value.Find(name) != nullptr) {
         out.score += 1;
       } else {
@@ -455,32 +477,31 @@ class Evaluation {
     for (const auto& [key, member] : members) {
       PathStep step{path, key, 0, false};
       bool pattern_matched = false;
-      for (const auto& rule : node.pattern_properties) {
-        if (!rule.regex.Search(key)) continue;
+      for (const auto& rule : o.pattern_properties) {
+        if (!rule.regex->Search(key)) continue;
         pattern_matched = true;
         out.Merge(Sub(*rule.schema, member, &step));
       }
       if (pattern_matched) out.score += 1;
-      if (pattern_matched || node.additional_properties == Extra::kAllowed) continue;
-      if (std::binary_search(node.property_names.begin(), node.property_names.end(), key)) {
+      if (pattern_matched || o.additional_properties == Extra::kAllowed) continue;
+      if (std::binary_search(o.property_names.begin(), o.property_names.end(), key)) {
         continue;
       }
-      if (node.additional_properties == Extra::kForbidden) {
+      if (o.additional_properties == Extra::kForbidden) {
         Add(out, Kind::kAdditionalProperty, path, node, key);
       } else {
-        out.Merge(Sub(*node.additional_properties_schema, member, &step));
+        out.Merge(Sub(*o.additional_properties_schema, member, &step));
       }
     }
-    if (node.property_name_schema != nullptr) {
+    if (o.property_name_schema != nullptr) {
       for (const auto& [key, member] : members) {
-        Outcome result = Sub(*node.property_name_schema, JsonValue::String(key), path);
+        Outcome result = Sub(*o.property_name_schema, JsonValue::String(key), path);
         if (!result.valid()) {
           Add(out, Kind::kInvalidPropertyName, path, node, key);
           out.Merge(std::move(result));
         }
       }
     }
-    out.score += 1;
   }
 
   int depth_ = 0;
@@ -530,18 +551,18 @@ std::string Describe(const Finding& f) {
       return Fill("Has a dependency on {{.dependency}}", {{"dependency", f.arg}});
     case Kind::kConst:
       return Fill("{{.field}} does not match: {{.allowed}}",
-                  {{"field", f.field}, {"allowed", *n.const_value}});
+                  {{"field", f.field}, {"allowed", *n.value->const_value}});
     case Kind::kEnum:
       return Fill("{{.field}} must be one of the following: {{.allowed}}",
-                  {{"field", f.field}, {"allowed", n.enum_text}});
+                  {{"field", f.field}, {"allowed", n.value->enum_text}});
     case Kind::kNoAdditionalItems:
       return "No additional items allowed on array";
     case Kind::kMinItems:
       return Fill("Array must have at least {{.min}} items",
-                  {{"min", std::to_string(*n.min_items)}});
+                  {{"min", std::to_string(*n.array->min_items)}});
     case Kind::kMaxItems:
       return Fill("Array must have at most {{.max}} items",
-                  {{"max", std::to_string(*n.max_items)}});
+                  {{"max", std::to_string(*n.array->max_items)}});
     case Kind::kUnique:
       return Fill("{{.type}} items[{{.i}},{{.j}}] must be unique",
                   {{"type", "array"}, {"i", std::to_string(f.i)}, {"j", std::to_string(f.j)}});
@@ -549,34 +570,34 @@ std::string Describe(const Finding& f) {
       return "At least one of the items must match";
     case Kind::kMinProperties:
       return Fill("Must have at least {{.min}} properties",
-                  {{"min", std::to_string(*n.min_properties)}});
+                  {{"min", std::to_string(*n.object->min_properties)}});
     case Kind::kMaxProperties:
       return Fill("Must have at most {{.max}} properties",
-                  {{"max", std::to_string(*n.max_properties)}});
+                  {{"max", std::to_string(*n.object->max_properties)}});
     case Kind::kAdditionalProperty:
       return Fill("Additional property {{.property}} is not allowed", {{"property", f.arg}});
     case Kind::kInvalidPropertyName:
       return Fill("Property name of \"{{.property}}\" does not match", {{"property", f.arg}});
     case Kind::kMinLength:
       return Fill("String length must be greater than or equal to {{.min}}",
-                  {{"min", std::to_string(*n.min_length)}});
+                  {{"min", std::to_string(*n.string->min_length)}});
     case Kind::kMaxLength:
       return Fill("String length must be less than or equal to {{.max}}",
-                  {{"max", std::to_string(*n.max_length)}});
+                  {{"max", std::to_string(*n.string->max_length)}});
     case Kind::kPattern:
-      return Fill("Does not match pattern '{{.pattern}}'", {{"pattern", n.pattern->pattern()}});
+      return Fill("Does not match pattern '{{.pattern}}'", {{"pattern", n.string->pattern->pattern()}});
     case Kind::kFormat:
-      return Fill("Does not match format '{{.format}}'", {{"format", n.format}});
+      return Fill("Does not match format '{{.format}}'", {{"format", n.format->name}});
     case Kind::kMultipleOf:
-      return Fill("Must be a multiple of {{.multiple}}", {{"multiple", n.multiple_of->text}});
+      return Fill("Must be a multiple of {{.multiple}}", {{"multiple", n.number->multiple_of->text}});
     case Kind::kMinimum:
-      return Fill("Must be greater than or equal to {{.min}}", {{"min", n.minimum->text}});
+      return Fill("Must be greater than or equal to {{.min}}", {{"min", n.number->minimum->text}});
     case Kind::kExclusiveMinimum:
-      return Fill("Must be greater than {{.min}}", {{"min", n.exclusive_minimum->text}});
+      return Fill("Must be greater than {{.min}}", {{"min", n.number->exclusive_minimum->text}});
     case Kind::kMaximum:
-      return Fill("Must be less than or equal to {{.max}}", {{"max", n.maximum->text}});
+      return Fill("Must be less than or equal to {{.max}}", {{"max", n.number->maximum->text}});
     case Kind::kExclusiveMaximum:
-      return Fill("Must be less than {{.max}}", {{"max", n.exclusive_maximum->text}});
+      return Fill("Must be less than {{.max}}", {{"max", n.number->exclusive_maximum->text}});
     case Kind::kThen:
       return "Must validate \"then\" as \"if\" was valid";
     case Kind::kElse:
