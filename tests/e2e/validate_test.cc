@@ -1,0 +1,193 @@
+// `orvctl validate` run as a user would, in temporary working copies.
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/git_fixture.h"
+#include "tests/support/run_orvctl.h"
+#include "tests/support/temp_dir.h"
+
+namespace orvctl::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+RunResult runIn(const GitRepo& repo, const fs::path& cwd, const std::vector<std::string>& args,
+                std::map<std::string, std::string> env = {}) {
+  env["HOME"] = repo.home().string();
+  return RunOrvctl(args, {.cwd = cwd, .env = env});
+}
+
+// What follows the banner line and its empty line.
+std::string afterBanner(const std::string& out) {
+  size_t end = out.find("\n\n");
+  return end == std::string::npos ? out : out.substr(end + 2);
+}
+
+constexpr std::string_view kWorkflow = "name: fw\ndescription: firmware tests\nruns-on: lab\n";
+constexpr std::string_view kDut = "name: board\nlabel: lab\nattributes:\n  Host: \"10.0.0.2\"\n";
+constexpr std::string_view kStorage = "name: images\nuri: orvctl://images\npaths:\n  bin: bin\n";
+constexpr std::string_view kTest =
+    "name: boot\ndescription: boots\nstages:\n  - name: run\n    steps:\n"
+    "      - cmd: sleep\n        name: wait\n        parameters:\n          duration: 1m30s\n";
+
+// A workspace with one valid document of each kind.
+void writeWorkspace(const GitRepo& repo) {
+  repo.Write(".orvane/workflows/workflow-fw/workflow.yaml", kWorkflow);
+  repo.Write(".orvane/workflows/workflow-fw/tests/boot.yaml", kTest);
+  repo.Write(".orvane/duts/dut-board/dut.yaml", kDut);
+  repo.Write(".orvane/duts/dut-board/pre.yaml", "pre-stage: reset\n");
+  repo.Write(".orvane/duts/dut-board/post.yaml", "post-stage: []\n");
+  repo.Write(".orvane/storage/images/storage.yaml", kStorage);
+}
+
+std::string header(const fs::path& path) { return "Validating files in " + path.string() + "...\n"; }
+
+TEST(ValidateCommand, AFreshWorkspacePasses) {
+  GitRepo repo;
+  ASSERT_EQ(runIn(repo, repo.root(), {"init", "fw"}).exit_code, 0);
+  auto result = runIn(repo, repo.root(), {"validate"});
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(afterBanner(result.out), header(repo.root()) +
+                                         "- duts\n  - passed\n"
+                                         "- storage\n  - passed\n"
+                                         "- workflows\n  - passed\n");
+  EXPECT_EQ(result.err, "");
+}
+
+TEST(ValidateCommand, InvalidDocumentsLineByLine) {
+  GitRepo repo;
+  writeWorkspace(repo);
+  repo.Write(".orvane/workflows/workflow-fw/workflow.yaml", "name: fw\ndescription: d\n");
+  repo.Write(".orvane/workflows/workflow-fw/tests/boot.yaml",
+             "name: boot\ndescription: boots\nstages:\n  - name: run\n    steps:\n"
+             "      - cmd: sleep\n        name: wait\n        parameters:\n          time: 5\n");
+  repo.Write(".orvane/duts/dut-board/dut.yaml", "name: board\nlabel: lab\nattributes:\n  port: 22\n");
+  const fs::path ws = repo.root() / ".orvane";
+  auto result = runIn(repo, repo.root(), {"validate", "."});
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(afterBanner(result.out),
+            header(repo.root()) +
+                "- duts\n"
+                "  - " + (ws / "duts/dut-board/dut.yaml").string() + ": invalid YAML:\n"
+                "    - attributes.port: Invalid type. Expected: string, given: integer\n"
+                "- storage\n"
+                "  - passed\n"
+                "- workflows\n"
+                "  - " + (ws / "workflows/workflow-fw/tests/boot.yaml").string() +
+                ": invalid YAML:\n"
+                "    - stages.0.steps.0: Must validate at least one schema (anyOf)\n"
+                "    - stages.0.steps.0.parameters: duration is required\n"
+                "    - stages.0.steps.0.parameters: Additional property time is not allowed\n"
+                "  - " + (ws / "workflows/workflow-fw/workflow.yaml").string() +
+                ": invalid YAML:\n"
+                "    - runs-on is required\n");
+}
+
+TEST(ValidateCommand, BrokenYamlIsReportedWithTheReadersMessage) {
+  GitRepo repo;
+  writeWorkspace(repo);
+  repo.Write(".orvane/storage/images/storage.yaml", "name: images\nuri: [orvctl://images\n");
+  auto result = runIn(repo, repo.root(), {"validate"});
+  EXPECT_EQ(result.exit_code, 0);
+  const std::string prefix = "- storage\n  - " +
+                             (repo.root() / ".orvane/storage/images/storage.yaml").string() +
+                             ": failed to parse YAML to JSON: failed to unmarshal yaml: ";
+  EXPECT_NE(afterBanner(result.out).find(prefix), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("- workflows\n  - passed\n"), std::string::npos);
+}
+
+TEST(ValidateCommand, SingleFilesAreChosenByTheirNames) {
+  GitRepo repo;
+  writeWorkspace(repo);
+  repo.Write("README.md", "# not a document\n");
+  repo.Write("Workflow.yaml", kWorkflow);   // case-sensitive: a test
+  repo.Write("cfg/workflow.yml", kWorkflow);
+  repo.Write("cfg/tests/pre.yaml", "pre-stage: reset\n");  // a DUT pre-stage wherever it is
+  struct Case {
+    std::string path;
+    std::string want;
+  } cases[] = {
+      {"README.md", "- validation passed\n"},
+      {"cfg/workflow.yml", "- validation passed\n"},
+      {"cfg/tests/pre.yaml", "- validation passed\n"},
+      {"Workflow.yaml", "  - " + (repo.root() / "Workflow.yaml").string() +
+                            ": invalid YAML:\n"
+                            "    - stages is required\n"
+                            "    - Additional property runs-on is not allowed\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    auto result = runIn(repo, repo.root(), {"validate", c.path});
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(afterBanner(result.out), header(repo.root() / c.path) + c.want);
+  }
+}
+
+TEST(ValidateCommand, OnlySubdirectoriesOfTheWorkspaceAreValidated) {
+  GitRepo repo;
+  repo.Write(".orvane/README.md", "# workspace\n");
+  repo.Write(".orvane/stray.yaml", "not: [a document\n");
+  repo.Write(".orvane/duts/dut-board/dut.yaml", kDut);
+  fs::create_directories(repo.root() / ".orvane/storage");
+  auto result = runIn(repo, repo.root(), {"validate", ".orvane"});
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(afterBanner(result.out),
+            header(repo.root() / ".orvane") + "- duts\n  - passed\n- storage\n  - passed\n");
+}
+
+TEST(ValidateCommand, ADirectoryWithoutWorkspacePrintsTheHeaderOnly) {
+  GitRepo repo;
+  writeWorkspace(repo);
+  repo.Write("src/board.yaml", "not: [a document\n");
+  auto result = runIn(repo, repo.root() / "src", {"validate"});
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(afterBanner(result.out), header(repo.root() / "src"));
+}
+
+TEST(ValidateCommand, ADirectoryNamedLikeADocumentEndsTheRun) {
+  GitRepo repo;
+  writeWorkspace(repo);
+  fs::create_directories(repo.root() / ".orvane/storage/x.yaml");
+  auto result = runIn(repo, repo.root(), {"validate"});
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(afterBanner(result.out),
+            header(repo.root()) + "- duts\n  - passed\n- storage\n" +
+                "validation failed: read " + (repo.root() / ".orvane/storage/x.yaml").string() +
+                ": is a directory\n");
+}
+
+TEST(ValidateCommand, NoColourWhenAsked) {
+  GitRepo repo;
+  writeWorkspace(repo);
+  repo.Write(".orvane/duts/dut-board/dut.yaml", "name: board\n");
+  auto result = runIn(repo, repo.root(), {"validate"}, {{"NO_COLOR", "1"}});
+  EXPECT_EQ(result.out.find('\x1b'), std::string::npos);
+}
+
+TEST(ValidateCommand, ThePreCheckNeedsOriginWhateverThePath) {
+  GitRepo repo(/*with_origin=*/false);
+  writeWorkspace(repo);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"validate"}, {"validate", ".orvane/duts/dut-board/dut.yaml"}}) {
+    SCOPED_TRACE(args.back());
+    auto result = runIn(repo, repo.root(), args);
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_NE(result.out.find("Usage: orvctl validate"), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find("Validating files in"), std::string::npos);
+    EXPECT_EQ(result.err.rfind("orvctl: error: failed to get remote 'origin': ", 0), 0u)
+        << result.err;
+  }
+}
+
+TEST(ValidateCommand, ThePreCheckNeedsTheWorkspaceAtTheRoot) {
+  GitRepo repo;
+  auto result = runIn(repo, repo.root(), {"validate"});
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.err,
+            "orvctl: error: '.orvane' directory does not exist in the root of the git repository\n");
+}
+
+}  // namespace
+}  // namespace orvctl::testing
