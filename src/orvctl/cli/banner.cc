@@ -7,10 +7,20 @@
 #include "orvctl/base/color.h"
 #include "orvctl/git/credentials.h"
 #include "orvctl/git/repository.h"
+#include "orvctl/service/authorization.h"
+#include "orvctl/service/login.h"
 
 namespace orvctl::cli {
 
-std::string PrintUser(const base::Env&) { return "Not authorized"; }
+std::string PrintUser(const base::Env& env) {
+  // The flag parser has not run yet, so the session check is never verbose. Any failure, a
+  // refused refresh included, only changes the text.
+  auto token = service::GetAuthorizationToken(env, base::Deadline::None());
+  if (!token) return "Not authorized";
+  auto user = service::Session(env, base::Deadline::None(), false, *token);
+  if (!user) return "Not authorized";
+  return fmt::format("Logged in as {}", base::Paint(env, base::Color::kGreen, user->email));
+}
 
 std::string PrintRepo(const base::Env& env) {
   auto cwd = env.working_dir();

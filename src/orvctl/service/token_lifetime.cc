@@ -1,0 +1,59 @@
+#include "orvctl/service/token_lifetime.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+
+#include "orvctl/base/strings.h"
+#include "orvctl/service/base64.h"
+
+namespace orvctl::service {
+
+namespace {
+
+Result<Json> decodeSegment(std::string_view segment, std::string_view what) {
+  auto bytes = DecodeBase64Url(segment);
+  if (!bytes)
+    return FailWrap(std::string("could not base64 decode ") + std::string(what), bytes.error());
+  auto parsed = ParseJsonDocument(*bytes);
+  if (!parsed)
+    return FailWrap(std::string("could not JSON decode ") + std::string(what), parsed.error());
+  if (!parsed->is_object()) {
+    return Fail(std::string("could not JSON decode ") + std::string(what) +
+                ": type must be object, but is " + parsed->type_name());
+  }
+  return parsed;
+}
+
+}  // namespace
+
+Result<Json> ReadTokenClaims(std::string_view token) {
+  auto segments = base::Split(token, '.');
+  if (segments.size() != 3) return Fail("token contains an invalid number of segments");
+  if (auto header = decodeSegment(segments[0], "header"); !header) return Fail(header.error());
+  return decodeSegment(segments[1], "claims");
+}
+
+Result<bool> TokenLifetime(const base::Env& env, std::string_view access_token) {
+  auto claims = ReadTokenClaims(access_token);
+  if (!claims) return FailWrap("failed to parse token", claims.error());
+  auto exp = claims->find("exp");
+  if (exp == claims->end() || !exp->is_number()) return Fail("invalid exp claim in token");
+
+  // Whole seconds, truncated toward zero, kept to ±9e9 s so that nanoseconds fit 64 bits; no
+  // real expiry is anywhere near that range.
+  constexpr double kLimit = 9e9;
+  double seconds = exp->is_number_float()      ? std::trunc(exp->get<double>())
+                   : exp->is_number_unsigned() ? static_cast<double>(exp->get<std::uint64_t>())
+                                               : static_cast<double>(exp->get<std::int64_t>());
+  if (seconds > kLimit) seconds = kLimit;
+  if (seconds < -kLimit) seconds = -kLimit;
+  std::int64_t expiry_ns = static_cast<std::int64_t>(seconds) * 1'000'000'000;
+
+  std::int64_t now_ns =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(env.now().time_since_epoch()).count();
+  constexpr std::int64_t kMargin = 60LL * 1'000'000'000;
+  return now_ns + kMargin > expiry_ns;
+}
+
+}  // namespace orvctl::service

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "orvctl/base/env.h"
+#include "orvctl/base/error.h"
+#include "orvctl/service/json.h"
+
+namespace orvctl::service {
+
+// The content of the auth file.
+struct TokenStore {
+  std::string access_token;   // access token of a credential login (a JSON Web Token)
+  std::string refresh_token;  // refresh token of a credential login
+  std::string user_token;     // API token of a token login
+  std::string user_org;       // the user's organisation name
+  std::string api_url;        // API base URL given at login
+  friend bool operator==(const TokenStore&, const TokenStore&) = default;
+};
+void to_json(Json& j, const TokenStore& value);
+void from_json(const Json& j, TokenStore& value);
+
+// "<base>/.config/orvctl/auth", the base being $XDG_CONFIG_HOME when set and not empty, else
+// $HOME (relative to the working directory when both are empty). Creates the directory and its
+// missing parents with mode 0755. Fails with "failed to create config directory: ...".
+Result<std::filesystem::path> getAuthFilePath(const base::Env& env);
+
+// Replaces the auth file with the five values, atomically and with mode 0600. Fails with the
+// path error, "failed to marshal tokens: ..." or "failed to write auth file: ..."; on failure
+// the earlier file is left as it was.
+Status SaveTokens(const base::Env& env, std::string_view access_token,
+                  std::string_view refresh_token, std::string_view user_token,
+                  std::string_view user_org, std::string_view api_url);
+
+// The stored tokens. Fails with the path error, "not logged in" when there is no auth file,
+// "failed to read auth file: ..." or "failed to parse auth file: ...".
+Result<TokenStore> LoadTokens(const base::Env& env);
+
+}  // namespace orvctl::service

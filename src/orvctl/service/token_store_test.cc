@@ -1,0 +1,143 @@
+#include "orvctl/service/token_store.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "orvctl/service/testing_env.h"
+#include "tests/support/temp_dir.h"
+
+namespace orvctl::service {
+namespace {
+
+using orvctl::testing::ReadFile;
+using orvctl::testing::TempDir;
+
+namespace fs = std::filesystem;
+
+unsigned modeOf(const fs::path& path) {
+  struct stat info {};
+  stat(path.c_str(), &info);
+  return info.st_mode & 0777;
+}
+
+class TokenStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_umask_ = umask(022);
+    t_.vars["HOME"] = home_.path().string();
+  }
+  void TearDown() override { umask(saved_umask_); }
+  fs::path authFile() const { return home_.path() / ".config" / "orvctl" / "auth"; }
+
+  mode_t saved_umask_ = 0;
+  TempDir home_;
+  TestingEnv t_;
+};
+
+TEST_F(TokenStoreTest, PathFollowsXdgConfigHomeThenHome) {
+  TempDir xdg;
+  struct Case {
+    const char* name;
+    std::optional<std::string> xdg;
+    fs::path want;
+  } cases[] = {
+      {"XDG set", xdg.path().string(), xdg.path() / ".config" / "orvctl" / "auth"},
+      {"XDG empty", "", home_.path() / ".config" / "orvctl" / "auth"},
+      {"XDG unset", std::nullopt, home_.path() / ".config" / "orvctl" / "auth"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    t_.vars.erase("XDG_CONFIG_HOME");
+    if (c.xdg) t_.vars["XDG_CONFIG_HOME"] = *c.xdg;
+    auto path = getAuthFilePath(t_.env);
+    ASSERT_TRUE(path.has_value()) << path.error().message();
+    EXPECT_EQ(*path, c.want);
+    EXPECT_TRUE(fs::is_directory(c.want.parent_path()));
+    EXPECT_EQ(modeOf(c.want.parent_path()), 0755u);
+    EXPECT_EQ(modeOf(c.want.parent_path().parent_path()), 0755u);
+  }
+}
+
+TEST_F(TokenStoreTest, SaveWritesTheFiveKeysWithMode0600) {
+  ASSERT_TRUE(SaveTokens(t_.env, "acc", "ref", "", "Acme", "http://127.0.0.1:1"));
+  EXPECT_EQ(ReadFile(authFile()),
+            "{\n  \"access_token\": \"acc\",\n  \"refresh_token\": \"ref\",\n  \"user_token\": "
+            "\"\",\n  \"user_org\": \"Acme\",\n  \"api_url\": \"http://127.0.0.1:1\"\n}");
+  EXPECT_EQ(modeOf(authFile()), 0600u);
+
+  // An existing file with a looser mode ends up private, and no temporary file is left behind.
+  fs::permissions(authFile(), fs::perms(0644));
+  ASSERT_TRUE(SaveTokens(t_.env, "", "", "user-token", "Org", "u"));
+  EXPECT_EQ(modeOf(authFile()), 0600u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(authFile().parent_path()), {}), 1);
+
+  auto store = LoadTokens(t_.env);
+  ASSERT_TRUE(store.has_value()) << store.error().message();
+  EXPECT_EQ(*store, (TokenStore{"", "", "user-token", "Org", "u"}));
+}
+
+TEST_F(TokenStoreTest, FailedSaveKeepsTheOldFile) {
+  ASSERT_TRUE(SaveTokens(t_.env, "old", "old", "", "o", "u"));
+  std::string before = ReadFile(authFile());
+  // A directory where the temporary file would be renamed to cannot be replaced.
+  fs::path blocked = home_.path() / "blocked";
+  t_.vars["XDG_CONFIG_HOME"] = blocked.string();
+  fs::create_directories(blocked / ".config" / "orvctl" / "auth" / "inside");
+  auto saved = SaveTokens(t_.env, "new", "new", "", "o", "u");
+  ASSERT_FALSE(saved.has_value());
+  EXPECT_TRUE(saved.error().message().starts_with("failed to write auth file: rename "))
+      << saved.error().message();
+  EXPECT_EQ(std::distance(fs::directory_iterator(blocked / ".config" / "orvctl"), {}), 1);
+  EXPECT_EQ(ReadFile(authFile()), before);
+}
+
+TEST_F(TokenStoreTest, LoadErrors) {
+  auto missing = LoadTokens(t_.env);
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_EQ(missing.error().message(), "not logged in");
+
+  struct Case {
+    const char* content;
+    std::string message;
+  } cases[] = {
+      {"{\"access_token\": ",
+       "failed to parse auth file: parse error at line 1, column 18: "
+       "syntax error while parsing value - unexpected end of input; "
+       "expected '[', '{', or a literal"},
+      {"{\"access_token\": 5}", "failed to parse auth file: type must be string, but is number"},
+      {"[]", "failed to parse auth file: type must be object, but is array"},
+      {"{} {}",
+       "failed to parse auth file: parse error at line 1, column 4: syntax error while "
+       "parsing value - unexpected '{'; expected end of input"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.content);
+    home_.Write(".config/orvctl/auth", c.content);
+    auto store = LoadTokens(t_.env);
+    ASSERT_FALSE(store.has_value());
+    EXPECT_EQ(store.error().message(), c.message);
+  }
+
+  fs::remove(authFile());
+  fs::create_directory(authFile());
+  auto directory = LoadTokens(t_.env);
+  ASSERT_FALSE(directory.has_value());
+  EXPECT_EQ(directory.error().message(),
+            "failed to read auth file: read " + authFile().string() + ": Is a directory");
+}
+
+TEST_F(TokenStoreTest, UnusableBaseDirectory) {
+  auto file = home_.Write("plain-file", "x");
+  t_.vars["XDG_CONFIG_HOME"] = file.string();
+  std::string want =
+      "failed to create config directory: mkdir " + file.string() + ": Not a directory";
+  auto loaded = LoadTokens(t_.env);
+  ASSERT_FALSE(loaded.has_value());
+  EXPECT_EQ(loaded.error().message(), want);
+  auto saved = SaveTokens(t_.env, "", "", "", "", "");
+  ASSERT_FALSE(saved.has_value());
+  EXPECT_EQ(saved.error().message(), want);
+}
+
+}  // namespace
+}  // namespace orvctl::service
