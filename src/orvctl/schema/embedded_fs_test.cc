@@ -121,7 +121,8 @@ TEST(EmbeddedFS, ReadFileFailures) {
   struct Case {
     std::string path, want;
   } cases[] = {
-      {"json-schemas/teststeps/nope.json", "open json-schemas/teststeps/nope.json: file does not exist"},
+      {"json-schemas/teststeps/nope.json",
+       "open json-schemas/teststeps/nope.json: file does not exist"},
       {"cmd.json", "open cmd.json: file does not exist"},
       {"json-schemas/teststeps", "read json-schemas/teststeps: is a directory"},
   };
