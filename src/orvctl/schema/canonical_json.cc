@@ -42,7 +42,7 @@ std::size_t Utf8SequenceLength(std::string_view s) {
   return n;
 }
 
-void AppendCanonical(std::string& out, const JsonValue& value) {
+void AppendCanonicalValue(std::string& out, const JsonValue& value) {
   switch (value.type()) {
     case JsonType::kNull:
       out += "null";
@@ -66,7 +66,7 @@ void AppendCanonical(std::string& out, const JsonValue& value) {
       for (const auto& item : value.array()) {
         if (!first) out += ',';
         first = false;
-        AppendCanonical(out, item);
+        AppendCanonicalValue(out, item);
       }
       out += ']';
       return;
@@ -85,7 +85,7 @@ void AppendCanonical(std::string& out, const JsonValue& value) {
         first = false;
         out += GoJsonQuote(members[i]->first);
         out += ':';
-        AppendCanonical(out, members[i]->second);
+        AppendCanonicalValue(out, members[i]->second);
       }
       out += '}';
       return;
@@ -158,9 +158,13 @@ std::string GoJsonQuote(std::string_view text) {
   return out;
 }
 
+void AppendCanonicalJson(std::string& out, const JsonValue& value) {
+  AppendCanonicalValue(out, value);
+}
+
 std::string CanonicalJson(const JsonValue& value) {
   std::string out;
-  AppendCanonical(out, value);
+  AppendCanonicalValue(out, value);
   return out;
 }
 

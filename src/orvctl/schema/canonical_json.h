@@ -12,6 +12,8 @@ namespace orvctl::schema {
 // escaped as Go escapes them (<, > and & as \u003c, \u003e, \u0026). So 1 equals 1.0, and
 // 9007199254740993 equals 9007199254740992.
 std::string CanonicalJson(const JsonValue& value);
+// The same, appended to `out`.
+void AppendCanonicalJson(std::string& out, const JsonValue& value);
 
 // `text` as a Go-escaped JSON string literal, quotes included; invalid UTF-8 bytes become \ufffd.
 std::string GoJsonQuote(std::string_view text);

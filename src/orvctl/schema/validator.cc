@@ -68,11 +68,13 @@ struct Finding {
 };
 
 struct Outcome {
-  std::vector<Finding> findings;
+  std::vector<Finding> findings;  // only when findings are collected
+  std::size_t errors = 0;
   std::int64_t score = 0;
 
-  bool valid() const { return findings.empty(); }
+  bool valid() const { return errors == 0; }
   void Merge(Outcome&& other) {
+    errors += other.errors;
     if (findings.empty()) {
       findings = std::move(other.findings);
     } else {
@@ -144,9 +146,27 @@ class Evaluation {
     return out;
   }
 
-  static void Add(Outcome& out, Kind kind, const PathStep* path, const SchemaNode& node,
-                  std::string_view arg = {}, std::size_t i = 0, std::size_t j = 0) {
-    out.findings.push_back(Finding{kind, FieldOf(path), &node, arg, i, j});
+  // Sub without findings: verdict and score only. Alternatives are probed this way and only the
+  // one that gets reported is walked again for its findings, which saves building the texts of
+  // every failed alternative.
+  Outcome Probe(const SchemaNode& node, const JsonValue& value, const PathStep* path) {
+    bool collect = collect_;
+    collect_ = false;
+    Outcome out = Sub(node, value, path);
+    collect_ = collect;
+    return out;
+  }
+
+  // The outcome of the reported alternative, with its findings when they are collected.
+  Outcome Report(const SchemaNode& node, const JsonValue& value, const PathStep* path,
+                 Outcome&& probed) {
+    return collect_ ? Sub(node, value, path) : std::move(probed);
+  }
+
+  void Add(Outcome& out, Kind kind, const PathStep* path, const SchemaNode& node,
+           std::string_view arg = {}, std::size_t i = 0, std::size_t j = 0) const {
+    if (collect_) out.findings.push_back(Finding{kind, FieldOf(path), &node, arg, i, j});
+    ++out.errors;
     out.score -= 2;
   }
 
@@ -246,37 +266,45 @@ class Evaluation {
   void Combine(const SchemaNode& node, const struct Combinations& c, const JsonValue& value,
                Outcome& out, const PathStep* path) {
     if (!c.any_of.empty()) {
-      std::optional<Outcome> best;
+      const SchemaNode* best_branch = nullptr;
+      Outcome best;
       bool matched = false;
       for (const SchemaNode* branch : c.any_of) {
-        Outcome result = Sub(*branch, value, path);
+        Outcome result = Probe(*branch, value, path);
         if (result.valid()) {
           matched = true;
           break;
         }
         // Strictly greater: of equal scores the earliest branch stays.
-        if (!best || result.score > best->score) best = std::move(result);
+        if (best_branch == nullptr || result.score > best.score) {
+          best_branch = branch;
+          best = std::move(result);
+        }
       }
       if (!matched) {
         Add(out, Kind::kAnyOf, path, node);
-        if (best) out.Merge(std::move(*best));
+        if (best_branch != nullptr) out.Merge(Report(*best_branch, value, path, std::move(best)));
       }
     }
 
     if (!c.one_of.empty()) {
-      std::optional<Outcome> best;
+      const SchemaNode* best_branch = nullptr;
+      Outcome best;
       int matched = 0;
       for (const SchemaNode* branch : c.one_of) {
-        Outcome result = Sub(*branch, value, path);
+        Outcome result = Probe(*branch, value, path);
         if (result.valid()) {
           ++matched;
-        } else if (matched == 0 && (!best || result.score > best->score)) {
+        } else if (matched == 0 && (best_branch == nullptr || result.score > best.score)) {
+          best_branch = branch;
           best = std::move(result);
         }
       }
       if (matched != 1) {
         Add(out, Kind::kOneOf, path, node);
-        if (matched == 0 && best) out.Merge(std::move(*best));
+        if (matched == 0 && best_branch != nullptr) {
+          out.Merge(Report(*best_branch, value, path, std::move(best)));
+        }
       }
     }
 
@@ -290,7 +318,7 @@ class Evaluation {
       if (!all) Add(out, Kind::kAllOf, path, node);
     }
 
-    if (c.not_schema != nullptr && Sub(*c.not_schema, value, path).valid()) {
+    if (c.not_schema != nullptr && Probe(*c.not_schema, value, path).valid()) {
       Add(out, Kind::kNot, path, node);
     }
 
@@ -311,7 +339,7 @@ class Evaluation {
     }
 
     if (c.if_schema != nullptr) {
-      bool condition = Sub(*c.if_schema, value, path).valid();
+      bool condition = Probe(*c.if_schema, value, path).valid();
       const SchemaNode* branch = condition ? c.then_schema : c.else_schema;
       if (branch != nullptr) {
         Outcome result = Sub(*branch, value, path);
@@ -327,7 +355,10 @@ class Evaluation {
   void Common(const SchemaNode& node, const JsonValue& value, Outcome& out, const PathStep* path) {
     if (node.value) {
       const ValueRules& v = *node.value;
-      std::string canonical = CanonicalJson(value);
+      // One buffer for all comparisons: no allocation per value once it has grown.
+      std::string& canonical = canonical_;
+      canonical.clear();
+      AppendCanonicalJson(canonical, value);
       if (v.const_value && canonical != *v.const_value) {
         Add(out, Kind::kConst, path, node);
       }
@@ -432,20 +463,27 @@ class Evaluation {
       }
     }
     if (a.contains != nullptr) {
-      std::optional<Outcome> best;
+      std::optional<std::size_t> best_item;
+      Outcome best;
       bool matched = false;
       for (std::size_t i = 0; i < items.size(); ++i) {
         PathStep step = at(i);
-        Outcome result = Sub(*a.contains, items[i], &step);
+        Outcome result = Probe(*a.contains, items[i], &step);
         if (result.valid()) {
           matched = true;
           break;
         }
-        if (!best || result.score > best->score) best = std::move(result);
+        if (!best_item || result.score > best.score) {
+          best_item = i;
+          best = std::move(result);
+        }
       }
       if (!matched) {
         Add(out, Kind::kContains, path, node);
-        if (best) out.Merge(std::move(*best));
+        if (best_item) {
+          PathStep step = at(*best_item);
+          out.Merge(Report(*a.contains, items[*best_item], &step, std::move(best)));
+        }
       }
     }
   }
@@ -506,6 +544,8 @@ class Evaluation {
 
   int depth_ = 0;
   bool too_deep_ = false;
+  bool collect_ = true;
+  std::string canonical_;
 };
 
 // Fills the {{.name}} places of a message template.
