@@ -24,7 +24,9 @@ bool isTop(std::string_view dir) { return dir.empty() || dir == "."; }
 
 // The rest of `path` below the directory `dir`, or nothing when `path` does not lie below it.
 std::optional<std::string_view> below(std::string_view path, std::string_view dir) {
-  if (isTop(dir)) return path;
+  if (isTop(dir)) {
+    return path;
+  }
   if (path.size() <= dir.size() + 1 || !path.starts_with(dir) || path[dir.size()] != '/') {
     return std::nullopt;
   }
@@ -36,16 +38,22 @@ std::optional<std::string_view> below(std::string_view path, std::string_view di
 Result<std::vector<EmbeddedEntry>> EmbeddedFS::ReadDir(std::string_view dir) {
   std::vector<EmbeddedEntry> entries;
   for (const EmbeddedFile& file : kFiles) {
-    if (file.path == dir) return Fail(fmt::format("readdir {}: not a directory", dir));
+    if (file.path == dir) {
+      return Fail(fmt::format("readdir {}: not a directory", dir));
+    }
     std::optional<std::string_view> rest = below(file.path, dir);
-    if (!rest) continue;
+    if (!rest) {
+      continue;
+    }
     const size_t slash = rest->find('/');
     const std::string_view name = rest->substr(0, slash);
     const bool is_dir = slash != std::string_view::npos;
     const bool seen = std::any_of(entries.begin(), entries.end(), [&](const EmbeddedEntry& entry) {
       return entry.is_dir && entry.name == name;
     });
-    if (!seen) entries.push_back(EmbeddedEntry{std::string(name), is_dir});
+    if (!seen) {
+      entries.push_back(EmbeddedEntry{std::string(name), is_dir});
+    }
   }
   if (entries.empty() && !isTop(dir)) {
     return Fail(fmt::format("open {}: file does not exist", dir));
@@ -58,18 +66,30 @@ Result<std::vector<EmbeddedEntry>> EmbeddedFS::ReadDir(std::string_view dir) {
 Result<std::string_view> EmbeddedFS::ReadFile(std::string_view path) {
   bool is_dir = false;
   for (const EmbeddedFile& file : kFiles) {
-    if (file.path == path) return file.content;
-    if (below(file.path, path)) is_dir = true;
+    if (file.path == path) {
+      return file.content;
+    }
+    if (below(file.path, path)) {
+      is_dir = true;
+    }
   }
-  if (is_dir) return Fail(fmt::format("read {}: is a directory", path));
+  if (is_dir) {
+    return Fail(fmt::format("read {}: is a directory", path));
+  }
   return Fail(fmt::format("open {}: file does not exist", path));
 }
 
 std::string_view BaseName(std::string_view path) {
   // Trailing slashes do not count; "" gives "." and a path of slashes only gives "/".
-  if (path.empty()) return ".";
-  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
-  if (path == "/") return path;
+  if (path.empty()) {
+    return ".";
+  }
+  while (path.size() > 1 && path.back() == '/') {
+    path.remove_suffix(1);
+  }
+  if (path == "/") {
+    return path;
+  }
   const size_t slash = path.rfind('/');
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }

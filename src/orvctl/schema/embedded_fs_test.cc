@@ -16,7 +16,9 @@ namespace fs = std::filesystem;
 
 std::vector<std::string> names(const std::vector<EmbeddedEntry>& entries) {
   std::vector<std::string> out;
-  for (const EmbeddedEntry& entry : entries) out.push_back(entry.name + (entry.is_dir ? "/" : ""));
+  for (const EmbeddedEntry& entry : entries) {
+    out.push_back(entry.name + (entry.is_dir ? "/" : ""));
+  }
   return out;
 }
 
@@ -104,7 +106,9 @@ TEST(EmbeddedFS, HoldsExactlyTheSourceTree) {
   const fs::path source = fs::path(ORVCTL_SOURCE_DIR) / "src/orvctl/schema";
   std::set<std::string> on_disk;
   for (const auto& entry : fs::recursive_directory_iterator(source / "json-schemas")) {
-    if (entry.is_regular_file()) on_disk.insert(entry.path().lexically_relative(source).string());
+    if (entry.is_regular_file()) {
+      on_disk.insert(entry.path().lexically_relative(source).string());
+    }
   }
   std::set<std::string> embedded;
   walk("json-schemas", embedded);

@@ -24,17 +24,23 @@ std::map<std::string, json> loadSet(const std::string& dir = "json-schemas") {
   std::map<std::string, json> files;
   auto entries = EmbeddedFS::ReadDir(dir);
   EXPECT_TRUE(entries.has_value());
-  if (!entries) return files;
+  if (!entries) {
+    return files;
+  }
   for (const EmbeddedEntry& entry : *entries) {
     const std::string path = dir + "/" + entry.name;
     if (entry.is_dir) {
       files.merge(loadSet(path));
       continue;
     }
-    if (!path.ends_with(".json")) continue;
+    if (!path.ends_with(".json")) {
+      continue;
+    }
     auto text = EmbeddedFS::ReadFile(path);
     EXPECT_TRUE(text.has_value()) << path;
-    if (!text) continue;
+    if (!text) {
+      continue;
+    }
     json doc = json::parse(*text, nullptr, /*allow_exceptions=*/false);
     EXPECT_FALSE(doc.is_discarded()) << path << " is not JSON";
     files.emplace(path, std::move(doc));
@@ -53,7 +59,9 @@ void collectRefs(const json& node, std::vector<std::string>& refs) {
       }
     }
   } else if (node.is_array()) {
-    for (const json& value : node) collectRefs(value, refs);
+    for (const json& value : node) {
+      collectRefs(value, refs);
+    }
   }
 }
 
@@ -72,7 +80,9 @@ TEST(SchemaSet, FilesDeclareDraft07AndTheirBaseNameAsId) {
 TEST(SchemaSet, ReferencesAreBareNamesOfFilesInTheSet) {
   const auto files = loadSet();
   std::set<std::string> ids;
-  for (const auto& [path, doc] : files) ids.insert(doc.value("$id", ""));
+  for (const auto& [path, doc] : files) {
+    ids.insert(doc.value("$id", ""));
+  }
   std::set<std::string> referenced;
   for (const auto& [path, doc] : files) {
     SCOPED_TRACE(path);
@@ -130,7 +140,9 @@ TEST(SchemaSet, StepsAreOfferedInCatalogueOrder) {
                   files.at("json-schemas/pre-post-schema.json").at(pre_post_steps)}}) {
     SCOPED_TRACE(path);
     std::vector<std::string> got;
-    for (const json& alternative : list) got.push_back(alternative.value("$ref", ""));
+    for (const json& alternative : list) {
+      got.push_back(alternative.value("$ref", ""));
+    }
     EXPECT_EQ(got, want);
   }
 }
@@ -143,7 +155,9 @@ std::string step(std::string_view yaml) {
 // The error text of ValidateSchema for these violation lines, in order.
 std::string invalid(std::initializer_list<std::string_view> violations) {
   std::string text = "invalid YAML:";
-  for (std::string_view violation : violations) text += "\n- " + std::string(violation);
+  for (std::string_view violation : violations) {
+    text += "\n- " + std::string(violation);
+  }
   return text;
 }
 
@@ -151,7 +165,9 @@ std::string invalid(std::initializer_list<std::string_view> violations) {
 // the closest kind.
 std::string badStep(std::initializer_list<std::string_view> closest) {
   std::string text = invalid({"stages.0.steps.0: Must validate at least one schema (anyOf)"});
-  for (std::string_view violation : closest) text += "\n- " + std::string(violation);
+  for (std::string_view violation : closest) {
+    text += "\n- " + std::string(violation);
+  }
   return text;
 }
 
