@@ -1,5 +1,6 @@
 #include "orvctl/cli/main.h"
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -8,16 +9,27 @@
 #include "orvctl/cli/banner.h"
 #include "orvctl/cli/command_tree.h"
 #include "orvctl/cli/parser.h"
+#include "orvctl/schema/schema_set.h"
+#include "orvctl/service/curl_client.h"
 
 namespace orvctl::cli {
 
 namespace {
 constexpr int kUsageErrorStatus = 80;
 constexpr int kPrecheckErrorStatus = 1;
+constexpr int kStartupErrorStatus = 2;
 }  // namespace
 
 int Main(int argc, char** argv) {
   auto& env = base::SystemEnv();
+
+  // The carried schema set is compiled before anything is printed; with an intact set this
+  // cannot fail, and a broken build must not get as far as running a command.
+  if (auto loaded = schema::LoadSchemaSet(); !loaded) {
+    *env.err << loaded.error().message() << "\n";
+    return kStartupErrorStatus;
+  }
+  env.http = service::NewCurlClient();
 
   PrintBanner(env);
 
