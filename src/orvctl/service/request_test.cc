@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "orvctl/service/records.h"
+#include "orvctl/service/stub_http_client.h"
 #include "orvctl/service/testing_env.h"
 #include "tests/support/fake_service.h"
 
@@ -196,6 +197,24 @@ TEST_F(RequestTest, HttpStatusesOtherThan403And404ReachTheEnvelopeWithSessionRul
                                 "", DumpBody::kYes, StatusRules::kNotFoundOnly);
   ASSERT_TRUE(response.has_value()) << response.error().message();
   EXPECT_EQ(response->status, 403);
+}
+
+TEST(StubHttpClient, AnswersOnlyWhatWasRegistered) {
+  TestingEnv t;
+  auto stub = std::make_shared<StubHttpClient>();
+  t.env.http = stub;
+  AuthToken token{"tok", "http://api", "Org"};
+  stub->Register("GET", "http://api/v0/org/files",
+                 HttpResponse{.status = 200, .body = R"({"code":200,"data":[]})"});
+  Response<std::vector<Files>> files;
+  EXPECT_TRUE(HTTPRequest(t.env, base::Deadline::None(), false, "GET", token.PublicURL("files"),
+                          files, token));
+  auto again = HTTPRequest(t.env, base::Deadline::None(), false, "GET", token.PublicURL("files"),
+                           files, token);
+  ASSERT_FALSE(again.has_value());
+  EXPECT_EQ(again.error().message(), "stub: no reply for GET http://api/v0/org/files");
+  EXPECT_TRUE(stub->AllUsed());
+  EXPECT_EQ(stub->requests().size(), 2u);
 }
 
 TEST(AccessTokenCookie, DropsBytesACookieCannotHold) {
