@@ -1,5 +1,6 @@
 #include "orvctl/schema/validate.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <functional>
 #include <optional>
 #include <string>
@@ -25,8 +27,6 @@ namespace orvctl::schema {
 
 namespace {
 
-namespace fs = std::filesystem;
-
 // "<op> <path>: <reason>", the reason in lower case as the C library words it
 // ("open /x/a.yaml: permission denied").
 Error pathError(std::string_view op, std::string_view path, int error_number) {
@@ -42,46 +42,80 @@ std::string_view baseName(std::string_view path) {
   return slash == std::string_view::npos || path.size() == 1 ? path : path.substr(slash + 1);
 }
 
+// `dir` and `name` joined by one slash. Paths below the given one are formed only this way, from
+// names read from directories, so they stay clean once the given path is.
 std::string joinPath(std::string_view dir, std::string_view name) {
-  return (fs::path(dir) / name).lexically_normal().string();
+  std::string path(dir);
+  if (path.empty() || path.back() != '/') path += '/';
+  path += name;
+  return path;
 }
 
-// Names in `dir`, byte-sorted.
-Result<std::vector<std::string>> readDirNames(const std::string& dir) {
-  std::error_code ec;
-  fs::directory_iterator it(dir, ec);
-  if (ec) return Fail(pathError("open", dir, ec.value()));
-  std::vector<std::string> names;
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    names.push_back(it->path().filename().string());
+struct DirEntry {
+  std::string name;
+  bool is_dir;  // a directory itself, not a link to one
+};
+
+// The entries of `dir`, byte-sorted by name.
+Result<std::vector<DirEntry>> readDir(const std::string& dir) {
+  std::unique_ptr<DIR, int (*)(DIR*)> handle(opendir(dir.c_str()), closedir);
+  if (!handle) return Fail(pathError("open", dir, errno));
+  std::vector<DirEntry> entries;
+  while (true) {
+    errno = 0;
+    const dirent* entry = readdir(handle.get());
+    if (entry == nullptr) {
+      if (errno != 0) return Fail(pathError("readdirent", dir, errno));
+      break;
+    }
+    std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    bool is_dir = entry->d_type == DT_DIR;
+    if (entry->d_type == DT_UNKNOWN) {
+      // Some file systems do not tell the type here; ask without following links.
+      std::string path = joinPath(dir, name);
+      struct stat st {};
+      if (lstat(path.c_str(), &st) != 0) return Fail(pathError("lstat", path, errno));
+      is_dir = S_ISDIR(st.st_mode);
+    }
+    entries.push_back(DirEntry{std::string(name), is_dir});
   }
-  if (ec) return Fail(pathError("readdirent", dir, ec.value()));
-  std::sort(names.begin(), names.end());
-  return names;
+  std::sort(entries.begin(), entries.end(),
+            [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+  return entries;
+}
+
+// `path` in its shortest lexical form, as Go's filepath.Clean gives it ("/a/./b/" is "/a/b").
+std::string cleanPath(const std::string& path) {
+  std::string clean = std::filesystem::path(path).lexically_normal().string();
+  while (clean.size() > 1 && clean.back() == '/') clean.pop_back();
+  return clean.empty() ? "." : clean;
 }
 
 using Visit = std::function<Status(const std::string& path, bool is_dir)>;
 
-Status walkEntry(const std::string& path, bool is_dir, const Visit& visit) {
+// Visits `path`, then what lies below it; `clean` is the clean form of `path`, to which the
+// names below are joined.
+Status walkEntry(const std::string& path, const std::string& clean, bool is_dir,
+                 const Visit& visit) {
   if (!is_dir) return visit(path, false);
-  auto names = readDirNames(path);
-  if (!names) return Fail(names.error());
+  auto entries = readDir(path);
+  if (!entries) return Fail(entries.error());
   if (auto s = visit(path, true); !s) return s;
-  for (const auto& name : *names) {
-    std::string child = joinPath(path, name);
-    struct stat st {};
-    if (lstat(child.c_str(), &st) != 0) return Fail(pathError("lstat", child, errno));
-    if (auto s = walkEntry(child, S_ISDIR(st.st_mode), visit); !s) return s;
+  for (const auto& entry : *entries) {
+    std::string child = joinPath(clean, entry.name);
+    if (auto s = walkEntry(child, child, entry.is_dir, visit); !s) return s;
   }
   return Ok();
 }
 
-// Visits `root` and everything below it: entries in name order, depth first, each directory
-// before its contents; symbolic links are reported, never followed. The first error ends it.
+// Visits `root` (as given) and everything below it: entries in name order, depth first, each
+// directory before its contents; symbolic links are reported, never followed. The first error
+// ends it.
 Status walkTree(const std::string& root, const Visit& visit) {
   struct stat st {};
   if (lstat(root.c_str(), &st) != 0) return Fail(pathError("lstat", root, errno));
-  return walkEntry(root, S_ISDIR(st.st_mode), visit);
+  return walkEntry(root, cleanPath(root), S_ISDIR(st.st_mode), visit);
 }
 
 // The schema of a document by its base name; the first pattern that matches decides.
@@ -127,14 +161,18 @@ Result<std::optional<std::string>> readDocument(const std::string& path) {
   if (S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) > kMaxDocumentSize) {
     return std::optional<std::string>();
   }
+  // Sized by fstat; the loop still ends at end of file, whatever the size said.
+  const std::size_t expected =
+      S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) + 1 : 65536;
   std::string data;
-  char buffer[65536];
   while (true) {
-    ssize_t n = read(fd, buffer, sizeof buffer);
+    std::size_t used = data.size();
+    data.resize(used + (used < expected ? expected - used : 65536));
+    ssize_t n = read(fd, data.data() + used, data.size() - used);
+    data.resize(used + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return Fail(pathError("read", path, errno));
     if (n == 0) break;
-    data.append(buffer, static_cast<std::size_t>(n));
     if (data.size() > kMaxDocumentSize) return std::optional<std::string>();
   }
   return std::optional<std::string>(std::move(data));
@@ -153,15 +191,13 @@ class Run {
   }
 
   Status validateOrvaneDir(const std::string& dir) {
-    auto names = readDirNames(dir);
-    if (!names) return Fail(names.error());
-    for (const auto& name : *names) {
-      std::string path = joinPath(dir, name);
-      struct stat st {};
-      if (lstat(path.c_str(), &st) != 0) return Fail(pathError("lstat", path, errno));
+    auto entries = readDir(dir);
+    if (!entries) return Fail(entries.error());
+    const std::string clean = cleanPath(dir);
+    for (const auto& entry : *entries) {
       // Files directly in the workspace directory are not documents.
-      if (!S_ISDIR(st.st_mode)) continue;
-      if (auto s = validateDir(path); !s) return s;
+      if (!entry.is_dir) continue;
+      if (auto s = validateDir(joinPath(clean, entry.name)); !s) return s;
     }
     return Ok();
   }

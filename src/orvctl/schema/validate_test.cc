@@ -69,6 +69,18 @@ TEST(Validate, AWorkspaceGivenDirectly) {
                             "    - runs-on is required\n");
 }
 
+TEST(Validate, PathsBelowAnUncleanPathAreClean) {
+  TempDir dir;
+  dir.Write(".orvane/duts/dut.yaml", "name: d\n");
+  const std::string given = dir.path().string() + "/./.orvane/";
+  ScriptedEnv scripted(dir.path());
+  ASSERT_TRUE(Validate(scripted.env, given).has_value());
+  EXPECT_EQ(scripted.out.str(), "Validating files in " + given + "...\n" +
+                                    "- duts\n"
+                                    "  - " + (dir.path() / ".orvane/duts/dut.yaml").string() +
+                                    ": invalid YAML:\n    - label is required\n");
+}
+
 TEST(Validate, ColoursTheVerdicts) {
   TempDir dir;
   dir.Write(".orvane/duts/dut.yaml", "name: d\n");

@@ -129,7 +129,7 @@ class Evaluation {
   bool too_deep() const { return too_deep_; }
 
   void Walk(const SchemaNode& node, const JsonValue& value, Outcome& out, const PathStep* path) {
-    if (too_deep_) return;
+    if (too_deep_ || failed_) return;
     if (depth_ >= kMaxDepth) {
       too_deep_ = true;
       return;
@@ -146,26 +146,56 @@ class Evaluation {
     return out;
   }
 
-  // Sub without findings: verdict and score only. Alternatives are probed this way and only the
-  // one that gets reported is walked again for its findings, which saves building the texts of
-  // every failed alternative.
+  // Whether `value` satisfies `node`; the walk stops at the first error. Enough for not, if, and
+  // for finding the alternative of anyOf/oneOf/contains that holds, which spares computing the
+  // scores of the others whenever one holds.
+  bool Holds(const SchemaNode& node, const JsonValue& value, const PathStep* path) {
+    if (mode_ == Mode::kVerdict) {
+      // Already looking for a verdict: this is a nested question, asked the same way.
+      Mode saved_mode = mode_;
+      bool saved_failed = failed_;
+      failed_ = false;
+      Outcome out;
+      Walk(node, value, out, path);
+      bool holds = out.valid() && !failed_;
+      mode_ = saved_mode;
+      failed_ = saved_failed;
+      return holds;
+    }
+    Mode saved_mode = mode_;
+    mode_ = Mode::kVerdict;
+    failed_ = false;
+    Outcome out;
+    Walk(node, value, out, path);
+    bool holds = out.valid();
+    mode_ = saved_mode;
+    failed_ = false;
+    return holds;
+  }
+
+  // Sub without findings: errors and score only. When no alternative holds, they are all probed
+  // this way, and only the one that gets reported is walked again for its findings.
   Outcome Probe(const SchemaNode& node, const JsonValue& value, const PathStep* path) {
-    bool collect = collect_;
-    collect_ = false;
+    Mode saved_mode = mode_;
+    mode_ = Mode::kScore;
     Outcome out = Sub(node, value, path);
-    collect_ = collect;
+    mode_ = saved_mode;
     return out;
   }
 
   // The outcome of the reported alternative, with its findings when they are collected.
   Outcome Report(const SchemaNode& node, const JsonValue& value, const PathStep* path,
                  Outcome&& probed) {
-    return collect_ ? Sub(node, value, path) : std::move(probed);
+    return mode_ == Mode::kCollect ? Sub(node, value, path) : std::move(probed);
   }
 
   void Add(Outcome& out, Kind kind, const PathStep* path, const SchemaNode& node,
-           std::string_view arg = {}, std::size_t i = 0, std::size_t j = 0) const {
-    if (collect_) out.findings.push_back(Finding{kind, FieldOf(path), &node, arg, i, j});
+           std::string_view arg = {}, std::size_t i = 0, std::size_t j = 0) {
+    if (mode_ == Mode::kCollect) {
+      out.findings.push_back(Finding{kind, FieldOf(path), &node, arg, i, j});
+    } else if (mode_ == Mode::kVerdict) {
+      failed_ = true;
+    }
     ++out.errors;
     out.score -= 2;
   }
@@ -266,45 +296,27 @@ class Evaluation {
   void Combine(const SchemaNode& node, const struct Combinations& c, const JsonValue& value,
                Outcome& out, const PathStep* path) {
     if (!c.any_of.empty()) {
-      const SchemaNode* best_branch = nullptr;
-      Outcome best;
       bool matched = false;
       for (const SchemaNode* branch : c.any_of) {
-        Outcome result = Probe(*branch, value, path);
-        if (result.valid()) {
+        if (Holds(*branch, value, path)) {
           matched = true;
           break;
-        }
-        // Strictly greater: of equal scores the earliest branch stays.
-        if (best_branch == nullptr || result.score > best.score) {
-          best_branch = branch;
-          best = std::move(result);
         }
       }
       if (!matched) {
         Add(out, Kind::kAnyOf, path, node);
-        if (best_branch != nullptr) out.Merge(Report(*best_branch, value, path, std::move(best)));
+        MergeClosest(c.any_of, value, out, path);
       }
     }
 
     if (!c.one_of.empty()) {
-      const SchemaNode* best_branch = nullptr;
-      Outcome best;
       int matched = 0;
       for (const SchemaNode* branch : c.one_of) {
-        Outcome result = Probe(*branch, value, path);
-        if (result.valid()) {
-          ++matched;
-        } else if (matched == 0 && (best_branch == nullptr || result.score > best.score)) {
-          best_branch = branch;
-          best = std::move(result);
-        }
+        if (Holds(*branch, value, path)) ++matched;
       }
       if (matched != 1) {
         Add(out, Kind::kOneOf, path, node);
-        if (matched == 0 && best_branch != nullptr) {
-          out.Merge(Report(*best_branch, value, path, std::move(best)));
-        }
+        if (matched == 0) MergeClosest(c.one_of, value, out, path);
       }
     }
 
@@ -318,7 +330,7 @@ class Evaluation {
       if (!all) Add(out, Kind::kAllOf, path, node);
     }
 
-    if (c.not_schema != nullptr && Probe(*c.not_schema, value, path).valid()) {
+    if (c.not_schema != nullptr && Holds(*c.not_schema, value, path)) {
       Add(out, Kind::kNot, path, node);
     }
 
@@ -339,7 +351,7 @@ class Evaluation {
     }
 
     if (c.if_schema != nullptr) {
-      bool condition = Probe(*c.if_schema, value, path).valid();
+      bool condition = Holds(*c.if_schema, value, path);
       const SchemaNode* branch = condition ? c.then_schema : c.else_schema;
       if (branch != nullptr) {
         Outcome result = Sub(*branch, value, path);
@@ -463,26 +475,27 @@ class Evaluation {
       }
     }
     if (a.contains != nullptr) {
-      std::optional<std::size_t> best_item;
-      Outcome best;
       bool matched = false;
-      for (std::size_t i = 0; i < items.size(); ++i) {
+      for (std::size_t i = 0; i < items.size() && !matched; ++i) {
         PathStep step = at(i);
-        Outcome result = Probe(*a.contains, items[i], &step);
-        if (result.valid()) {
-          matched = true;
-          break;
-        }
-        if (!best_item || result.score > best.score) {
-          best_item = i;
-          best = std::move(result);
-        }
+        matched = Holds(*a.contains, items[i], &step);
       }
       if (!matched) {
         Add(out, Kind::kContains, path, node);
-        if (best_item) {
-          PathStep step = at(*best_item);
-          out.Merge(Report(*a.contains, items[*best_item], &step, std::move(best)));
+        // The closest element: the highest score, the earliest of equal ones.
+        if (mode_ != Mode::kVerdict && !items.empty()) {
+          std::size_t best_item = 0;
+          Outcome best;
+          for (std::size_t i = 0; i < items.size(); ++i) {
+            PathStep step = at(i);
+            Outcome result = Probe(*a.contains, items[i], &step);
+            if (i == 0 || result.score > best.score) {
+              best_item = i;
+              best = std::move(result);
+            }
+          }
+          PathStep step = at(best_item);
+          out.Merge(Report(*a.contains, items[best_item], &step, std::move(best)));
         }
       }
     }
@@ -542,9 +555,31 @@ class Evaluation {
     }
   }
 
+  // kCollect: findings with their texts; kScore: errors and score only; kVerdict: stop at the
+  // first error.
+  enum class Mode { kCollect, kScore, kVerdict };
+
+  // After an anyOf/oneOf in which no alternative holds: merges the closest one (the highest score,
+  // the earliest of equal scores). A verdict needs nothing more.
+  void MergeClosest(const std::vector<const SchemaNode*>& branches, const JsonValue& value,
+                    Outcome& out, const PathStep* path) {
+    if (mode_ == Mode::kVerdict) return;
+    const SchemaNode* best_branch = nullptr;
+    Outcome best;
+    for (const SchemaNode* branch : branches) {
+      Outcome result = Probe(*branch, value, path);
+      if (best_branch == nullptr || result.score > best.score) {
+        best_branch = branch;
+        best = std::move(result);
+      }
+    }
+    out.Merge(Report(*best_branch, value, path, std::move(best)));
+  }
+
   int depth_ = 0;
   bool too_deep_ = false;
-  bool collect_ = true;
+  Mode mode_ = Mode::kCollect;
+  bool failed_ = false;  // kVerdict: an error was found
   std::string canonical_;
 };
 
