@@ -1,11 +1,9 @@
 #include "orvctl/schema/json_value.h"
 
 #include <algorithm>
-#include <charconv>
-#include <exception>
+#include <cstdint>
 
 #include <fmt/core.h>
-#include <nlohmann/json.hpp>
 
 namespace orvctl::schema {
 
@@ -61,116 +59,338 @@ const JsonValue* JsonValue::Find(std::string_view key) const {
   const auto* object = std::get_if<Object>(&data_);
   if (object == nullptr) return nullptr;
   const auto& members = object->members;
-  if (object->sorted) {
+  // Small objects, the usual case, are scanned: most keys differ in length, which is cheaper to
+  // see than any comparison of their bytes.
+  constexpr std::size_t kScanned = 16;
+  if (object->sorted && members.size() > kScanned) {
     auto it = std::lower_bound(members.begin(), members.end(), key,
                                [](const Member& m, std::string_view k) { return m.first < k; });
     if (it != members.end() && it->first == key) return &it->second;
     return nullptr;
   }
   for (auto it = members.rbegin(); it != members.rend(); ++it) {
-    if (it->first == key) return &it->second;
+    if (it->first.size() == key.size() && it->first == key) return &it->second;
   }
   return nullptr;
 }
 
 namespace {
 
-// Builds a JsonValue from nlohmann's SAX events; nlohmann hands over the literal text of every
-// non-integer number, and integers are printed back exactly, so no number is ever rounded.
-// Children of open containers wait on scratch stacks, so that each container is allocated once,
-// at its exact size, when it closes.
-class Builder {
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// JSON text to JsonValue. Written here rather than taken from nlohmann-json: its reader costs
+// about 150 instructions a byte and rounds numbers beyond float64, while the schema set is parsed
+// at every start and every document once per validation, and number literals must stay exact.
+class Parser {
  public:
-  using number_integer_t = nlohmann::json::number_integer_t;
-  using number_unsigned_t = nlohmann::json::number_unsigned_t;
-  using number_float_t = nlohmann::json::number_float_t;
-  using string_t = nlohmann::json::string_t;
-  using binary_t = nlohmann::json::binary_t;
+  Parser(std::string_view text, KeyOrder order)
+      : text_(text), sorted_(order == KeyOrder::kSorted) {}
 
-  explicit Builder(KeyOrder order) : sorted_(order == KeyOrder::kSorted) {}
+  Result<JsonValue> Parse() {
+    SkipSpace();
+    if (!ParseValue(0)) return Fail(std::move(error_));
+    SkipSpace();
+    if (pos_ != text_.size()) {
+      Error("unexpected text after the value");
+      return Fail(std::move(error_));
+    }
+    return std::move(values_.back());
+  }
 
-  bool null() { return Put(JsonValue()); }
-  bool boolean(bool value) { return Put(JsonValue::Boolean(value)); }
-  bool number_integer(number_integer_t value) { return PutInteger(value); }
-  bool number_unsigned(number_unsigned_t value) { return PutInteger(value); }
-  bool number_float(number_float_t, const string_t& literal) {
-    return Put(JsonValue::NumberLiteral(literal));
-  }
-  bool string(string_t& value) { return Put(JsonValue::String(std::move(value))); }
-  bool binary(binary_t&) { return false; }
-  bool start_object(std::size_t) { return Open(true); }
-  bool key(string_t& key) {
-    pending_key_ = std::move(key);
-    return true;
-  }
-  bool end_object() {
-    Frame frame = std::move(frames_.back());
-    frames_.pop_back();
-    JsonValue object = JsonValue::EmptyObject(sorted_);
-    auto& members = object.object().members;
-    members.reserve(members_.size() - frame.start);
-    for (std::size_t i = frame.start; i < members_.size(); ++i) {
-      members.push_back(std::move(members_[i]));
-    }
-    members_.resize(frame.start);
-    if (sorted_) SortMembers(members);
-    pending_key_ = std::move(frame.key);
-    return Put(std::move(object));
-  }
-  bool start_array(std::size_t) { return Open(false); }
-  bool end_array() {
-    Frame frame = std::move(frames_.back());
-    frames_.pop_back();
-    JsonValue array = JsonValue::EmptyArray();
-    auto& items = array.array();
-    items.reserve(values_.size() - frame.start);
-    for (std::size_t i = frame.start; i < values_.size(); ++i) {
-      items.push_back(std::move(values_[i]));
-    }
-    values_.resize(frame.start);
-    pending_key_ = std::move(frame.key);
-    return Put(std::move(array));
-  }
-  bool parse_error(std::size_t position, const std::string&, const nlohmann::json::exception& e) {
-    error_ = fmt::format("invalid JSON at byte {}: {}", position, ReaderMessage(e.what()));
+ private:
+  // Records the first error, at the current byte (counted from 1).
+  bool Error(std::string_view what) {
+    if (error_.empty()) error_ = fmt::format("invalid JSON at byte {}: {}", pos_ + 1, what);
     return false;
   }
 
-  JsonValue TakeRoot() { return std::move(root_); }
-  const std::string& error() const { return error_; }
-
- private:
-  struct Frame {
-    bool is_object;
-    std::size_t start;  // first child on the scratch stack
-    std::string key;    // where the container goes in its parent object
-  };
-
-  template <class Int>
-  bool PutInteger(Int value) {
-    char buffer[32];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return Put(JsonValue::NumberLiteral(std::string(buffer, end)));
+  void SkipSpace() {
+    while (pos_ < text_.size()) {
+      char c = text_[pos_];
+      if (c != ' ' && c != '\n' && c != '\r' && c != '\t') break;
+      ++pos_;
+    }
   }
 
-  bool Put(JsonValue value) {
-    if (frames_.empty()) {
-      root_ = std::move(value);
-    } else if (frames_.back().is_object) {
-      members_.emplace_back(std::move(pending_key_), std::move(value));
+  bool Literal(std::string_view word) {
+    if (text_.substr(pos_, word.size()) != word) return Error("invalid literal");
+    pos_ += word.size();
+    return true;
+  }
+
+  // Parses one value and pushes it on values_.
+  bool ParseValue(std::size_t depth) {
+    if (pos_ >= text_.size()) return Error("unexpected end of input");
+    switch (text_[pos_]) {
+      case '{':
+        return ParseObject(depth);
+      case '[':
+        return ParseArray(depth);
+      case '"': {
+        std::string value;
+        if (!ParseString(value)) return false;
+        values_.push_back(JsonValue::String(std::move(value)));
+        return true;
+      }
+      case 't':
+        if (!Literal("true")) return false;
+        values_.push_back(JsonValue::Boolean(true));
+        return true;
+      case 'f':
+        if (!Literal("false")) return false;
+        values_.push_back(JsonValue::Boolean(false));
+        return true;
+      case 'n':
+        if (!Literal("null")) return false;
+        values_.emplace_back();
+        return true;
+      default:
+        return ParseNumber();
+    }
+  }
+
+  bool ParseNumber() {
+    std::size_t start = pos_;
+    if (pos_ < text_.size() && text_[pos_] == '-') ++pos_;
+    if (pos_ >= text_.size() || !IsDigit(text_[pos_])) return Error("invalid value");
+    if (text_[pos_] == '0') {
+      ++pos_;
     } else {
-      values_.push_back(std::move(value));
+      while (pos_ < text_.size() && IsDigit(text_[pos_])) ++pos_;
+    }
+    if (pos_ < text_.size() && text_[pos_] == '.') {
+      ++pos_;
+      if (pos_ >= text_.size() || !IsDigit(text_[pos_])) return Error("invalid number");
+      while (pos_ < text_.size() && IsDigit(text_[pos_])) ++pos_;
+    }
+    if (pos_ < text_.size() && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
+      ++pos_;
+      if (pos_ < text_.size() && (text_[pos_] == '+' || text_[pos_] == '-')) ++pos_;
+      if (pos_ >= text_.size() || !IsDigit(text_[pos_])) return Error("invalid number");
+      while (pos_ < text_.size() && IsDigit(text_[pos_])) ++pos_;
+    }
+    values_.push_back(JsonValue::NumberLiteral(std::string(text_.substr(start, pos_ - start))));
+    return true;
+  }
+
+  // Four hexadecimal digits after "\u".
+  bool Hex4(std::uint32_t& out) {
+    if (pos_ + 4 > text_.size()) return Error("invalid escape");
+    out = 0;
+    for (int i = 0; i < 4; ++i) {
+      char c = text_[pos_++];
+      out <<= 4;
+      if (IsDigit(c)) {
+        out |= static_cast<std::uint32_t>(c - '0');
+      } else if (c >= 'a' && c <= 'f') {
+        out |= static_cast<std::uint32_t>(c - 'a' + 10);
+      } else if (c >= 'A' && c <= 'F') {
+        out |= static_cast<std::uint32_t>(c - 'A' + 10);
+      } else {
+        --pos_;
+        return Error("invalid escape");
+      }
     }
     return true;
   }
 
-  bool Open(bool is_object) {
-    if (frames_.size() >= kMaxJsonDepth) {
-      error_ = fmt::format("invalid JSON: nesting deeper than {} levels", kMaxJsonDepth);
-      return false;
+  static void AppendUtf8(std::string& out, std::uint32_t cp) {
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | (cp >> 6));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      out += static_cast<char>(0xE0 | (cp >> 12));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (cp >> 18));
+      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
     }
-    std::size_t start = is_object ? members_.size() : values_.size();
-    frames_.push_back(Frame{is_object, start, std::move(pending_key_)});
+  }
+
+  // Length of the valid UTF-8 sequence at pos_ (a non-ASCII lead byte), or 0.
+  std::size_t Utf8Length() const {
+    auto b = [&](std::size_t i) { return static_cast<unsigned char>(text_[pos_ + i]); };
+    auto cont = [&](std::size_t i) { return pos_ + i < text_.size() && (b(i) & 0xC0) == 0x80; };
+    unsigned char b0 = b(0);
+    if (b0 >= 0xC2 && b0 <= 0xDF) return cont(1) ? 2 : 0;
+    if (b0 >= 0xE0 && b0 <= 0xEF) {
+      if (!cont(1) || !cont(2)) return 0;
+      if (b0 == 0xE0 && b(1) < 0xA0) return 0;   // overlong
+      if (b0 == 0xED && b(1) >= 0xA0) return 0;  // surrogate
+      return 3;
+    }
+    if (b0 >= 0xF0 && b0 <= 0xF4) {
+      if (!cont(1) || !cont(2) || !cont(3)) return 0;
+      if (b0 == 0xF0 && b(1) < 0x90) return 0;   // overlong
+      if (b0 == 0xF4 && b(1) >= 0x90) return 0;  // beyond U+10FFFF
+      return 4;
+    }
+    return 0;
+  }
+
+  bool ParseString(std::string& out) {
+    ++pos_;  // the opening quote
+    while (true) {
+      // Plain runs are copied at once.
+      std::size_t run = pos_;
+      while (pos_ < text_.size()) {
+        auto c = static_cast<unsigned char>(text_[pos_]);
+        if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
+        ++pos_;
+      }
+      out.append(text_, run, pos_ - run);
+      if (pos_ >= text_.size()) return Error("unterminated string");
+      auto c = static_cast<unsigned char>(text_[pos_]);
+      if (c == '"') {
+        ++pos_;
+        return true;
+      }
+      if (c < 0x20) return Error("control character in string");
+      if (c >= 0x80) {
+        std::size_t n = Utf8Length();
+        if (n == 0) return Error("invalid UTF-8 in string");
+        out.append(text_, pos_, n);
+        pos_ += n;
+        continue;
+      }
+      // An escape.
+      if (pos_ + 1 >= text_.size()) return Error("unterminated string");
+      char e = text_[pos_ + 1];
+      pos_ += 2;
+      switch (e) {
+        case '"':
+          out += '"';
+          break;
+        case '\\':
+          out += '\\';
+          break;
+        case '/':
+          out += '/';
+          break;
+        case 'b':
+          out += '\b';
+          break;
+        case 'f':
+          out += '\f';
+          break;
+        case 'n':
+          out += '\n';
+          break;
+        case 'r':
+          out += '\r';
+          break;
+        case 't':
+          out += '\t';
+          break;
+        case 'u': {
+          std::uint32_t cp = 0;
+          if (!Hex4(cp)) return false;
+          if (cp >= 0xD800 && cp <= 0xDBFF) {
+            std::uint32_t low = 0;
+            if (text_.substr(pos_, 2) != "\\u") return Error("invalid surrogate pair");
+            pos_ += 2;
+            if (!Hex4(low)) return false;
+            if (low < 0xDC00 || low > 0xDFFF) return Error("invalid surrogate pair");
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+          } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
+            return Error("invalid surrogate pair");
+          }
+          AppendUtf8(out, cp);
+          break;
+        }
+        default:
+          pos_ -= 1;
+          return Error("invalid escape");
+      }
+    }
+  }
+
+  bool Open(std::size_t depth) {
+    if (depth >= kMaxJsonDepth) {
+      return Error(fmt::format("nesting deeper than {} levels", kMaxJsonDepth));
+    }
+    ++pos_;
+    SkipSpace();
+    return true;
+  }
+
+  bool ParseArray(std::size_t depth) {
+    if (!Open(depth)) return false;
+    std::size_t start = values_.size();
+    if (pos_ < text_.size() && text_[pos_] == ']') {
+      ++pos_;
+    } else {
+      while (true) {
+        if (!ParseValue(depth + 1)) return false;
+        SkipSpace();
+        if (pos_ >= text_.size()) return Error("unexpected end of input");
+        if (text_[pos_] == ',') {
+          ++pos_;
+          SkipSpace();
+          continue;
+        }
+        if (text_[pos_] == ']') {
+          ++pos_;
+          break;
+        }
+        return Error("expected ',' or ']'");
+      }
+    }
+    // Children wait on the scratch stack, so that the array is allocated once at its size.
+    JsonValue array = JsonValue::EmptyArray();
+    auto& items = array.array();
+    items.reserve(values_.size() - start);
+    for (std::size_t i = start; i < values_.size(); ++i) items.push_back(std::move(values_[i]));
+    values_.resize(start);
+    values_.push_back(std::move(array));
+    return true;
+  }
+
+  bool ParseObject(std::size_t depth) {
+    if (!Open(depth)) return false;
+    std::size_t start = members_.size();
+    if (pos_ < text_.size() && text_[pos_] == '}') {
+      ++pos_;
+    } else {
+      while (true) {
+        if (pos_ >= text_.size() || text_[pos_] != '"') return Error("expected a key");
+        std::string key;
+        if (!ParseString(key)) return false;
+        SkipSpace();
+        if (pos_ >= text_.size() || text_[pos_] != ':') return Error("expected ':'");
+        ++pos_;
+        SkipSpace();
+        if (!ParseValue(depth + 1)) return false;
+        members_.emplace_back(std::move(key), std::move(values_.back()));
+        values_.pop_back();
+        SkipSpace();
+        if (pos_ >= text_.size()) return Error("unexpected end of input");
+        if (text_[pos_] == ',') {
+          ++pos_;
+          SkipSpace();
+          continue;
+        }
+        if (text_[pos_] == '}') {
+          ++pos_;
+          break;
+        }
+        return Error("expected ',' or '}'");
+      }
+    }
+    JsonValue object = JsonValue::EmptyObject(sorted_);
+    auto& members = object.object().members;
+    members.reserve(members_.size() - start);
+    for (std::size_t i = start; i < members_.size(); ++i) {
+      members.push_back(std::move(members_[i]));
+    }
+    members_.resize(start);
+    if (sorted_) SortMembers(members);
+    values_.push_back(std::move(object));
     return true;
   }
 
@@ -183,42 +403,18 @@ class Builder {
     members.erase(members.begin(), last.base());
   }
 
-  // nlohmann words its messages "[json.exception.parse_error.101] parse error at line 1,
-  // column 7: syntax error ..."; the position is reported separately.
-  static std::string_view ReaderMessage(std::string_view what) {
-    if (what.starts_with("[json.exception.")) {
-      auto close = what.find("] ");
-      if (close != std::string_view::npos) what.remove_prefix(close + 2);
-    }
-    if (what.starts_with("parse error")) {
-      auto colon = what.find(": ");
-      if (colon != std::string_view::npos) what.remove_prefix(colon + 2);
-    }
-    return what;
-  }
-
+  std::string_view text_;
+  std::size_t pos_ = 0;
   bool sorted_;
-  JsonValue root_;
-  std::vector<Frame> frames_;
   std::vector<JsonValue> values_;
   std::vector<JsonValue::Member> members_;
-  std::string pending_key_;
   std::string error_;
 };
 
 }  // namespace
 
 Result<JsonValue> ParseJson(std::string_view text, KeyOrder order) {
-  Builder builder(order);
-  bool ok = false;
-  // The one place that calls nlohmann-json: its exceptions stop here.
-  try {
-    ok = nlohmann::json::sax_parse(text.begin(), text.end(), &builder);
-  } catch (const std::exception& e) {
-    return Fail(fmt::format("invalid JSON: {}", e.what()));
-  }
-  if (!ok) return Fail(builder.error().empty() ? "invalid JSON" : builder.error());
-  return builder.TakeRoot();
+  return Parser(text, order).Parse();
 }
 
 }  // namespace orvctl::schema

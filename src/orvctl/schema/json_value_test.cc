@@ -10,12 +10,12 @@ namespace orvctl::schema {
 namespace {
 
 TEST(ParseJson, KeepsNumberLiterals) {
-  auto v = ParseJson(R"([1, -0, 1.50, 1e300, 123456789012345678901234567890, -9223372036854775808])",
+  auto v = ParseJson(R"([1, -0, 1.50, 1e400, 123456789012345678901234567890, -9223372036854775808])",
                      KeyOrder::kText);
   ASSERT_TRUE(v.has_value()) << v.error().message();
   std::vector<std::string> literals;
   for (const auto& item : v->array()) literals.emplace_back(item.number());
-  EXPECT_EQ(literals, (std::vector<std::string>{"1", "0", "1.50", "1e300",
+  EXPECT_EQ(literals, (std::vector<std::string>{"1", "-0", "1.50", "1e400",
                                                 "123456789012345678901234567890",
                                                 "-9223372036854775808"}));
 }
@@ -46,8 +46,17 @@ TEST(ParseJson, BadInput) {
       {"{\"a\": }", "invalid JSON at byte 7"},
       {"[1] 2", "invalid JSON at byte 5"},
       {"\"\xff\"", "invalid JSON at byte 2"},
-      // Beyond float64: the reader refuses these literals, so they never reach a comparison.
-      {"1e400", "invalid JSON at byte 5: number overflow parsing '1e400'"},
+      {"01", "invalid JSON at byte 2: unexpected text after the value"},
+      {"1.", "invalid JSON at byte 3: invalid number"},
+      {"tru", "invalid JSON at byte 1: invalid literal"},
+      {"\"a\tb\"", "invalid JSON at byte 3: control character in string"},
+      {"\"\\x\"", "invalid JSON at byte 3: invalid escape"},
+      {"\"\\ud800\"", "invalid surrogate pair"},
+      {"\"\xed\xa0\x80\"", "invalid UTF-8 in string"},
+      {"{\"a\" 1}", "expected ':'"},
+      {"[1 2]", "expected ',' or ']'"},
+      {"{1: 2}", "expected a key"},
+      {"\"abc", "unterminated string"},
       {std::string(kMaxJsonDepth + 1, '['), "nesting deeper than 10000 levels"},
   };
   for (const auto& c : cases) {
@@ -56,6 +65,14 @@ TEST(ParseJson, BadInput) {
     ASSERT_FALSE(v.has_value());
     EXPECT_NE(v.error().message().find(c.error), std::string::npos) << v.error().message();
   }
+}
+
+TEST(ParseJson, DecodesStrings) {
+  auto v = ParseJson(R"(["\u00e9\ud83d\ude00", "a\"\\\/\b\f\n\r\t", "é😀"])", KeyOrder::kText);
+  ASSERT_TRUE(v.has_value()) << v.error().message();
+  EXPECT_EQ(v->array()[0].string(), "é😀");
+  EXPECT_EQ(v->array()[1].string(), "a\"\\/\b\f\n\r\t");
+  EXPECT_EQ(v->array()[2].string(), "é😀");
 }
 
 TEST(ParseJson, DeepButAllowedNesting) {
@@ -72,6 +89,7 @@ TEST(CanonicalJson, RoundsThroughFloat64AndEscapesAsGo) {
       {"1e21", "1e+21"},
       {"0.0000001", "1e-7"},
       {"-0.0", "-0"},
+      {"1e400", "1e400"},
       {"9007199254740993", "9007199254740992"},
       {"100000000000000000000000", "1e+23"},
       {R"("a&b\t\u0001\u2028é")", R"("a\u0026b\t\u0001\u2028é")"},

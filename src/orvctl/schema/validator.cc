@@ -93,6 +93,17 @@ struct PathStep {
   bool is_index;
 };
 
+// Whether `key` is named by "properties"; the names are few, and scanned like JsonValue::Find.
+bool IsProperty(const ObjectRules& rules, std::string_view key) {
+  if (rules.property_names.size() > 16) {
+    return std::binary_search(rules.property_names.begin(), rules.property_names.end(), key);
+  }
+  for (const auto& name : rules.property_names) {
+    if (name.size() == key.size() && name == key) return true;
+  }
+  return false;
+}
+
 std::string FieldOf(const PathStep* path) {
   if (path == nullptr) return "(root)";
   std::vector<const PathStep*> steps;
@@ -535,9 +546,7 @@ class Evaluation {
       }
       if (pattern_matched) out.score += 1;
       if (pattern_matched || o.additional_properties == Extra::kAllowed) continue;
-      if (std::binary_search(o.property_names.begin(), o.property_names.end(), key)) {
-        continue;
-      }
+      if (IsProperty(o, key)) continue;
       if (o.additional_properties == Extra::kForbidden) {
         Add(out, Kind::kAdditionalProperty, path, node, key);
       } else {
