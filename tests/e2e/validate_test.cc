@@ -42,7 +42,9 @@ void writeWorkspace(const GitRepo& repo) {
   repo.Write(".orvane/storage/images/storage.yaml", kStorage);
 }
 
-std::string header(const fs::path& path) { return "Validating files in " + path.string() + "...\n"; }
+std::string header(const fs::path& path) {
+  return "Validating files in " + path.string() + "...\n";
+}
 
 TEST(ValidateCommand, AFreshWorkspacePasses) {
   GitRepo repo;
@@ -63,24 +65,29 @@ TEST(ValidateCommand, InvalidDocumentsLineByLine) {
   repo.Write(".orvane/workflows/workflow-fw/tests/boot.yaml",
              "name: boot\ndescription: boots\nstages:\n  - name: run\n    steps:\n"
              "      - cmd: sleep\n        name: wait\n        parameters:\n          time: 5\n");
-  repo.Write(".orvane/duts/dut-board/dut.yaml", "name: board\nlabel: lab\nattributes:\n  port: 22\n");
+  repo.Write(".orvane/duts/dut-board/dut.yaml",
+             "name: board\nlabel: lab\nattributes:\n  port: 22\n");
   const fs::path ws = repo.root() / ".orvane";
   auto result = runIn(repo, repo.root(), {"validate", "."});
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(afterBanner(result.out),
             header(repo.root()) +
                 "- duts\n"
-                "  - " + (ws / "duts/dut-board/dut.yaml").string() + ": invalid YAML:\n"
+                "  - " +
+                (ws / "duts/dut-board/dut.yaml").string() +
+                ": invalid YAML:\n"
                 "    - attributes.port: Invalid type. Expected: string, given: integer\n"
                 "- storage\n"
                 "  - passed\n"
                 "- workflows\n"
-                "  - " + (ws / "workflows/workflow-fw/tests/boot.yaml").string() +
+                "  - " +
+                (ws / "workflows/workflow-fw/tests/boot.yaml").string() +
                 ": invalid YAML:\n"
                 "    - stages.0.steps.0: Must validate at least one schema (anyOf)\n"
                 "    - stages.0.steps.0.parameters: duration is required\n"
                 "    - stages.0.steps.0.parameters: Additional property time is not allowed\n"
-                "  - " + (ws / "workflows/workflow-fw/workflow.yaml").string() +
+                "  - " +
+                (ws / "workflows/workflow-fw/workflow.yaml").string() +
                 ": invalid YAML:\n"
                 "    - runs-on is required\n");
 }
@@ -102,7 +109,7 @@ TEST(ValidateCommand, SingleFilesAreChosenByTheirNames) {
   GitRepo repo;
   writeWorkspace(repo);
   repo.Write("README.md", "# not a document\n");
-  repo.Write("Workflow.yaml", kWorkflow);   // case-sensitive: a test
+  repo.Write("Workflow.yaml", kWorkflow);  // case-sensitive: a test
   repo.Write("cfg/workflow.yml", kWorkflow);
   repo.Write("cfg/tests/pre.yaml", "pre-stage: reset\n");  // a DUT pre-stage wherever it is
   struct Case {
@@ -153,9 +160,8 @@ TEST(ValidateCommand, ADirectoryNamedLikeADocumentEndsTheRun) {
   auto result = runIn(repo, repo.root(), {"validate"});
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(afterBanner(result.out),
-            header(repo.root()) + "- duts\n  - passed\n- storage\n" +
-                "validation failed: read " + (repo.root() / ".orvane/storage/x.yaml").string() +
-                ": is a directory\n");
+            header(repo.root()) + "- duts\n  - passed\n- storage\n" + "validation failed: read " +
+                (repo.root() / ".orvane/storage/x.yaml").string() + ": is a directory\n");
 }
 
 TEST(ValidateCommand, NoColourWhenAsked) {
@@ -185,8 +191,9 @@ TEST(ValidateCommand, ThePreCheckNeedsTheWorkspaceAtTheRoot) {
   GitRepo repo;
   auto result = runIn(repo, repo.root(), {"validate"});
   EXPECT_EQ(result.exit_code, 1);
-  EXPECT_EQ(result.err,
-            "orvctl: error: '.orvane' directory does not exist in the root of the git repository\n");
+  EXPECT_EQ(
+      result.err,
+      "orvctl: error: '.orvane' directory does not exist in the root of the git repository\n");
 }
 
 }  // namespace

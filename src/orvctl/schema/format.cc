@@ -99,9 +99,7 @@ bool Matches(std::string_view text, Steps... steps) {
 
 bool IsDate(std::string_view s) { return Matches(s, ScanDate); }
 
-bool IsTime(std::string_view s) {
-  return Matches(s, ScanClock, ScanZone) || Matches(s, ScanClock);
-}
+bool IsTime(std::string_view s) { return Matches(s, ScanClock, ScanZone) || Matches(s, ScanClock); }
 
 bool IsDateTime(std::string_view s) {
   auto t = [](Scanner& sc) { return sc.Eat('T'); };

@@ -265,7 +265,8 @@ std::string Decimal::Format() const {
   }
   if (n > point) {
     out += '.';
-    for (std::int64_t i = point; i < n; ++i) out += i < 0 ? '0' : digits_[static_cast<std::size_t>(i)];
+    for (std::int64_t i = point; i < n; ++i)
+      out += i < 0 ? '0' : digits_[static_cast<std::size_t>(i)];
   }
   return out;
 }
@@ -274,7 +275,8 @@ std::string FormatGoFloat(double value) {
   // The shortest round-trip digits come from to_chars in scientific form; the layout is Go's.
   // (to_chars in fixed form would print the exact binary value of large numbers instead.)
   char buffer[64];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+  auto [end, ec] =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
   std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
   std::string out;
   if (!text.empty() && text[0] == '-') {

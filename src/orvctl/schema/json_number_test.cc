@@ -12,7 +12,8 @@ Decimal D(std::string_view literal) {
 }
 
 TEST(Decimal, RejectsWhatIsNotAJsonNumber) {
-  for (std::string_view text : {"", "-", "01", "1.", ".5", "1e", "1e+", "+1", "0x10", "1 ", "NaN"}) {
+  for (std::string_view text :
+       {"", "-", "01", "1.", ".5", "1e", "1e+", "+1", "0x10", "1 ", "NaN"}) {
     SCOPED_TRACE(text);
     EXPECT_FALSE(Decimal::Parse(text).has_value());
   }
@@ -23,9 +24,9 @@ TEST(Decimal, IsInteger) {
     std::string_view literal;
     bool integer;
   } cases[] = {
-      {"1", true},      {"1.0", true},    {"1e3", true},    {"1.5e300", true},
-      {"-0", true},     {"0.0", true},    {"1.25e2", true}, {"12345678901234567890123", true},
-      {"1.5", false},   {"1e-1", false},  {"1.25e1", false}, {"-0.000001", false},
+      {"1", true},    {"1.0", true},   {"1e3", true},     {"1.5e300", true},
+      {"-0", true},   {"0.0", true},   {"1.25e2", true},  {"12345678901234567890123", true},
+      {"1.5", false}, {"1e-1", false}, {"1.25e1", false}, {"-0.000001", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.literal);
@@ -86,16 +87,21 @@ TEST(Decimal, FormatsLikeBigFloat) {
   struct Case {
     std::string_view literal, text;
   } cases[] = {
-      {"65535", "65535"},         {"1.5", "1.5"},
-      {"1.50", "1.5"},            {"0.1", "0.1"},
-      {"0.0001", "0.0001"},       {"0.00001", "1e-05"},
+      {"65535", "65535"},
+      {"1.5", "1.5"},
+      {"1.50", "1.5"},
+      {"0.1", "0.1"},
+      {"0.0001", "0.0001"},
+      {"0.00001", "1e-05"},
       {"-0.000012345", "-1.2345e-05"},
-      {"1000000", "1e+06"},       {"123456", "123456"},
+      {"1000000", "1e+06"},
+      {"123456", "123456"},
       {"1234567", "1.234567e+06"},
       {"1234567890", "1.23456789e+09"},
       {"12345678901", "1.2345678901e+10"},
       {"0.30000000000000004", "0.30000000000000004"},
-      {"0", "0"},                 {"-0.0", "0"},
+      {"0", "0"},
+      {"-0.0", "0"},
       {"1e400", "1e+400"},
   };
   for (const auto& c : cases) {

@@ -10,14 +10,15 @@ namespace orvctl::schema {
 namespace {
 
 TEST(ParseJson, KeepsNumberLiterals) {
-  auto v = ParseJson(R"([1, -0, 1.50, 1e400, 123456789012345678901234567890, -9223372036854775808])",
-                     KeyOrder::kText);
+  auto v =
+      ParseJson(R"([1, -0, 1.50, 1e400, 123456789012345678901234567890, -9223372036854775808])",
+                KeyOrder::kText);
   ASSERT_TRUE(v.has_value()) << v.error().message();
   std::vector<std::string> literals;
   for (const auto& item : v->array()) literals.emplace_back(item.number());
-  EXPECT_EQ(literals, (std::vector<std::string>{"1", "-0", "1.50", "1e400",
-                                                "123456789012345678901234567890",
-                                                "-9223372036854775808"}));
+  EXPECT_EQ(literals,
+            (std::vector<std::string>{"1", "-0", "1.50", "1e400", "123456789012345678901234567890",
+                                      "-9223372036854775808"}));
 }
 
 TEST(ParseJson, KeyOrders) {

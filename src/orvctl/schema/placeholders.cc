@@ -27,8 +27,8 @@ Result<PlaceholderPatterns> CompileAll() {
   if (!reservation) return Fail(reservation.error());
   auto storage = Regex::Compile(R"(\[\[storage\.(.*?)\]\])");
   if (!storage) return Fail(storage.error());
-  return PlaceholderPatterns{std::move(*any),     std::move(*defaults),    std::move(*input),
-                             std::move(*attributes), std::move(*secrets), std::move(*reservation),
+  return PlaceholderPatterns{std::move(*any),        std::move(*defaults), std::move(*input),
+                             std::move(*attributes), std::move(*secrets),  std::move(*reservation),
                              std::move(*storage)};
 }
 

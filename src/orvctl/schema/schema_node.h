@@ -114,8 +114,8 @@ struct ObjectRules {
 
 struct ValueRules {
   std::optional<std::string> const_value;  // canonical JSON
-  std::vector<std::string> enum_values;     // canonical JSON; empty: no enum
-  std::string enum_text;                    // enum_values joined by ", "
+  std::vector<std::string> enum_values;    // canonical JSON; empty: no enum
+  std::string enum_text;                   // enum_values joined by ", "
 };
 
 struct SchemaNode {

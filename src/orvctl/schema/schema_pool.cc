@@ -18,9 +18,16 @@ namespace {
 
 // Keywords whose value is one schema, a map of schemas, or an array of schemas; the places
 // where "$id" can appear.
-constexpr std::array<std::string_view, 10> kSchemaKeywords = {
-    "additionalItems", "additionalProperties", "contains", "propertyNames", "not",
-    "if",              "then",                 "else",     "items",         "dependencies"};
+constexpr std::array<std::string_view, 10> kSchemaKeywords = {"additionalItems",
+                                                              "additionalProperties",
+                                                              "contains",
+                                                              "propertyNames",
+                                                              "not",
+                                                              "if",
+                                                              "then",
+                                                              "else",
+                                                              "items",
+                                                              "dependencies"};
 constexpr std::array<std::string_view, 3> kSchemaMapKeywords = {"properties", "patternProperties",
                                                                 "definitions"};
 constexpr std::array<std::string_view, 3> kSchemaArrayKeywords = {"allOf", "anyOf", "oneOf"};
@@ -225,8 +232,7 @@ class Compiler {
     auto sub = [&](const JsonValue& value, const Where& step) {
       return CompileAt(value, base, step);
     };
-    auto sub_list = [&](std::string_view keyword,
-                        std::vector<const SchemaNode*>& out) -> Status {
+    auto sub_list = [&](std::string_view keyword, std::vector<const SchemaNode*>& out) -> Status {
       const JsonValue* list = schema.Find(keyword);
       if (list == nullptr) return Ok();
       if (!list->is_array()) return Invalid(where, fmt::format("{} must be an array", keyword));

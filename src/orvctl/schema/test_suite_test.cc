@@ -135,8 +135,9 @@ TEST_P(Draft7Suite, Verdicts) {
       ASSERT_TRUE(violations.has_value()) << violations.error().message();
       bool valid = violations->empty();
       EXPECT_EQ(valid, test.Find("valid")->boolean())
-          << (violations->empty() ? "" : violations->front().field + ": " +
-                                             violations->front().description);
+          << (violations->empty()
+                  ? ""
+                  : violations->front().field + ": " + violations->front().description);
       ++run;
     }
   }

@@ -162,7 +162,8 @@ std::optional<std::vector<std::string>> SplitJsonPointer(std::string_view pointe
   std::size_t start = 1;
   while (true) {
     auto slash = pointer.find('/', start);
-    std::string_view raw = pointer.substr(start, slash == std::string_view::npos ? slash : slash - start);
+    std::string_view raw =
+        pointer.substr(start, slash == std::string_view::npos ? slash : slash - start);
     std::string token;
     for (std::size_t i = 0; i < raw.size(); ++i) {
       if (raw[i] == '~' && i + 1 < raw.size() && (raw[i + 1] == '0' || raw[i + 1] == '1')) {

@@ -30,8 +30,7 @@ TEST(ResolveReference, AsGoNetUrl) {
 
 TEST(JsonPointer, DecodesEscapes) {
   EXPECT_EQ(SplitJsonPointer(""), std::vector<std::string>{});
-  EXPECT_EQ(SplitJsonPointer("/a~1b/~0c/0/"),
-            (std::vector<std::string>{"a/b", "~c", "0", ""}));
+  EXPECT_EQ(SplitJsonPointer("/a~1b/~0c/0/"), (std::vector<std::string>{"a/b", "~c", "0", ""}));
   EXPECT_EQ(SplitJsonPointer("a"), std::nullopt);
   EXPECT_EQ(PercentDecode("percent%25field%22"), "percent%field\"");
   EXPECT_EQ(PercentDecode("bad%2"), std::nullopt);

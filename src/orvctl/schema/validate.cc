@@ -2,20 +2,20 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <memory>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <fmt/core.h>
+#include <sys/stat.h>
 
 #include "orvctl/base/color.h"
 #include "orvctl/base/strings.h"
@@ -128,8 +128,8 @@ Schema schemaFor(std::string_view name) {
     std::vector<Rule> rules;
     auto add = [&](std::string_view pattern, Schema schema) {
       auto compiled = Regex::Compile(pattern);
-      rules.push_back({compiled ? std::optional<Regex>(std::move(*compiled)) : std::nullopt,
-                       schema});
+      rules.push_back(
+          {compiled ? std::optional<Regex>(std::move(*compiled)) : std::nullopt, schema});
     };
     add(R"(^workflow\.(yaml|yml)$)", Schema::WorkflowSchema);
     add(R"(^pre\.(yaml|yml)$)", Schema::DUTPrePostSchema);
@@ -214,9 +214,8 @@ class Run {
   Status validateDir(const std::string& dir) {
     *env_.out << fmt::format("- {}\n", baseName(dir));
     failed_ = false;
-    auto walked = walkTree(dir, [this](const std::string& path, bool) {
-      return validatePath(path);
-    });
+    auto walked =
+        walkTree(dir, [this](const std::string& path, bool) { return validatePath(path); });
     if (!walked) return walked;
     if (!failed_) base::PrintColored(env_, base::Color::kGreen, "  - passed\n");
     return Ok();
@@ -232,10 +231,10 @@ class Run {
   Status validateFile(const std::string& path, Schema schema) {
     auto document = readDocument(path);
     if (!document) return Fail(document.error());
-    Status verdict =
-        *document ? ValidateSchema(**document, schema)
-                  : Fail(fmt::format("file is too large to validate: more than {} bytes",
-                                     kMaxDocumentSize));
+    Status verdict = *document
+                         ? ValidateSchema(**document, schema)
+                         : Fail(fmt::format("file is too large to validate: more than {} bytes",
+                                            kMaxDocumentSize));
     if (verdict) return Ok();
     failed_ = true;
     std::string text = base::ReplaceAll(verdict.error().message(), "- ", "    - ");

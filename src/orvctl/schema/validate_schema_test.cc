@@ -44,8 +44,8 @@ TEST(ValidateSchema, Texts) {
       {"valid workflow", "name: w\ndescription: d\nruns-on: lab\n", Schema::WorkflowSchema, ""},
       {"violation at the root", "name: w\ndescription: d\n", Schema::WorkflowSchema,
        "invalid YAML:\n- runs-on is required"},
-      {"violations at the root and below",
-       "name: w\ndescription: d\nruns-on: 3\nlabels: [a]\n", Schema::WorkflowSchema,
+      {"violations at the root and below", "name: w\ndescription: d\nruns-on: 3\nlabels: [a]\n",
+       Schema::WorkflowSchema,
        "invalid YAML:\n- Additional property labels is not allowed\n"
        "- runs-on: Invalid type. Expected: string, given: integer"},
       {"a step matching no kind: the anyOf line, then the closest kind",
@@ -55,10 +55,11 @@ TEST(ValidateSchema, Texts) {
        Schema::TestSchema,
        "invalid YAML:\n- stages.0.steps.0: Must validate at least one schema (anyOf)\n"
        "- stages.0.steps.0.parameters: executable is required"},
-      {"a reserved stage name", "name: t\ndescription: d\nstages:\n  - name: Setup\n    steps: []\n",
-       Schema::TestSchema, "invalid YAML:\n- stages.0.name: Must not validate the schema (not)"},
-      {"a DUT attribute that is a number",
-       "name: d\nlabel: l\nattributes:\n  port: 22\n", Schema::DUTSchema,
+      {"a reserved stage name",
+       "name: t\ndescription: d\nstages:\n  - name: Setup\n    steps: []\n", Schema::TestSchema,
+       "invalid YAML:\n- stages.0.name: Must not validate the schema (not)"},
+      {"a DUT attribute that is a number", "name: d\nlabel: l\nattributes:\n  port: 22\n",
+       Schema::DUTSchema,
        "invalid YAML:\n- attributes.port: Invalid type. Expected: string, given: integer"},
       {"an unknown schema value", "a: 1\n", static_cast<Schema>(9), "unknown schema type: 9"},
   };
@@ -74,10 +75,12 @@ TEST(ValidateSchema, AnEmptyTestNamesEveryMissingKey) {
 }
 
 TEST(ValidateSchema, ConversionFailuresKeepTheReadersMessage) {
-  for (std::string_view yaml : {"a: b: c\n", "- a\n- b\n", "a: [1, 2\n", "a: \"\\q\"\n", "a: \x01\n"}) {
+  for (std::string_view yaml :
+       {"a: b: c\n", "- a\n- b\n", "a: [1, 2\n", "a: \"\\q\"\n", "a: \x01\n"}) {
     SCOPED_TRACE(yaml);
     std::string verdict = Verdict(yaml, Schema::TestSchema);
-    EXPECT_TRUE(base::StartsWith(verdict, "failed to parse YAML to JSON: failed to unmarshal yaml: "))
+    EXPECT_TRUE(
+        base::StartsWith(verdict, "failed to parse YAML to JSON: failed to unmarshal yaml: "))
         << verdict;
   }
 }

@@ -3,13 +3,13 @@
 
 #include "orvctl/schema/validate.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "tests/support/git_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -48,7 +48,9 @@ TEST(Validate, WalksTheTreeAndEveryWorkspaceInIt) {
   const std::string a = (dir.path() / "a/.orvane").string();
   EXPECT_EQ(result.out, "Validating files in " + dir.path().string() + "...\n" +
                             "- storage\n"
-                            "  - " + a + "/storage/storage.yaml: invalid YAML:\n"
+                            "  - " +
+                            a +
+                            "/storage/storage.yaml: invalid YAML:\n"
                             "    - uri is required\n"
                             "- duts\n"
                             "  - passed\n"
@@ -63,7 +65,8 @@ TEST(Validate, AWorkspaceGivenDirectly) {
   ASSERT_TRUE(result.status.has_value());
   EXPECT_EQ(result.out, "Validating files in " + (dir.path() / ".orvane").string() + "...\n" +
                             "- workflows\n"
-                            "  - " + (dir.path() / ".orvane/workflows/wf/workflow.yml").string() +
+                            "  - " +
+                            (dir.path() / ".orvane/workflows/wf/workflow.yml").string() +
                             ": invalid YAML:\n"
                             "    - description is required\n"
                             "    - runs-on is required\n");
@@ -77,8 +80,18 @@ TEST(Validate, PathsBelowAnUncleanPathAreClean) {
   ASSERT_TRUE(Validate(scripted.env, given).has_value());
   EXPECT_EQ(scripted.out.str(), "Validating files in " + given + "...\n" +
                                     "- duts\n"
-                                    "  - " + (dir.path() / ".orvane/duts/dut.yaml").string() +
+                                    "  - " +
+                                    (dir.path() / ".orvane/duts/dut.yaml").string() +
                                     ": invalid YAML:\n    - label is required\n");
+}
+
+TEST(Validate, AnEmptyPathStandsForTheWorkingTreeRoot) {
+  testing::GitRepo repo;
+  repo.Write(".orvane/duts/dut.yaml", "name: d\nlabel: l\n");
+  fs::create_directories(repo.root() / "src");
+  ScriptedEnv scripted(repo.root() / "src");
+  ASSERT_TRUE(Validate(scripted.env, "").has_value());
+  EXPECT_EQ(scripted.out.str(), "Validating files in ...\n- duts\n  - passed\n");
 }
 
 TEST(Validate, ColoursTheVerdicts) {
@@ -89,7 +102,8 @@ TEST(Validate, ColoursTheVerdicts) {
   ASSERT_TRUE(result.status.has_value());
   EXPECT_EQ(result.out, "Validating files in " + (dir.path() / ".orvane").string() + "...\n" +
                             "- duts\n"
-                            "\x1b[31m  - " + (dir.path() / ".orvane/duts/dut.yaml").string() +
+                            "\x1b[31m  - " +
+                            (dir.path() / ".orvane/duts/dut.yaml").string() +
                             ": invalid YAML:\n    - label is required\n\x1b[0m"
                             "- storage\n"
                             "\x1b[32m  - passed\n\x1b[0m");
@@ -106,13 +120,16 @@ TEST(Validate, BadDocumentsAreReportedAndTheRunGoesOn) {
     std::string_view name;
     std::string content;
   } cases[] = {
-      {"binary.yaml", std::string("\x7f" "ELF\x02\x01\x01\0\0\0", 10)},
+      {"binary.yaml", std::string("\x7f"
+                                  "ELF\x02\x01\x01\0\0\0",
+                                  10)},
       {"latin1.yaml", "name: caf\xe9\n"},
       {"deep.yaml", "a: " + std::string(100000, '[')},
       {"bomb.yaml", alias_bomb},
       {"huge.yaml", "name: " + std::string(kMaxDocumentSize, 'x') + "\n"},
   };
-  for (const auto& c : cases) dir.Write(std::string(".orvane/workflows/") + std::string(c.name), c.content);
+  for (const auto& c : cases)
+    dir.Write(std::string(".orvane/workflows/") + std::string(c.name), c.content);
   dir.Write(".orvane/workflows/workflow.yaml", kWorkflow);
   auto result = RunValidate(dir.path() / ".orvane");
   ASSERT_TRUE(result.status.has_value()) << result.status.error().message();

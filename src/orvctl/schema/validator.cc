@@ -394,8 +394,7 @@ class Evaluation {
     out.score += 1;
   }
 
-  void Number(const SchemaNode& node, const JsonValue& value, Outcome& out,
-              const PathStep* path) {
+  void Number(const SchemaNode& node, const JsonValue& value, Outcome& out, const PathStep* path) {
     if (node.number) {
       const NumberRules& n = *node.number;
       auto number = Decimal::Parse(value.number());
@@ -422,8 +421,7 @@ class Evaluation {
     out.score += 1;
   }
 
-  void String(const SchemaNode& node, const JsonValue& value, Outcome& out,
-              const PathStep* path) {
+  void String(const SchemaNode& node, const JsonValue& value, Outcome& out, const PathStep* path) {
     const std::string& text = value.string();
     if (node.string) {
       const StringRules& t = *node.string;
@@ -512,8 +510,7 @@ class Evaluation {
     }
   }
 
-  void Object(const SchemaNode& node, const JsonValue& value, Outcome& out,
-              const PathStep* path) {
+  void Object(const SchemaNode& node, const JsonValue& value, Outcome& out, const PathStep* path) {
     if (node.object) ObjectChecks(node, *node.object, value, out, path);
     out.score += 1;
   }
@@ -669,11 +666,13 @@ std::string Describe(const Finding& f) {
       return Fill("String length must be less than or equal to {{.max}}",
                   {{"max", std::to_string(*n.string->max_length)}});
     case Kind::kPattern:
-      return Fill("Does not match pattern '{{.pattern}}'", {{"pattern", n.string->pattern->pattern()}});
+      return Fill("Does not match pattern '{{.pattern}}'",
+                  {{"pattern", n.string->pattern->pattern()}});
     case Kind::kFormat:
       return Fill("Does not match format '{{.format}}'", {{"format", n.format->name}});
     case Kind::kMultipleOf:
-      return Fill("Must be a multiple of {{.multiple}}", {{"multiple", n.number->multiple_of->text}});
+      return Fill("Must be a multiple of {{.multiple}}",
+                  {{"multiple", n.number->multiple_of->text}});
     case Kind::kMinimum:
       return Fill("Must be greater than or equal to {{.min}}", {{"min", n.number->minimum->text}});
     case Kind::kExclusiveMinimum:
