@@ -41,50 +41,109 @@ Status Register(SchemaPoolData& data, std::string key, SchemaLocation location) 
 }
 
 // Indexes the "$id"s of `value` and of the schemas below it.
-Status IndexIds(SchemaPoolData& data, const JsonValue& value, std::string base) {
+Status IndexIds(SchemaPoolData& data, const JsonValue& value, std::string_view base) {
   if (!value.is_object() || value.Find("$ref") != nullptr) return Ok();
+  std::string own_base;
   if (const auto* id = value.Find("$id"); id != nullptr && id->is_string()) {
     std::string resolved = ResolveReference(base, id->string());
     std::string_view fragment = Fragment(resolved);
     std::string document(WithoutFragment(resolved));
     if (fragment.empty()) {
-      if (auto s = Register(data, document, {&value, base}); !s) return s;
-      base = std::move(document);
+      if (auto s = Register(data, document, {&value, std::string(base)}); !s) return s;
+      own_base = std::move(document);
+      base = own_base;
     } else if (fragment[0] != '/') {
-      if (auto s = Register(data, resolved, {&value, base}); !s) return s;
+      if (auto s = Register(data, resolved, {&value, std::string(base)}); !s) return s;
     }
   }
-  auto visit = [&](const JsonValue& child) { return IndexIds(data, child, base); };
-  for (auto keyword : kSchemaKeywords) {
-    const JsonValue* child = value.Find(keyword);
-    if (child == nullptr) continue;
-    if (child->is_array() && keyword == "items") {
-      for (const auto& item : child->array()) {
-        if (auto s = visit(item); !s) return s;
+  auto contains = [](const auto& list, std::string_view key) {
+    return std::find(list.begin(), list.end(), key) != list.end();
+  };
+  // One pass over the members: schemas sit below a few keywords only.
+  for (const auto& [key, child] : value.members()) {
+    if (contains(kSchemaKeywords, key)) {
+      if (child.is_array() && key == "items") {
+        for (const auto& item : child.array()) {
+          if (auto s = IndexIds(data, item, base); !s) return s;
+        }
+      } else if (child.is_object() && key == "dependencies") {
+        for (const auto& [name, dependency] : child.members()) {
+          if (auto s = IndexIds(data, dependency, base); !s) return s;
+        }
+      } else if (auto s = IndexIds(data, child, base); !s) {
+        return s;
       }
-    } else if (child->is_object() && keyword == "dependencies") {
-      for (const auto& [name, dependency] : child->members()) {
-        if (auto s = visit(dependency); !s) return s;
+    } else if (contains(kSchemaMapKeywords, key) && child.is_object()) {
+      for (const auto& [name, member] : child.members()) {
+        if (auto s = IndexIds(data, member, base); !s) return s;
       }
-    } else if (auto s = visit(*child); !s) {
-      return s;
-    }
-  }
-  for (auto keyword : kSchemaMapKeywords) {
-    const JsonValue* map = value.Find(keyword);
-    if (map == nullptr || !map->is_object()) continue;
-    for (const auto& [name, child] : map->members()) {
-      if (auto s = visit(child); !s) return s;
-    }
-  }
-  for (auto keyword : kSchemaArrayKeywords) {
-    const JsonValue* list = value.Find(keyword);
-    if (list == nullptr || !list->is_array()) continue;
-    for (const auto& child : list->array()) {
-      if (auto s = visit(child); !s) return s;
+    } else if (contains(kSchemaArrayKeywords, key) && child.is_array()) {
+      for (const auto& item : child.array()) {
+        if (auto s = IndexIds(data, item, base); !s) return s;
+      }
     }
   }
   return Ok();
+}
+
+// Keyword groups present in a schema object, found in one pass over its members.
+enum KeywordGroup : unsigned {
+  kCombinationKeywords = 1 << 0,
+  kNumberKeywords = 1 << 1,
+  kStringKeywords = 1 << 2,
+  kArrayKeywords = 1 << 3,
+  kObjectKeywords = 1 << 4,
+  kValueKeywords = 1 << 5,
+};
+
+unsigned GroupsOf(const JsonValue& schema) {
+  struct Entry {
+    std::string_view keyword;
+    unsigned group;
+  };
+  static constexpr Entry kGroups[] = {
+      {"anyOf", kCombinationKeywords},
+      {"oneOf", kCombinationKeywords},
+      {"allOf", kCombinationKeywords},
+      {"not", kCombinationKeywords},
+      {"if", kCombinationKeywords},
+      {"then", kCombinationKeywords},
+      {"else", kCombinationKeywords},
+      {"dependencies", kCombinationKeywords},
+      {"multipleOf", kNumberKeywords},
+      {"maximum", kNumberKeywords},
+      {"exclusiveMaximum", kNumberKeywords},
+      {"minimum", kNumberKeywords},
+      {"exclusiveMinimum", kNumberKeywords},
+      {"minLength", kStringKeywords},
+      {"maxLength", kStringKeywords},
+      {"pattern", kStringKeywords},
+      {"items", kArrayKeywords},
+      {"additionalItems", kArrayKeywords},
+      {"minItems", kArrayKeywords},
+      {"maxItems", kArrayKeywords},
+      {"uniqueItems", kArrayKeywords},
+      {"contains", kArrayKeywords},
+      {"minProperties", kObjectKeywords},
+      {"maxProperties", kObjectKeywords},
+      {"required", kObjectKeywords},
+      {"properties", kObjectKeywords},
+      {"patternProperties", kObjectKeywords},
+      {"additionalProperties", kObjectKeywords},
+      {"propertyNames", kObjectKeywords},
+      {"const", kValueKeywords},
+      {"enum", kValueKeywords},
+  };
+  unsigned groups = 0;
+  for (const auto& [key, value] : schema.members()) {
+    for (const auto& entry : kGroups) {
+      if (entry.keyword.size() == key.size() && entry.keyword == key) {
+        groups |= entry.group;
+        break;
+      }
+    }
+  }
+  return groups;
 }
 
 std::optional<std::uint8_t> TypeBit(std::string_view name) {
@@ -325,15 +384,10 @@ class Compiler {
       }
     }
 
-    auto has_any = [&](std::initializer_list<std::string_view> keywords) {
-      for (auto keyword : keywords) {
-        if (schema.Find(keyword) != nullptr) return true;
-      }
-      return false;
-    };
+    const unsigned groups = GroupsOf(schema);
 
     // combinations and conditions
-    if (has_any({"anyOf", "oneOf", "allOf", "not", "if", "then", "else", "dependencies"})) {
+    if (groups & kCombinationKeywords) {
       auto& c = *(node.combinations = std::make_unique<Combinations>());
       if (auto s = sub_list("anyOf", c.any_of); !s) return s;
       if (auto s = sub_list("oneOf", c.one_of); !s) return s;
@@ -367,7 +421,7 @@ class Compiler {
     }
 
     // numbers
-    if (has_any({"multipleOf", "maximum", "exclusiveMaximum", "minimum", "exclusiveMinimum"})) {
+    if (groups & kNumberKeywords) {
       auto& n = *(node.number = std::make_unique<NumberRules>());
       if (auto s = bound("multipleOf", n.multiple_of); !s) return s;
       if (n.multiple_of && (n.multiple_of->value.is_zero() || n.multiple_of->value.is_negative())) {
@@ -380,7 +434,7 @@ class Compiler {
     }
 
     // strings
-    if (has_any({"minLength", "maxLength", "pattern"})) {
+    if (groups & kStringKeywords) {
       auto& t = *(node.string = std::make_unique<StringRules>());
       if (auto s = count("minLength", t.min_length); !s) return s;
       if (auto s = count("maxLength", t.max_length); !s) return s;
@@ -398,7 +452,7 @@ class Compiler {
     }
 
     // arrays
-    if (has_any({"items", "additionalItems", "minItems", "maxItems", "uniqueItems", "contains"})) {
+    if (groups & kArrayKeywords) {
       auto& a = *(node.array = std::make_unique<ArrayRules>());
       if (const JsonValue* items = schema.Find("items"); items != nullptr) {
         if (items->is_array()) {
@@ -423,8 +477,7 @@ class Compiler {
     }
 
     // objects
-    if (has_any({"minProperties", "maxProperties", "required", "properties", "patternProperties",
-                 "additionalProperties", "propertyNames"})) {
+    if (groups & kObjectKeywords) {
       auto& o = *(node.object = std::make_unique<ObjectRules>());
       if (auto s = count("minProperties", o.min_properties); !s) return s;
       if (auto s = count("maxProperties", o.max_properties); !s) return s;
@@ -470,7 +523,7 @@ class Compiler {
     }
 
     // any type
-    if (has_any({"const", "enum"})) {
+    if (groups & kValueKeywords) {
       auto& v = *(node.value = std::make_unique<ValueRules>());
       if (const JsonValue* value = schema.Find("const"); value != nullptr) {
         v.const_value = CanonicalJson(*value);

@@ -1,6 +1,7 @@
 #include "orvctl/schema/schema_set.h"
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -23,8 +24,9 @@ struct SchemaSet {
 };
 
 SchemaSet& TheSet() {
-  static SchemaSet set;
-  return set;
+  // Never destroyed: freeing the compiled set at exit would only cost every run time.
+  static SchemaSet* const set = std::make_unique<SchemaSet>().release();
+  return *set;
 }
 
 // Registers the files below `dir`, entries in name order, subdirectories depth first where they
