@@ -447,8 +447,10 @@ class Compiler {
     }
     if (const JsonValue* format = schema.Find("format"); format != nullptr) {
       if (!format->is_string()) return Invalid(where, "format must be a string");
-      node.format = std::make_unique<FormatRule>(
-          FormatRule{format->string(), FindFormatCheck(format->string())});
+      FormatCheck check = FindFormatCheck(format->string());
+      // A first call compiles the expression a check may use, so that no validation has to.
+      if (check != nullptr) check("");
+      node.format = std::make_unique<FormatRule>(FormatRule{format->string(), check});
     }
 
     // arrays
