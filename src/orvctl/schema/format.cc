@@ -199,7 +199,7 @@ bool ScanQuotedString(Scanner& sc) {
   return false;
 }
 
-bool ScanAddrSpec(Scanner& sc) {
+bool ScanMailbox(Scanner& sc) {
   bool local = (!sc.done() && sc.s[sc.pos] == '"') ? ScanQuotedString(sc) : ScanDotAtom(sc);
   if (!local || !sc.Eat('@')) return false;
   if (sc.Eat('[')) {
@@ -220,7 +220,7 @@ bool IsEmail(std::string_view s) {
   {
     Scanner sc{s};
     SkipSpace(sc);
-    if (ScanAddrSpec(sc)) {
+    if (ScanMailbox(sc)) {
       SkipSpace(sc);
       if (sc.done()) return true;
     }
@@ -238,7 +238,7 @@ bool IsEmail(std::string_view s) {
       return false;
     }
   }
-  if (!sc.Eat('<') || !ScanAddrSpec(sc) || !sc.Eat('>')) return false;
+  if (!sc.Eat('<') || !ScanMailbox(sc) || !sc.Eat('>')) return false;
   SkipSpace(sc);
   return sc.done();
 }

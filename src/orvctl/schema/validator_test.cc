@@ -267,10 +267,10 @@ TEST(Validator, ClosestAlternative) {
 TEST(Validator, Paths) {
   RunTable({
       {"keys and indices",
-       R"({"properties": {"spec": {"properties": {"items": {"items":
+       R"({"properties": {"config": {"properties": {"items": {"items":
            {"properties": {"name": {"type": "string"}}}}}}}})",
-       R"({"spec": {"items": [{"name": "ok"}, {"name": 1}]}})",
-       {"spec.items.1.name: Invalid type. Expected: string, given: integer"}},
+       R"({"config": {"items": [{"name": "ok"}, {"name": 1}]}})",
+       {"config.items.1.name: Invalid type. Expected: string, given: integer"}},
       {"a key with a dot is not escaped",
        R"({"properties": {"nested": {"additionalProperties": {"type": "string"}}}})",
        R"({"nested": {"x.y": 1}})",
