@@ -126,7 +126,7 @@ bool IsIntegerLiteral(std::string_view literal) {
   return d && d->IsInteger();
 }
 
-// Code points; a byte that is not valid UTF-8 counts as one.
+// Code points of a string, which the reader has checked to be valid UTF-8.
 std::int64_t CodePoints(std::string_view s) {
   std::int64_t n = 0;
   for (char c : s) {
@@ -161,27 +161,16 @@ class Evaluation {
   // for finding the alternative of anyOf/oneOf/contains that holds, which spares computing the
   // scores of the others whenever one holds.
   bool Holds(const SchemaNode& node, const JsonValue& value, const PathStep* path) {
-    if (mode_ == Mode::kVerdict) {
-      // Already looking for a verdict: this is a nested question, asked the same way.
-      Mode saved_mode = mode_;
-      bool saved_failed = failed_;
-      failed_ = false;
-      Outcome out;
-      Walk(node, value, out, path);
-      bool holds = out.valid() && !failed_;
-      mode_ = saved_mode;
-      failed_ = saved_failed;
-      return holds;
-    }
+    // Also when already looking for a verdict: this is then a nested question, asked apart.
     Mode saved_mode = mode_;
+    bool saved_failed = failed_;
     mode_ = Mode::kVerdict;
     failed_ = false;
     Outcome out;
     Walk(node, value, out, path);
-    bool holds = out.valid();
     mode_ = saved_mode;
-    failed_ = false;
-    return holds;
+    failed_ = saved_failed;
+    return out.valid();
   }
 
   // Sub without findings: errors and score only. When no alternative holds, they are all probed
