@@ -72,36 +72,6 @@ Result<std::string> ExpandPath(const base::Env& env, std::string_view text) {
   return normal;
 }
 
-// Checks that `value` converts to the kind; the converted value is produced again when applied.
-Status CheckValue(const base::Env& env, ValueKind kind, std::string_view value) {
-  switch (kind) {
-    case ValueKind::kBool: {
-      auto b = ParseBool(value);
-      if (!b) return Fail(b.error());
-      return Ok();
-    }
-    case ValueKind::kInt64: {
-      auto i = ParseInt64(value);
-      if (!i) return Fail(i.error());
-      return Ok();
-    }
-    case ValueKind::kMap: {
-      auto kv = ParseMapWord(value);
-      if (!kv) return Fail(kv.error());
-      return Ok();
-    }
-    case ValueKind::kPath: {
-      auto p = ExpandPath(env, value);
-      if (!p) return Fail(p.error());
-      return Ok();
-    }
-    case ValueKind::kString:
-    case ValueKind::kStringList:
-      return Ok();
-  }
-  return Ok();
-}
-
 Status Apply(const base::Env& env, ValueKind kind, const Binding& target, std::string_view value) {
   switch (kind) {
     case ValueKind::kBool: {
@@ -136,6 +106,17 @@ Status Apply(const base::Env& env, ValueKind kind, const Binding& target, std::s
     }
   }
   return Ok();
+}
+
+// Checks that `value` converts to the kind by applying it to scratch variables; the real
+// variables get it only after the pre-checks.
+Status CheckValue(const base::Env& env, ValueKind kind, std::string_view value) {
+  bool boolean = false;
+  std::string text;
+  std::int64_t integer = 0;
+  std::vector<std::string> list;
+  std::map<std::string, std::string> map;
+  return Apply(env, kind, {&boolean, &text, &integer, &list, &map}, value);
 }
 
 void ResetToDefault(const base::Env& env, ValueKind kind, const Binding& target,
