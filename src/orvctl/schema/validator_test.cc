@@ -251,6 +251,15 @@ TEST(Validator, ClosestAlternative) {
        R"({"oneOf": [{"required": ["p"]}, {"required": ["q"]}]})",
        "{}",
        {"(root): Must validate one and only one schema (oneOf)", "(root): p is required"}},
+      {"a nested anyOf that fails still counts its closest branch",
+       R"({"anyOf": [
+           {"type": "object", "required": ["z"]},
+           {"type": "object", "required": ["k"],
+            "properties": {"k": {"anyOf": [{"type": "string"}, {"type": "boolean"}]}}}]})",
+       R"({"k": 1})",
+       {"(root): Must validate at least one schema (anyOf)",
+        "k: Must validate at least one schema (anyOf)",
+        "k: Invalid type. Expected: string, given: integer"}},
       {"deeper partial matches score higher",
        R"({"properties": {"steps": {"items": {"anyOf": [
            {"type": "object", "required": ["sleep"], "additionalProperties": false,
