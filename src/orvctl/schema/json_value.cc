@@ -25,6 +25,33 @@ std::string_view JsonTypeName(JsonType type) {
   return "unknown";
 }
 
+JsonValue::~JsonValue() {
+  auto* array = std::get_if<Array>(&data_);
+  auto* object = std::get_if<Object>(&data_);
+  if (array == nullptr && object == nullptr) return;
+  std::vector<JsonValue> pending;
+  // Moves the containers among `value`'s children to `pending`; what stays has no nesting.
+  auto detach = [&pending](JsonValue& value) {
+    if (auto* items = std::get_if<Array>(&value.data_)) {
+      for (auto& item : *items) {
+        if (item.is_array() || item.is_object()) pending.push_back(std::move(item));
+      }
+    } else if (auto* members = std::get_if<Object>(&value.data_)) {
+      for (auto& member : members->members) {
+        if (member.second.is_array() || member.second.is_object()) {
+          pending.push_back(std::move(member.second));
+        }
+      }
+    }
+  };
+  detach(*this);
+  while (!pending.empty()) {
+    JsonValue value = std::move(pending.back());
+    pending.pop_back();
+    detach(value);
+  }
+}
+
 JsonValue JsonValue::Boolean(bool value) {
   JsonValue v;
   v.data_ = value;
@@ -87,17 +114,111 @@ class Parser {
       : text_(text), sorted_(order == KeyOrder::kSorted) {}
 
   Result<JsonValue> Parse() {
-    SkipSpace();
-    if (!ParseValue(0)) return Fail(std::move(error_));
-    SkipSpace();
-    if (pos_ != text_.size()) {
-      Error("unexpected text after the value");
-      return Fail(std::move(error_));
-    }
+    if (!ParseText()) return Fail(std::move(error_));
     return std::move(values_.back());
   }
 
  private:
+  // An open array or object. Its finished children wait on the scratch stacks (values_ for an
+  // array, members_ for an object) from `start` on, so that the container is allocated once, at
+  // its size, when it closes.
+  struct Frame {
+    bool is_object;
+    std::size_t start;
+    std::string key;  // of the member being read
+  };
+
+  // Iterative, with the open containers on frames_: nesting depth costs no native stack.
+  bool ParseText() {
+    SkipSpace();
+    while (true) {
+      // A value is expected here.
+      if (pos_ >= text_.size()) return Error("unexpected end of input");
+      char c = text_[pos_];
+      if (c == '{' || c == '[') {
+        if (frames_.size() >= kMaxJsonDepth) {
+          return Error(fmt::format("nesting deeper than {} levels", kMaxJsonDepth));
+        }
+        bool is_object = c == '{';
+        frames_.push_back(Frame{is_object, is_object ? members_.size() : values_.size(), {}});
+        ++pos_;
+        SkipSpace();
+        if (pos_ < text_.size() && text_[pos_] == (is_object ? '}' : ']')) {
+          ++pos_;
+          Close();
+        } else {
+          if (is_object && !ReadKey()) return false;
+          continue;
+        }
+      } else if (!ParseScalar()) {
+        return false;
+      }
+      // A value is complete: place it, then look for what follows it.
+      while (true) {
+        if (frames_.empty()) {
+          SkipSpace();
+          if (pos_ != text_.size()) return Error("unexpected text after the value");
+          return true;
+        }
+        Frame& frame = frames_.back();
+        if (frame.is_object) {
+          members_.emplace_back(std::move(frame.key), std::move(values_.back()));
+          values_.pop_back();
+        }
+        SkipSpace();
+        if (pos_ >= text_.size()) return Error("unexpected end of input");
+        if (text_[pos_] == ',') {
+          ++pos_;
+          SkipSpace();
+          if (frame.is_object && !ReadKey()) return false;
+          break;
+        }
+        if (text_[pos_] == (frame.is_object ? '}' : ']')) {
+          ++pos_;
+          Close();
+          continue;
+        }
+        return Error(frame.is_object ? "expected ',' or '}'" : "expected ',' or ']'");
+      }
+    }
+  }
+
+  // Reads `"key":` of the next member of the open object.
+  bool ReadKey() {
+    if (pos_ >= text_.size() || text_[pos_] != '"') return Error("expected a key");
+    if (!ParseString(frames_.back().key)) return false;
+    SkipSpace();
+    if (pos_ >= text_.size() || text_[pos_] != ':') return Error("expected ':'");
+    ++pos_;
+    SkipSpace();
+    return true;
+  }
+
+  // Builds the innermost open container from its children and pushes it on values_.
+  void Close() {
+    Frame frame = std::move(frames_.back());
+    frames_.pop_back();
+    if (frame.is_object) {
+      JsonValue object = JsonValue::EmptyObject(sorted_);
+      auto& members = object.object().members;
+      members.reserve(members_.size() - frame.start);
+      for (std::size_t i = frame.start; i < members_.size(); ++i) {
+        members.push_back(std::move(members_[i]));
+      }
+      members_.resize(frame.start);
+      if (sorted_) SortMembers(members);
+      values_.push_back(std::move(object));
+      return;
+    }
+    JsonValue array = JsonValue::EmptyArray();
+    auto& items = array.array();
+    items.reserve(values_.size() - frame.start);
+    for (std::size_t i = frame.start; i < values_.size(); ++i)
+      items.push_back(std::move(values_[i]));
+    values_.resize(frame.start);
+    values_.push_back(std::move(array));
+  }
+
   // Records the first error, at the current byte (counted from 1).
   bool Error(std::string_view what) {
     if (error_.empty()) error_ = fmt::format("invalid JSON at byte {}: {}", pos_ + 1, what);
@@ -118,14 +239,9 @@ class Parser {
     return true;
   }
 
-  // Parses one value and pushes it on values_.
-  bool ParseValue(std::size_t depth) {
-    if (pos_ >= text_.size()) return Error("unexpected end of input");
+  // Parses a string, number or literal and pushes it on values_.
+  bool ParseScalar() {
     switch (text_[pos_]) {
-      case '{':
-        return ParseObject(depth);
-      case '[':
-        return ParseArray(depth);
       case '"': {
         std::string value;
         if (!ParseString(value)) return false;
@@ -310,90 +426,6 @@ class Parser {
     }
   }
 
-  bool Open(std::size_t depth) {
-    if (depth >= kMaxJsonDepth) {
-      return Error(fmt::format("nesting deeper than {} levels", kMaxJsonDepth));
-    }
-    ++pos_;
-    SkipSpace();
-    return true;
-  }
-
-  bool ParseArray(std::size_t depth) {
-    if (!Open(depth)) return false;
-    std::size_t start = values_.size();
-    if (pos_ < text_.size() && text_[pos_] == ']') {
-      ++pos_;
-    } else {
-      while (true) {
-        if (!ParseValue(depth + 1)) return false;
-        SkipSpace();
-        if (pos_ >= text_.size()) return Error("unexpected end of input");
-        if (text_[pos_] == ',') {
-          ++pos_;
-          SkipSpace();
-          continue;
-        }
-        if (text_[pos_] == ']') {
-          ++pos_;
-          break;
-        }
-        return Error("expected ',' or ']'");
-      }
-    }
-    // Children wait on the scratch stack, so that the array is allocated once at its size.
-    JsonValue array = JsonValue::EmptyArray();
-    auto& items = array.array();
-    items.reserve(values_.size() - start);
-    for (std::size_t i = start; i < values_.size(); ++i) items.push_back(std::move(values_[i]));
-    values_.resize(start);
-    values_.push_back(std::move(array));
-    return true;
-  }
-
-  bool ParseObject(std::size_t depth) {
-    if (!Open(depth)) return false;
-    std::size_t start = members_.size();
-    if (pos_ < text_.size() && text_[pos_] == '}') {
-      ++pos_;
-    } else {
-      while (true) {
-        if (pos_ >= text_.size() || text_[pos_] != '"') return Error("expected a key");
-        std::string key;
-        if (!ParseString(key)) return false;
-        SkipSpace();
-        if (pos_ >= text_.size() || text_[pos_] != ':') return Error("expected ':'");
-        ++pos_;
-        SkipSpace();
-        if (!ParseValue(depth + 1)) return false;
-        members_.emplace_back(std::move(key), std::move(values_.back()));
-        values_.pop_back();
-        SkipSpace();
-        if (pos_ >= text_.size()) return Error("unexpected end of input");
-        if (text_[pos_] == ',') {
-          ++pos_;
-          SkipSpace();
-          continue;
-        }
-        if (text_[pos_] == '}') {
-          ++pos_;
-          break;
-        }
-        return Error("expected ',' or '}'");
-      }
-    }
-    JsonValue object = JsonValue::EmptyObject(sorted_);
-    auto& members = object.object().members;
-    members.reserve(members_.size() - start);
-    for (std::size_t i = start; i < members_.size(); ++i) {
-      members.push_back(std::move(members_[i]));
-    }
-    members_.resize(start);
-    if (sorted_) SortMembers(members);
-    values_.push_back(std::move(object));
-    return true;
-  }
-
   // Byte order; of repeated keys the last value stays, as in a decoded map.
   static void SortMembers(std::vector<JsonValue::Member>& members) {
     std::stable_sort(members.begin(), members.end(),
@@ -406,6 +438,7 @@ class Parser {
   std::string_view text_;
   std::size_t pos_ = 0;
   bool sorted_;
+  std::vector<Frame> frames_;
   std::vector<JsonValue> values_;
   std::vector<JsonValue::Member> members_;
   std::string error_;

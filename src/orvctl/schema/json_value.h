@@ -33,6 +33,14 @@ class JsonValue {
   };
 
   JsonValue() = default;
+  JsonValue(const JsonValue&) = default;
+  JsonValue(JsonValue&&) noexcept = default;
+  JsonValue& operator=(const JsonValue&) = default;
+  JsonValue& operator=(JsonValue&&) noexcept = default;
+  // Takes nested containers apart level by level: a deeply nested value must not exhaust the stack
+  // when it goes away.
+  ~JsonValue();
+
   static JsonValue Boolean(bool value);
   static JsonValue NumberLiteral(std::string literal);
   static JsonValue String(std::string value);
