@@ -7,24 +7,6 @@
 
 namespace orvctl::schema {
 
-std::string_view JsonTypeName(JsonType type) {
-  switch (type) {
-    case JsonType::kNull:
-      return "null";
-    case JsonType::kBoolean:
-      return "boolean";
-    case JsonType::kNumber:
-      return "number";
-    case JsonType::kString:
-      return "string";
-    case JsonType::kArray:
-      return "array";
-    case JsonType::kObject:
-      return "object";
-  }
-  return "unknown";
-}
-
 JsonValue::~JsonValue() {
   auto* array = std::get_if<Array>(&data_);
   auto* object = std::get_if<Object>(&data_);

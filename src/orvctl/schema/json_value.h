@@ -13,10 +13,6 @@ namespace orvctl::schema {
 
 enum class JsonType { kNull, kBoolean, kNumber, kString, kArray, kObject };
 
-// Name of a JSON type as the validator's messages spell it ("null", "boolean", ...; a number is
-// "number").
-std::string_view JsonTypeName(JsonType type);
-
 // A parsed JSON value that keeps each number as its literal text, so that comparisons can be
 // exact.
 class JsonValue {
