@@ -2,6 +2,12 @@
 
 #include <string>
 
+#if defined(__SANITIZE_ADDRESS__)
+// libgit2 1.5 does not free the pcre2 match data of its configuration regexes; those leaks are
+// the library's, not ours, and would drown every report of LeakSanitizer.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libpcre2-8.so\n"; }
+#endif
+
 namespace orvctl::git {
 
 void EnsureLibgit2() {
