@@ -1,5 +1,6 @@
 #include "orvctl/cli/banner.h"
 
+#include <filesystem>
 #include <ostream>
 
 #include <fmt/core.h>
@@ -22,9 +23,29 @@ std::string PrintUser(const base::Env& env) {
   return fmt::format("Logged in as {}", base::Paint(env, base::Color::kGreen, user->email));
 }
 
+namespace {
+
+// Whether `dir` or one of its parents looks like a working copy or a git directory. Opening a
+// repository initialises libgit2, which parses the system's whole certificate bundle; outside
+// any repository that work buys nothing, and the banner runs on every start.
+bool MayBeInsideRepository(const std::filesystem::path& dir) {
+  std::error_code ec;
+  for (auto path = dir; !path.empty(); path = path.parent_path()) {
+    if (std::filesystem::exists(path / ".git", ec)) return true;
+    if (std::filesystem::is_regular_file(path / "HEAD", ec) &&
+        std::filesystem::is_directory(path / "objects", ec)) {
+      return true;
+    }
+    if (path == path.root_path()) break;
+  }
+  return false;
+}
+
+}  // namespace
+
 std::string PrintRepo(const base::Env& env) {
   auto cwd = env.working_dir();
-  if (!cwd) return "";
+  if (!cwd || !MayBeInsideRepository(*cwd)) return "";
   auto repo = git::CheckIfDirectoryIsGitRepository(env, *cwd);
   if (!repo) return "";
   auto head = git::HeadHash(*repo);
