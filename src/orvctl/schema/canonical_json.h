@@ -1,7 +1,6 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 
 #include "orvctl/schema/json_value.h"
 
@@ -14,8 +13,5 @@ namespace orvctl::schema {
 std::string CanonicalJson(const JsonValue& value);
 // The same, appended to `out`.
 void AppendCanonicalJson(std::string& out, const JsonValue& value);
-
-// `text` as a Go-escaped JSON string literal, quotes included; invalid UTF-8 bytes become \ufffd.
-std::string GoJsonQuote(std::string_view text);
 
 }  // namespace orvctl::schema

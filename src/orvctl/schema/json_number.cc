@@ -1,8 +1,6 @@
 #include "orvctl/schema/json_number.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -267,55 +265,6 @@ std::string Decimal::Format() const {
     out += '.';
     for (std::int64_t i = point; i < n; ++i)
       out += i < 0 ? '0' : digits_[static_cast<std::size_t>(i)];
-  }
-  return out;
-}
-
-std::string FormatGoFloat(double value) {
-  // The shortest round-trip digits come from to_chars in scientific form; the layout is Go's.
-  // (to_chars in fixed form would print the exact binary value of large numbers instead.)
-  char buffer[64];
-  auto [end, ec] =
-      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
-  std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
-  std::string out;
-  if (!text.empty() && text[0] == '-') {
-    out += '-';
-    text.remove_prefix(1);
-  }
-  auto e = text.find('e');
-  std::string digits;
-  for (char c : text.substr(0, e)) {
-    if (c != '.') digits += c;
-  }
-  int exponent = std::stoi(std::string(text.substr(e + 1)));
-  double magnitude = std::fabs(value);
-  if (magnitude != 0 && (magnitude < 1e-6 || magnitude >= 1e21)) {
-    out += digits[0];
-    if (digits.size() > 1) {
-      out += '.';
-      out.append(digits, 1);
-    }
-    // Go writes "e-7" and "e+21": at least one exponent digit, and a sign always.
-    out += exponent < 0 ? "e-" : "e+";
-    out += std::to_string(exponent < 0 ? -exponent : exponent);
-    return out;
-  }
-  if (digits == "0") return out + "0";
-  // Plain: digits with the point placed by the exponent, padded with zeros.
-  auto n = static_cast<int>(digits.size());
-  int point = exponent + 1;
-  if (point <= 0) {
-    out += "0.";
-    out.append(static_cast<std::size_t>(-point), '0');
-    out += digits;
-  } else if (point >= n) {
-    out += digits;
-    out.append(static_cast<std::size_t>(point - n), '0');
-  } else {
-    out.append(digits, 0, static_cast<std::size_t>(point));
-    out += '.';
-    out.append(digits, static_cast<std::size_t>(point));
   }
   return out;
 }

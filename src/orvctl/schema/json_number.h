@@ -35,8 +35,4 @@ class Decimal {
   std::int64_t exponent_ = 0;
 };
 
-// Go's encoding/json text for a float64: shortest round-trip digits, plain for
-// 1e-6 <= |x| < 1e21, else "1e+21" / "1e-7".
-std::string FormatGoFloat(double value);
-
 }  // namespace orvctl::schema

@@ -119,31 +119,5 @@ TEST(Decimal, ToInt64) {
   EXPECT_EQ(D("1e30").ToInt64(), std::nullopt);
 }
 
-TEST(FormatGoFloat, WritesAsGoEncodingJson) {
-  struct Case {
-    double value;
-    std::string_view text;
-  } cases[] = {
-      {1, "1"},
-      {1.5, "1.5"},
-      {1e20, "100000000000000000000"},
-      {1e21, "1e+21"},
-      {1e23, "1e+23"},
-      {1e-6, "0.000001"},
-      {1e-7, "1e-7"},
-      {1.5e-7, "1.5e-7"},
-      {1.5e300, "1.5e+300"},
-      {-0.0, "-0"},
-      {18446744073709551615.0, "18446744073709552000"},
-      {123456.789, "123456.789"},
-      {0.000123, "0.000123"},
-      {0, "0"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
-    EXPECT_EQ(FormatGoFloat(c.value), c.text);
-  }
-}
-
 }  // namespace
 }  // namespace orvctl::schema

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "orvctl/schema/canonical_json.h"
+#include "orvctl/schema/go_json.h"
 
 namespace orvctl::schema {
 namespace {

@@ -8,6 +8,7 @@
 #include <fmt/core.h>
 
 #include "orvctl/schema/canonical_json.h"
+#include "orvctl/schema/go_json.h"
 #include "orvctl/schema/schema_node.h"
 #include "orvctl/schema/uri.h"
 #include "orvctl/schema/validator.h"

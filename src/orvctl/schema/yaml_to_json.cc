@@ -26,6 +26,7 @@
 #include <yaml-cpp/parser.h>
 
 #include "orvctl/base/strings.h"
+#include "orvctl/schema/go_json.h"
 
 namespace orvctl::schema {
 
@@ -1525,142 +1526,6 @@ class Decoder {
 // ---------------------------------------------------------------------------------------------
 // JSON in the form of Go's encoding/json: sorted keys, HTML-safe strings, shortest floats.
 
-// Decodes one UTF-8 character as Go does; 0 when the bytes at `at` are not a valid one.
-size_t validRuneWidth(std::string_view s, size_t at, uint32_t& rune) {
-  unsigned char c0 = static_cast<unsigned char>(s[at]);
-  auto cont = [&](size_t k, unsigned char low, unsigned char high) {
-    if (at + k >= s.size()) {
-      return false;
-    }
-    unsigned char c = static_cast<unsigned char>(s[at + k]);
-    return c >= low && c <= high;
-  };
-  if (c0 >= 0xC2 && c0 <= 0xDF && cont(1, 0x80, 0xBF)) {
-    rune = ((c0 & 0x1Fu) << 6) | (s[at + 1] & 0x3F);
-    return 2;
-  }
-  if (c0 >= 0xE0 && c0 <= 0xEF) {
-    unsigned char low = c0 == 0xE0 ? 0xA0 : 0x80;
-    unsigned char high = c0 == 0xED ? 0x9F : 0xBF;
-    if (cont(1, low, high) && cont(2, 0x80, 0xBF)) {
-      rune = ((c0 & 0x0Fu) << 12) | ((s[at + 1] & 0x3Fu) << 6) | (s[at + 2] & 0x3F);
-      return 3;
-    }
-  }
-  if (c0 >= 0xF0 && c0 <= 0xF4) {
-    unsigned char low = c0 == 0xF0 ? 0x90 : 0x80;
-    unsigned char high = c0 == 0xF4 ? 0x8F : 0xBF;
-    if (cont(1, low, high) && cont(2, 0x80, 0xBF) && cont(3, 0x80, 0xBF)) {
-      rune = ((c0 & 0x07u) << 18) | ((s[at + 1] & 0x3Fu) << 12) | ((s[at + 2] & 0x3Fu) << 6) |
-             (s[at + 3] & 0x3F);
-      return 4;
-    }
-  }
-  return 0;
-}
-
-void appendJSONString(std::string& out, std::string_view s) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  out += '"';
-  for (size_t i = 0; i < s.size();) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-      switch (c) {
-        case '"':
-          out += "\\\"";
-          break;
-        case '\\':
-          out += "\\\\";
-          break;
-        case '\n':
-          out += "\\n";
-          break;
-        case '\r':
-          out += "\\r";
-          break;
-        case '\t':
-          out += "\\t";
-          break;
-        default:
-          if (c < 0x20 || c == '<' || c == '>' || c == '&') {
-            out += "\\u00";
-            out += kHex[c >> 4];
-            out += kHex[c & 0xF];
-          } else {
-            out += static_cast<char>(c);
-          }
-      }
-      ++i;
-      continue;
-    }
-    uint32_t rune = 0;
-    size_t width = validRuneWidth(s, i, rune);
-    if (width == 0) {
-      out += "\\ufffd";  // each byte of an invalid sequence on its own
-      ++i;
-    } else if (rune == 0x2028 || rune == 0x2029) {
-      out += rune == 0x2028 ? "\\u2028" : "\\u2029";
-      i += width;
-    } else {
-      out.append(s.substr(i, width));
-      i += width;
-    }
-  }
-  out += '"';
-}
-
-// Shortest round-trip digits, laid out as Go does: plain notation for 1e-6 <= |f| < 1e21, else
-// exponent notation without a leading zero in a negative exponent ("1e-7", "1e+21").
-void appendGoFloat(std::string& out, double f) {
-  char buffer[64];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, f, std::chars_format::scientific);
-  std::string sci(buffer, end);
-  double magnitude = std::fabs(f);
-  if (magnitude != 0 && (magnitude < 1e-6 || magnitude >= 1e21)) {
-    size_t n = sci.size();
-    if (n >= 4 && sci[n - 4] == 'e' && sci[n - 3] == '-' && sci[n - 2] == '0') {
-      sci[n - 2] = sci[n - 1];
-      sci.pop_back();
-    }
-    out += sci;
-    return;
-  }
-  // std::to_chars in fixed notation prints every digit of large values ("18446744073709551616")
-  // where Go pads the shortest digits with zeros ("18446744073709552000"): lay them out here.
-  bool negative = sci[0] == '-';
-  size_t e_at = sci.find('e');
-  std::string digits;
-  for (size_t k = negative ? 1 : 0; k < e_at; ++k) {
-    if (sci[k] != '.') {
-      digits += sci[k];
-    }
-  }
-  int exponent = 0;
-  std::string_view e = std::string_view(sci).substr(e_at + 1);
-  if (e[0] == '+') e.remove_prefix(1);
-  std::from_chars(e.data(), e.data() + e.size(), exponent);
-  if (negative) {
-    out += '-';
-  }
-  if (magnitude == 0) {
-    out += '0';
-  } else if (exponent >= 0) {
-    size_t integer_digits = static_cast<size_t>(exponent) + 1;
-    if (digits.size() <= integer_digits) {
-      out += digits;
-      out.append(integer_digits - digits.size(), '0');
-    } else {
-      out += digits.substr(0, integer_digits);
-      out += '.';
-      out += digits.substr(integer_digits);
-    }
-  } else {
-    out += "0.";
-    out.append(static_cast<size_t>(-exponent - 1), '0');
-    out += digits;
-  }
-}
-
 Status appendJSON(std::string& out, const Value& value) {
   switch (value.kind) {
     case Value::Kind::kNull:
@@ -1681,10 +1546,10 @@ Status appendJSON(std::string& out, const Value& value) {
         return Fail(value.number > 0 ? "json: unsupported value: +Inf"
                                      : "json: unsupported value: -Inf");
       }
-      appendGoFloat(out, value.number);
+      out += FormatGoFloat(value.number);
       break;
     case Value::Kind::kString:
-      appendJSONString(out, value.text);
+      AppendGoJsonString(out, value.text);
       break;
     case Value::Kind::kSequence: {
       out += '[';
@@ -1704,7 +1569,7 @@ Status appendJSON(std::string& out, const Value& value) {
       for (const auto& [key, member] : *value.members) {
         if (!first) out += ',';
         first = false;
-        appendJSONString(out, key);
+        AppendGoJsonString(out, key);
         out += ':';
         if (auto ok = appendJSON(out, member); !ok) return ok;
       }
