@@ -7,9 +7,9 @@
 
 namespace orvctl::schema {
 
-// Converts the first document of `yaml` (whose top level must be a mapping, or null) into JSON
-// text with byte-sorted keys. Fails with "failed to unmarshal yaml: ..." or
+// Converts the first document of YAML text `source` (whose top level must be a mapping, or null)
+// into JSON text with byte-sorted keys. Fails with "failed to unmarshal yaml: ..." or
 // "failed to marshal json: ...".
-Result<std::string> ParseYAMLToJSON(std::string_view yaml);
+Result<std::string> ParseYAMLToJSON(std::string_view source);
 
 }  // namespace orvctl::schema
