@@ -13,6 +13,7 @@
 
 #include "orvctl/schema/embedded_fs.h"
 #include "orvctl/schema/validate_schema.h"
+#include "orvctl/workspace/templates.h"
 
 namespace orvctl::schema {
 namespace {
@@ -201,60 +202,29 @@ void expectVerdicts(Schema schema, const std::vector<Case>& cases) {
 }
 
 TEST(SchemaSet, InitTemplatesAreValid) {
+  // The templates `init` writes, filled with a plain and with an escaped name.
   const struct {
     Schema schema;
-    std::string_view text;
-  } templates[] = {
-      {Schema::WorkflowSchema,
-       "# Example Workflow Configuration for quantum-matrix\n"
-       "name: quantum-matrix\n"
-       "description: \"This is a sample workflow configuration\"\n"
-       "runs-on: dut-example-label\n"},
-      {Schema::TestSchema,
-       "# Example Test Configuration for quantum-matrix\n"
-       "name: Example Test\n"
-       "description: This is a sample test configuration\n"
-       "\n"
-       "binary-not-required: true\n"
-       "\n"
-       "stages:\n"
-       "- name: Example Stage\n"
-       "  steps:\n"
-       "  - cmd: cmd\n"
-       "    name: Example Step\n"
-       "    transport:\n"
-       "      proto: local\n"
-       "    parameters:\n"
-       "      executable: echo\n"
-       "      args: [\"Hello, World!\"]\n"},
-      {Schema::DUTSchema,
-       "# Example Device-under-Test Configuration for quantum-matrix\n"
-       "name: Example-DUT\n"
-       "label: dut-example-label\n"
-       "attributes:\n"
-       "  Host: \"dut.example.com\"\n"
-       "  Flasher: \"flasher.example.com\"\n"},
-      {Schema::DUTPrePostSchema,
-       " #Example Pre-Stage for a device\n"
-       "pre-stage:\n"
-       "  - cmd: cmd\n"
-       "    name: Prepare the DUT\n"
-       "    transport:\n"
-       "      proto: local\n"
-       "    parameters:\n"
-       "      executable: echo\n"
-       "      args: [\"Hello from the Prestage. Templating works here!\"]\n"},
-      {Schema::DUTPrePostSchema,
-       "# Example Post-Stage for a device\n"
-       "post-stage:\n"
-       "  - cmd: cmd\n"
-       "    name: Clean up the DUT\n"
-       "    transport:\n"
-       "      proto: local\n"
-       "    parameters:\n"
-       "      executable: echo\n"
-       "      args: [\"Hello from the Poststage. Templating works here as well!\"]\n"},
+    const workspace::Template& tmpl;
+  } kinds[] = {
+      {Schema::WorkflowSchema, workspace::kWorkflowTemplate},
+      {Schema::TestSchema, workspace::kTestTemplate},
+      {Schema::DUTSchema, workspace::kDutTemplate},
+      {Schema::DUTPrePostSchema, workspace::kPreStageTemplate},
+      {Schema::DUTPrePostSchema, workspace::kPostStageTemplate},
   };
+  struct Filled {
+    Schema schema;
+    std::string text;
+  };
+  std::vector<Filled> templates;
+  for (const auto& kind : kinds) {
+    for (std::string_view name : {"quantum-matrix", "a&b \"x\""}) {
+      auto text = workspace::fillTemplate(kind.tmpl, name);
+      ASSERT_TRUE(text.has_value()) << kind.tmpl.name;
+      templates.push_back({kind.schema, *text});
+    }
+  }
   for (const auto& t : templates) {
     SCOPED_TRACE(t.text);
     const Status got = ValidateSchema(t.text, t.schema);
