@@ -68,13 +68,20 @@ void MultipartWriter::AddFile(std::string_view field, std::string_view filename,
 }
 
 Result<std::size_t> MultipartWriter::Read(std::span<char> buffer) {
-  if (!closed_) {
-    closed_ = true;
-    std::string closing = parts_ == 0 ? "" : "\r\n";
-    closing += "--" + boundary_ + "--\r\n";
-    segments_.push_back(Segment{std::move(closing), nullptr});
-  }
-  while (!segments_.empty() && !buffer.empty()) {
+  while (!buffer.empty()) {
+    if (segments_.empty()) {
+      if (closed_) break;
+      if (source_) {
+        auto more = source_(*this);
+        if (!more) return Fail(more.error());
+        if (*more) continue;
+        source_ = nullptr;
+      }
+      closed_ = true;
+      std::string closing = parts_ == 0 ? "" : "\r\n";
+      closing += "--" + boundary_ + "--\r\n";
+      segments_.push_back(Segment{std::move(closing), nullptr});
+    }
     Segment& segment = segments_.front();
     if (text_offset_ < segment.text.size()) {
       size_t count = std::min(buffer.size(), segment.text.size() - text_offset_);

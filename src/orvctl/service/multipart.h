@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -30,8 +31,14 @@ class MultipartWriter : public BodyReader {
   void AddFile(std::string_view field, std::string_view filename,
                std::shared_ptr<BodyReader> content);
 
+  // Called whenever every part added so far has been read, so that parts can be added while the
+  // body is sent: it adds parts and returns true, or returns false when no more parts follow (the
+  // closing boundary comes next), or an error that ends the body.
+  using PartSource = std::function<Result<bool>(MultipartWriter&)>;
+  void SetPartSource(PartSource source) { source_ = std::move(source); }
+
   // The next bytes of the body; 0 after the closing boundary. Fails with the error of a part's
-  // reader.
+  // reader or of the part source.
   Result<std::size_t> Read(std::span<char> buffer) override;
 
  private:
@@ -43,6 +50,7 @@ class MultipartWriter : public BodyReader {
 
   std::string boundary_;
   std::deque<Segment> segments_;
+  PartSource source_;
   size_t parts_ = 0;
   bool closed_ = false;
   size_t text_offset_ = 0;
