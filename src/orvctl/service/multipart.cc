@@ -68,7 +68,11 @@ void MultipartWriter::AddFile(std::string_view field, std::string_view filename,
 }
 
 Result<std::size_t> MultipartWriter::Read(std::span<char> buffer) {
-  while (!buffer.empty()) {
+  // The buffer is filled as far as the parts allow, so that small parts and their headers travel
+  // together instead of as one tiny write (and chunk) each.
+  std::size_t filled = 0;
+  while (filled < buffer.size()) {
+    std::span<char> rest = buffer.subspan(filled);
     if (segments_.empty()) {
       if (closed_) break;
       if (source_) {
@@ -84,20 +88,24 @@ Result<std::size_t> MultipartWriter::Read(std::span<char> buffer) {
     }
     Segment& segment = segments_.front();
     if (text_offset_ < segment.text.size()) {
-      size_t count = std::min(buffer.size(), segment.text.size() - text_offset_);
-      std::memcpy(buffer.data(), segment.text.data() + text_offset_, count);
+      size_t count = std::min(rest.size(), segment.text.size() - text_offset_);
+      std::memcpy(rest.data(), segment.text.data() + text_offset_, count);
       text_offset_ += count;
-      return count;
+      filled += count;
+      continue;
     }
     if (segment.content) {
-      auto read = segment.content->Read(buffer);
+      auto read = segment.content->Read(rest);
       if (!read) return Fail(read.error());
-      if (*read > 0) return *read;
+      if (*read > 0) {
+        filled += *read;
+        continue;
+      }
     }
     segments_.pop_front();
     text_offset_ = 0;
   }
-  return std::size_t{0};
+  return filled;
 }
 
 }  // namespace orvctl::service
