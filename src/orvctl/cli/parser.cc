@@ -10,6 +10,7 @@
 #include <fmt/core.h>
 #include <fmt/ranges.h>
 
+#include "orvctl/base/files.h"
 #include "orvctl/base/strings.h"
 
 namespace orvctl::cli {
@@ -60,8 +61,9 @@ Result<std::string> ExpandPath(const base::Env& env, std::string_view text) {
   if (text == "-") return std::string(text);
   std::filesystem::path path(text);
   if (path.is_absolute()) return std::string(text);
-  if (base::StartsWith(text, "~/")) {
-    path = std::filesystem::path(env.Getenv("HOME")) / text.substr(2);
+  // A lone "~" stays a relative name here; only "~/..." is below the home directory.
+  if (base::IsHomePath(text) && text != "~") {
+    path = base::ExpandHome(env.Getenv("HOME"), text);
   } else {
     auto cwd = env.working_dir();
     if (!cwd) return Fail(cwd.error());
@@ -505,7 +507,7 @@ ParseResult Parse(const base::Env& env, const Program& program,
       continue;
     }
 
-    if (!only_positional && base::StartsWith(token, "--")) {
+    if (!only_positional && token.starts_with("--")) {
       std::string name = token.substr(2);
       std::optional<std::string> value;
       if (size_t eq = name.find('='); eq != std::string::npos) {

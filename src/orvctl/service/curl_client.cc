@@ -27,8 +27,8 @@ using HeaderList = std::unique_ptr<curl_slist, SlistDeleter>;
 
 // State shared with the callbacks of one transfer.
 struct Transfer {
-  HttpResponse response;
-  BodyReader* stream = nullptr;
+  base::HttpResponse response;
+  base::BodyReader* stream = nullptr;
   std::optional<Error> stream_error;
 };
 
@@ -39,7 +39,7 @@ std::string operation(std::string_view method) {
   return op;
 }
 
-std::unexpected<Error> requestFailure(const HttpRequest& request, std::string_view cause) {
+std::unexpected<Error> requestFailure(const base::HttpRequest& request, std::string_view cause) {
   return Fail(fmt::format("{} {}: {}", operation(request.method), base::Quote(request.url), cause));
 }
 
@@ -63,7 +63,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
   auto& response = transfer->response;
   if (line.starts_with("HTTP/")) {
     // A new response begins (after an interim 100 or a followed redirect): forget the last.
-    response = HttpResponse{};
+    response = base::HttpResponse{};
     auto first_space = line.find(' ');
     if (first_space != std::string_view::npos) {
       auto rest = line.substr(first_space + 1);
@@ -109,14 +109,14 @@ size_t onRead(char* buffer, size_t size, size_t count, void* user) {
   return *read;
 }
 
-class CurlClient : public HttpClient {
+class CurlClient : public base::HttpClient {
  public:
   CurlClient() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
   }
 
-  Result<HttpResponse> Do(const HttpRequest& request, const base::Deadline& deadline) override {
+  Result<base::HttpResponse> Do(const base::HttpRequest& request, const base::Deadline& deadline) override {
     if (deadline.Expired()) return requestFailure(request, "context deadline exceeded");
     EasyHandle easy(curl_easy_init());
     if (!easy) return requestFailure(request, "cannot create a transfer handle");
@@ -221,6 +221,6 @@ class CurlClient : public HttpClient {
 
 }  // namespace
 
-std::shared_ptr<HttpClient> NewCurlClient() { return std::make_shared<CurlClient>(); }
+std::shared_ptr<base::HttpClient> NewCurlClient() { return std::make_shared<CurlClient>(); }
 
 }  // namespace orvctl::service
