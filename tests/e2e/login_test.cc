@@ -8,11 +8,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "tests/support/test_jwt.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/git_fixture.h"
 #include "tests/support/run_orvctl.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_jwt.h"
 
 namespace orvctl::testing {
 namespace {

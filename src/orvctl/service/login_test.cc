@@ -2,15 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "orvctl/service/curl_client.h"
-
 #include "orvctl/service/authorization.h"
+#include "orvctl/service/curl_client.h"
 #include "orvctl/service/login_cmd.h"
-#include "tests/support/test_jwt.h"
-#include "tests/support/fake_env.h"
 #include "orvctl/service/token_store.h"
+#include "tests/support/fake_env.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_jwt.h"
 
 namespace orvctl::service {
 namespace {

@@ -209,6 +209,14 @@ constexpr auto recordFields(const PostJobRequestRequest*) {
                     Field{"credentials", &PostJobRequestRequest::credentials}};
 }
 
+// The envelope of an answer.
+template <class T>
+constexpr auto recordFields(const Response<T>*) {
+  return std::tuple{Field{"code", &Response<T>::code, Omit::kEmpty},
+                    Field{"error", &Response<T>::error, Omit::kEmpty},
+                    Field{"data", &Response<T>::data, Omit::kEmpty}};
+}
+
 // Answers that carry no data: any object (or null) decodes, and the data is written as {}.
 constexpr auto recordFields(const EmptyResponse*) { return std::tuple{}; }
 
@@ -278,6 +286,10 @@ ORVCTL_JSON_SHAPE(bool)
 ORVCTL_JSON_SHAPE(Json)
 ORVCTL_JSON_SHAPE(std::map<std::string, std::string>)
 ORVCTL_JSON_SHAPE(VCSReferences)
+// Whole envelopes, as the tests write them.
+ORVCTL_JSON_SHAPE(Response<EmptyResponse>)
+ORVCTL_JSON_SHAPE(Response<std::string>)
+ORVCTL_JSON_SHAPE(Response<std::vector<Test>>)
 
 #undef ORVCTL_RECORD_JSON
 #undef ORVCTL_JSON_SHAPE

@@ -3,11 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "orvctl/service/curl_client.h"
-
 #include "orvctl/service/records.h"
-#include "tests/support/stub_http_client.h"
 #include "tests/support/fake_env.h"
 #include "tests/support/fake_service.h"
+#include "tests/support/stub_http_client.h"
 
 namespace orvctl::service {
 namespace {

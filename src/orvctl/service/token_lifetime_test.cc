@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/test_jwt.h"
 #include "tests/support/fake_env.h"
+#include "tests/support/test_jwt.h"
 
 namespace orvctl::service {
 namespace {
