@@ -1,5 +1,7 @@
 #include "orvctl/source/references.h"
 
+#include <cstdint>
+
 #include <fmt/core.h>
 
 namespace orvctl::source {
@@ -12,20 +14,59 @@ std::unexpected<Error> emptyMember(std::string_view what, std::string_view provi
   return Fail(fmt::format("cannot unmarshal {} into a {} reference", what, provider));
 }
 
-// Parses `text` as one JSON object and hands it to `read`, which fills the record's members;
-// the reader's messages come back as errors.
+// Reads member `key` of `object` into `out` when present and not null; a value of another type
+// fails with "type must be <type>, but is <actual>". The type is checked before reading, so the
+// JSON library never throws here.
+Status readMember(const Json& object, const char* key, std::string& out) {
+  auto it = object.find(key);
+  if (it == object.end() || it->is_null()) return Ok();
+  if (!it->is_string()) return Fail(fmt::format("type must be string, but is {}", it->type_name()));
+  out = it->get<std::string>();
+  return Ok();
+}
+Status readMember(const Json& object, const char* key, bool& out) {
+  auto it = object.find(key);
+  if (it == object.end() || it->is_null()) return Ok();
+  if (!it->is_boolean()) {
+    return Fail(fmt::format("type must be boolean, but is {}", it->type_name()));
+  }
+  out = it->get<bool>();
+  return Ok();
+}
+Status readMember(const Json& object, const char* key, std::int64_t& out) {
+  auto it = object.find(key);
+  if (it == object.end() || it->is_null()) return Ok();
+  if (!it->is_number_integer()) {
+    return Fail(fmt::format("type must be integer, but is {}", it->type_name()));
+  }
+  if (it->is_number_unsigned() &&
+      it->get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX)) {
+    return Fail(fmt::format("number {} does not fit a 64-bit integer", it->dump()));
+  }
+  out = it->get<std::int64_t>();
+  return Ok();
+}
+
+// Parses `text` as one JSON object and reads its members with `read`, which returns the first
+// member that failed.
 template <class T, class ReadFn>
 Result<T> decodeObject(std::string_view text, ReadFn read) {
   auto parsed = service::ParseJsonDocument(text);
   if (!parsed) return Fail(parsed.error());
-  T ref;
-  try {
-    service::ExpectObject(*parsed);
-    read(*parsed, ref);
-  } catch (const std::exception& e) {
-    return Fail(service::JsonErrorMessage(e));
+  if (!parsed->is_object()) {
+    return Fail(fmt::format("type must be object, but is {}", parsed->type_name()));
   }
+  T ref;
+  if (auto status = read(*parsed, ref); !status) return Fail(status.error());
   return ref;
+}
+
+// Runs the member reads in order and keeps the first failure.
+template <class... Reads>
+Status firstFailure(Reads... reads) {
+  Status status = Ok();
+  ((status ? (status = reads()) : status), ...);
+  return status;
 }
 
 }  // namespace
@@ -53,40 +94,41 @@ std::string GerritReference::InstanceURL() const {
 
 Json EncodeReference(const GithubReference& ref) {
   Json j = Json::object();
-  service::WriteField(j, "organization", ref.organization);
-  service::WriteField(j, "repository", ref.repository);
-  service::WriteField(j, "installation", ref.installation);
+  j["organization"] = ref.organization;
+  j["repository"] = ref.repository;
+  j["installation"] = ref.installation;
   return j;
 }
 
 Json EncodeReference(const GitlabReference& ref) {
   Json j = Json::object();
-  service::WriteField(j, "instance", ref.instance);
-  service::WriteField(j, "organization", ref.organization);
-  service::WriteField(j, "repository", ref.repository);
-  service::WriteField(j, "project_id", ref.project_id);
-  service::WriteField(j, "token", ref.token);
-  service::WriteFieldOmitEmpty(j, "http", ref.http);
-  service::WriteFieldOmitEmpty(j, "port", ref.port);
+  j["instance"] = ref.instance;
+  j["organization"] = ref.organization;
+  j["repository"] = ref.repository;
+  j["project_id"] = ref.project_id;
+  j["token"] = ref.token;
+  if (ref.http) j["http"] = true;
+  if (ref.port != 0) j["port"] = ref.port;
   return j;
 }
 
 Json EncodeReference(const GerritReference& ref) {
   Json j = Json::object();
-  service::WriteField(j, "host", ref.Instance);
-  service::WriteField(j, "project", ref.project);
-  service::WriteFieldOmitEmpty(j, "username", ref.username);
-  service::WriteFieldOmitEmpty(j, "password", ref.password);
-  service::WriteFieldOmitEmpty(j, "http", ref.http);
-  service::WriteFieldOmitEmpty(j, "port", ref.port);
+  j["host"] = ref.Instance;
+  j["project"] = ref.project;
+  if (!ref.username.empty()) j["username"] = ref.username;
+  if (!ref.password.empty()) j["password"] = ref.password;
+  if (ref.http) j["http"] = true;
+  if (ref.port != 0) j["port"] = ref.port;
   return j;
 }
 
 Result<GithubReference> DecodeGithubReference(std::string_view text) {
   auto ref = decodeObject<GithubReference>(text, [](const Json& j, GithubReference& r) {
-    service::ReadField(j, "organization", r.organization);
-    service::ReadField(j, "repository", r.repository);
-    service::ReadField(j, "installation", r.installation);
+    return firstFailure(
+        [&] { return readMember(j, "organization", r.organization); },
+        [&] { return readMember(j, "repository", r.repository); },
+        [&] { return readMember(j, "installation", r.installation); });
   });
   if (!ref) return ref;
   if (ref->organization.empty()) return emptyMember("string organization", "github");
@@ -96,13 +138,14 @@ Result<GithubReference> DecodeGithubReference(std::string_view text) {
 
 Result<GitlabReference> DecodeGitlabReference(std::string_view text) {
   auto ref = decodeObject<GitlabReference>(text, [](const Json& j, GitlabReference& r) {
-    service::ReadField(j, "instance", r.instance);
-    service::ReadField(j, "organization", r.organization);
-    service::ReadField(j, "repository", r.repository);
-    service::ReadField(j, "project_id", r.project_id);
-    service::ReadField(j, "token", r.token);
-    service::ReadField(j, "http", r.http);
-    service::ReadField(j, "port", r.port);
+    return firstFailure(
+        [&] { return readMember(j, "instance", r.instance); },
+        [&] { return readMember(j, "organization", r.organization); },
+        [&] { return readMember(j, "repository", r.repository); },
+        [&] { return readMember(j, "project_id", r.project_id); },
+        [&] { return readMember(j, "token", r.token); },
+        [&] { return readMember(j, "http", r.http); },
+        [&] { return readMember(j, "port", r.port); });
   });
   if (!ref) return ref;
   if (ref->instance.empty()) return emptyMember("instance field instance", "gitlab");
@@ -113,12 +156,13 @@ Result<GitlabReference> DecodeGitlabReference(std::string_view text) {
 
 Result<GerritReference> DecodeGerritReference(std::string_view text) {
   auto ref = decodeObject<GerritReference>(text, [](const Json& j, GerritReference& r) {
-    service::ReadField(j, "host", r.Instance);
-    service::ReadField(j, "project", r.project);
-    service::ReadField(j, "username", r.username);
-    service::ReadField(j, "password", r.password);
-    service::ReadField(j, "http", r.http);
-    service::ReadField(j, "port", r.port);
+    return firstFailure(
+        [&] { return readMember(j, "host", r.Instance); },
+        [&] { return readMember(j, "project", r.project); },
+        [&] { return readMember(j, "username", r.username); },
+        [&] { return readMember(j, "password", r.password); },
+        [&] { return readMember(j, "http", r.http); },
+        [&] { return readMember(j, "port", r.port); });
   });
   if (!ref) return ref;
   if (ref->Instance.empty()) return emptyMember("string host", "gerrit");

@@ -46,12 +46,12 @@ std::string EncodeSyncQuery(const SyncQuery& query) {
 
 Status Synchronization(const base::Env& env, const base::Deadline& deadline,
                        std::string_view project_id, const SyncQuery& query,
-                       const service::AuthToken& token, std::shared_ptr<service::BodyReader> body,
+                       const service::AuthToken& token, std::shared_ptr<base::BodyReader> body,
                        std::string_view content_type) {
   auto limit = deadline.Narrow(base::kUploadTimeout);
   auto id = base::ParseUlid(project_id);
   if (!id) return FailWrap("error creating request", id.error());
-  service::HttpRequest request;
+  base::HttpRequest request;
   request.method = "POST";
   request.url = token.UnscopedURL("synchronization/" + id->String());
   if (std::string encoded = EncodeSyncQuery(query); !encoded.empty()) {

@@ -7,7 +7,7 @@
 #include "orvctl/base/deadline.h"
 #include "orvctl/base/env.h"
 #include "orvctl/base/error.h"
-#include "orvctl/service/http_client.h"
+#include "orvctl/base/http_client.h"
 #include "orvctl/service/request.h"
 
 namespace orvctl::sync {
@@ -29,7 +29,7 @@ std::string EncodeSyncQuery(const SyncQuery& query);
 // status "failed to synchronize project: <envelope error>", "error unmarshalling response: ...".
 Status Synchronization(const base::Env& env, const base::Deadline& deadline,
                        std::string_view project_id, const SyncQuery& query,
-                       const service::AuthToken& token, std::shared_ptr<service::BodyReader> body,
+                       const service::AuthToken& token, std::shared_ptr<base::BodyReader> body,
                        std::string_view content_type);
 
 }  // namespace orvctl::sync

@@ -21,7 +21,7 @@ Error packaging(Error cause) { return Wrap("failed packaging directory", std::mo
 // Streams one workspace file into its part. The file is opened when its part is first read; a
 // file that ends before the size it had when opened fails instead of sending a short part that
 // would look complete.
-class WorkspaceFile : public service::BodyReader {
+class WorkspaceFile : public base::BodyReader {
  public:
   WorkspaceFile(const fs::path& path, fs::path shown) : path_(std::move(shown)), file_(path) {}
 

@@ -18,7 +18,7 @@ namespace orvctl::sync {
 // use does not grow with the workspace. A YAML file fewer than three levels deep is passed over
 // with "Skipping <path>: Invalid directory structure" on env.out. Any failure ends the body with
 // "failed packaging directory: ..." and the path that failed.
-class WorkspaceBody : public service::BodyReader {
+class WorkspaceBody : public base::BodyReader {
  public:
   // `workspace` is read; `shown` is the same directory as the user named it, used in the paths
   // of messages.
