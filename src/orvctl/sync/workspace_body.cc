@@ -66,9 +66,13 @@ WorkspaceBody::WorkspaceBody(const base::Env& env, fs::path workspace, fs::path 
 
 Result<std::size_t> WorkspaceBody::Read(std::span<char> buffer) { return writer_.Read(buffer); }
 
+fs::path WorkspaceBody::shownPath(const fs::path& relative) const {
+  return relative.empty() ? shown_ : (shown_ / relative).lexically_normal();
+}
+
 Status WorkspaceBody::enter(const fs::path& relative) {
   fs::path dir = (workspace_ / relative).lexically_normal();
-  std::string shown = (shown_ / relative).lexically_normal().string();
+  std::string shown = shownPath(relative).string();
   std::error_code ec;
   fs::directory_iterator it(dir, ec);
   if (ec) return Fail(packaging(Error(fmt::format("open {}: {}", shown, ec.message()))));
@@ -110,7 +114,7 @@ Result<bool> WorkspaceBody::addNextPart(service::MultipartWriter& writer) {
     }
     fs::path relative = level.relative / level.names[level.next++];
     fs::path path = (workspace_ / relative).lexically_normal();
-    fs::path shown = (shown_ / relative).lexically_normal();
+    fs::path shown = shownPath(relative);
     auto status = fs::symlink_status(path, ec);
     if (ec) {
       return Fail(packaging(Error(fmt::format("lstat {}: {}", shown.string(), ec.message()))));

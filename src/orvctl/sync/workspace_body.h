@@ -39,6 +39,8 @@ class WorkspaceBody : public base::BodyReader {
   // Adds the part of the next uploaded file; false when the walk is done.
   Result<bool> addNextPart(service::MultipartWriter& writer);
   Status enter(const std::filesystem::path& relative);
+  // The path of `relative` as messages show it: below the workspace as the user named it.
+  std::filesystem::path shownPath(const std::filesystem::path& relative) const;
   // Whether the YAML file at `relative` is uploaded (printing the skip line when it is not).
   bool wanted(const std::filesystem::path& relative) const;
 
