@@ -61,5 +61,31 @@ TEST(Multipart, ReaderErrorsPassThrough) {
   EXPECT_EQ(n.error().message(), "open /nonexistent/x: No such file or directory");
 }
 
+TEST(Multipart, PartsFromASourceWhileReading) {
+  ScriptedEnv t;
+  MultipartWriter writer(t.env);
+  const std::string b = writer.Boundary();
+  int calls = 0;
+  writer.SetPartSource([&calls](MultipartWriter& w) -> Result<bool> {
+    if (++calls > 2) return false;
+    w.AddField("n", std::to_string(calls));
+    return true;
+  });
+  // A whole buffer is filled across parts.
+  std::string buffer(4096, '\0');
+  auto n = writer.Read(std::span<char>(buffer.data(), buffer.size()));
+  ASSERT_TRUE(n.has_value());
+  EXPECT_EQ(buffer.substr(0, *n), "--" + b + "\r\nContent-Disposition: form-data; name=\"n\"\r\n\r\n1\r\n--" +
+                                      b + "\r\nContent-Disposition: form-data; name=\"n\"\r\n\r\n2\r\n--" +
+                                      b + "--\r\n");
+  EXPECT_EQ(calls, 3);
+
+  MultipartWriter failing(t.env);
+  failing.SetPartSource([](MultipartWriter&) -> Result<bool> { return Fail("walk failed"); });
+  auto failed = failing.Read(std::span<char>(buffer.data(), buffer.size()));
+  ASSERT_FALSE(failed.has_value());
+  EXPECT_EQ(failed.error().message(), "walk failed");
+}
+
 }  // namespace
 }  // namespace orvctl::service
