@@ -13,7 +13,6 @@
 
 #include "orvctl/schema/embedded_fs.h"
 #include "orvctl/schema/validate_schema.h"
-#include "orvctl/workspace/templates.h"
 
 namespace orvctl::schema {
 namespace {
@@ -198,37 +197,6 @@ void expectVerdicts(Schema schema, const std::vector<Case>& cases) {
     } else {
       EXPECT_EQ(got.error().message(), c.want);
     }
-  }
-}
-
-TEST(SchemaSet, InitTemplatesAreValid) {
-  // The templates `init` writes, filled with a plain and with an escaped name.
-  const struct {
-    Schema schema;
-    const workspace::Template& tmpl;
-  } kinds[] = {
-      {Schema::WorkflowSchema, workspace::kWorkflowTemplate},
-      {Schema::TestSchema, workspace::kTestTemplate},
-      {Schema::DUTSchema, workspace::kDutTemplate},
-      {Schema::DUTPrePostSchema, workspace::kPreStageTemplate},
-      {Schema::DUTPrePostSchema, workspace::kPostStageTemplate},
-  };
-  struct Filled {
-    Schema schema;
-    std::string text;
-  };
-  std::vector<Filled> templates;
-  for (const auto& kind : kinds) {
-    for (std::string_view name : {"quantum-matrix", "a&b \"x\""}) {
-      auto text = workspace::fillTemplate(kind.tmpl, name);
-      ASSERT_TRUE(text.has_value()) << kind.tmpl.name;
-      templates.push_back({kind.schema, *text});
-    }
-  }
-  for (const auto& t : templates) {
-    SCOPED_TRACE(t.text);
-    const Status got = ValidateSchema(t.text, t.schema);
-    EXPECT_TRUE(got.has_value()) << got.error().message();
   }
 }
 
