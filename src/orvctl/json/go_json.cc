@@ -5,40 +5,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "orvctl/base/utf8.h"
+
 namespace orvctl::json {
 
 namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
-
-// Length of the valid UTF-8 sequence at the start of `s`, or 0 when it is not valid (overlong
-// forms, surrogates and code points above U+10FFFF included).
-std::size_t utf8SequenceLength(std::string_view s) {
-  auto b0 = static_cast<unsigned char>(s[0]);
-  std::size_t n = 0;
-  std::uint32_t min = 0;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    n = 2;
-    min = 0x80;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    n = 3;
-    min = 0x800;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    n = 4;
-    min = 0x10000;
-  } else {
-    return 0;
-  }
-  if (s.size() < n) return 0;
-  std::uint32_t cp = b0 & (0x7F >> n);
-  for (std::size_t i = 1; i < n; ++i) {
-    auto b = static_cast<unsigned char>(s[i]);
-    if ((b & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return n;
-}
 
 }  // namespace
 
@@ -77,7 +50,7 @@ void AppendGoJsonString(std::string& out, std::string_view text) {
       ++i;
       continue;
     }
-    std::size_t n = utf8SequenceLength(text.substr(i));
+    std::size_t n = base::ValidUtf8Length(text.substr(i));
     if (n == 0) {
       out += "\\ufffd";  // each byte of an invalid sequence on its own
       ++i;

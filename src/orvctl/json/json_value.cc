@@ -5,6 +5,8 @@
 
 #include <fmt/core.h>
 
+#include "orvctl/base/utf8.h"
+
 namespace orvctl::json {
 
 JsonValue::~JsonValue() {
@@ -292,45 +294,6 @@ class Parser {
     return true;
   }
 
-  static void AppendUtf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  }
-
-  // Length of the valid UTF-8 sequence at pos_ (a non-ASCII lead byte), or 0.
-  std::size_t Utf8Length() const {
-    auto b = [&](std::size_t i) { return static_cast<unsigned char>(text_[pos_ + i]); };
-    auto cont = [&](std::size_t i) { return pos_ + i < text_.size() && (b(i) & 0xC0) == 0x80; };
-    unsigned char b0 = b(0);
-    if (b0 >= 0xC2 && b0 <= 0xDF) return cont(1) ? 2 : 0;
-    if (b0 >= 0xE0 && b0 <= 0xEF) {
-      if (!cont(1) || !cont(2)) return 0;
-      if (b0 == 0xE0 && b(1) < 0xA0) return 0;   // overlong
-      if (b0 == 0xED && b(1) >= 0xA0) return 0;  // surrogate
-      return 3;
-    }
-    if (b0 >= 0xF0 && b0 <= 0xF4) {
-      if (!cont(1) || !cont(2) || !cont(3)) return 0;
-      if (b0 == 0xF0 && b(1) < 0x90) return 0;   // overlong
-      if (b0 == 0xF4 && b(1) >= 0x90) return 0;  // beyond U+10FFFF
-      return 4;
-    }
-    return 0;
-  }
-
   bool ParseString(std::string& out) {
     ++pos_;  // the opening quote
     while (true) {
@@ -350,7 +313,7 @@ class Parser {
       }
       if (c < 0x20) return Error("control character in string");
       if (c >= 0x80) {
-        std::size_t n = Utf8Length();
+        std::size_t n = base::ValidUtf8Length(text_.substr(pos_));
         if (n == 0) return Error("invalid UTF-8 in string");
         out.append(text_, pos_, n);
         pos_ += n;
@@ -398,7 +361,7 @@ class Parser {
           } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
             return Error("invalid surrogate pair");
           }
-          AppendUtf8(out, cp);
+          base::AppendUtf8(out, cp);
           break;
         }
         default:

@@ -12,6 +12,7 @@
 
 #include <fmt/core.h>
 
+#include "orvctl/base/template_text.h"
 #include "orvctl/json/canonical_json.h"
 #include "orvctl/jsonschema/schema_node.h"
 
@@ -578,25 +579,18 @@ class Evaluation {
   std::string canonical_;
 };
 
-// Fills the {{.name}} places of a message template.
+// Fills the {{.name}} places of a message template; an unknown name gives the empty text.
 std::string Fill(std::string_view message,
                  std::initializer_list<std::pair<std::string_view, std::string_view>> values) {
-  std::string out;
-  std::size_t i = 0;
-  while (i < message.size()) {
-    auto open = message.find("{{.", i);
-    if (open == std::string_view::npos) break;
-    auto close = message.find("}}", open);
-    if (close == std::string_view::npos) break;
-    out.append(message, i, open - i);
-    std::string_view name = message.substr(open + 3, close - open - 3);
+  auto filled = base::FillTemplate(message, [&](std::string_view action) -> Result<std::string> {
+    std::string out;
     for (const auto& [key, value] : values) {
-      if (key == name) out += value;
+      if ("." + std::string(key) == action) out += value;
     }
-    i = close + 2;
-  }
-  out.append(message, i);
-  return out;
+    return out;
+  });
+  // The messages are this file's constants, all well formed.
+  return filled ? std::move(*filled) : std::string(message);
 }
 
 std::string Describe(const Finding& f) {

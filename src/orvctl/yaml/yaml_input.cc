@@ -5,6 +5,8 @@
 
 #include <fmt/core.h>
 
+#include "orvctl/base/utf8.h"
+
 namespace orvctl::yaml {
 
 namespace {
@@ -34,53 +36,29 @@ Status checkCharacters(std::string_view text) {
       ++i;
       continue;
     }
-    size_t width = (lead & 0xE0) == 0xC0   ? 2
-                   : (lead & 0xF0) == 0xE0 ? 3
-                   : (lead & 0xF8) == 0xF0 ? 4
-                                           : 0;
-    if (width == 0) return Fail(fmt::format("yaml: line {}: invalid leading UTF-8 octet", line));
-    if (i + width > text.size()) {
-      return Fail(fmt::format("yaml: line {}: incomplete UTF-8 octet sequence", line));
-    }
-    uint32_t value = lead & (0x7F >> width);
-    for (size_t k = 1; k < width; ++k) {
-      unsigned char next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) {
+    base::Utf8Char c = base::DecodeUtf8(text.substr(i));
+    switch (c.fault) {
+      case base::Utf8Fault::kNone:
+        break;
+      case base::Utf8Fault::kBadLead:
+        return Fail(fmt::format("yaml: line {}: invalid leading UTF-8 octet", line));
+      case base::Utf8Fault::kTruncated:
+        return Fail(fmt::format("yaml: line {}: incomplete UTF-8 octet sequence", line));
+      case base::Utf8Fault::kBadContinuation:
         return Fail(fmt::format("yaml: line {}: invalid trailing UTF-8 octet", line));
-      }
-      value = (value << 6) | (next & 0x3F);
+      case base::Utf8Fault::kOverlong:
+        return Fail(fmt::format("yaml: line {}: invalid length of a UTF-8 sequence", line));
+      case base::Utf8Fault::kOutOfRange:
+        return Fail(fmt::format("yaml: line {}: invalid Unicode character", line));
     }
-    if ((width == 2 && value < 0x80) || (width == 3 && value < 0x800) ||
-        (width == 4 && value < 0x10000)) {
-      return Fail(fmt::format("yaml: line {}: invalid length of a UTF-8 sequence", line));
-    }
-    if (value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
-      return Fail(fmt::format("yaml: line {}: invalid Unicode character", line));
-    }
+    uint32_t value = c.code_point;
+    size_t width = c.length;
     if (!isAllowedCharacter(value)) {
       return Fail(fmt::format("yaml: line {}: control characters are not allowed", line));
     }
     i += width;
   }
   return Ok();
-}
-
-void appendUTF8(std::string& out, uint32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
 }
 
 // UTF-16 text (after its byte order mark) as UTF-8.
@@ -114,7 +92,7 @@ Result<std::string> transcodeUTF16(std::string_view bytes, bool big_endian) {
       c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
     }
     if (c == '\n') ++line;
-    appendUTF8(out, c);
+    base::AppendUtf8(out, c);
   }
   return out;
 }
