@@ -287,260 +287,318 @@ class Compiler {
     return shared;
   }
 
+  // The schema object whose keywords are being compiled, with its base URI and location.
+  struct Keywords {
+    const json::JsonValue& schema;
+    std::string_view base;
+    const Where& where;
+  };
+
+  // The keywords of `schema` into `node`, one group after the other; each group's rules exist
+  // only when the schema has a keyword of that group.
   Status CompileKeywords(SchemaNode& node, const json::JsonValue& schema, std::string_view base,
                          const Where& where) {
-    auto sub = [&](const json::JsonValue& value, const Where& step) {
-      return CompileAt(value, base, step);
-    };
-    auto sub_list = [&](std::string_view keyword, std::vector<const SchemaNode*>& out) -> Status {
-      const json::JsonValue* list = schema.Find(keyword);
-      if (list == nullptr) return Ok();
-      if (!list->is_array()) return Invalid(where, fmt::format("{} must be an array", keyword));
-      for (std::size_t i = 0; i < list->array().size(); ++i) {
-        auto child = sub(list->array()[i], Where{&where, keyword, {}, i});
-        if (!child) return Fail(child.error());
-        out.push_back(*child);
-      }
-      return Ok();
-    };
-    auto sub_one = [&](std::string_view keyword, const SchemaNode*& out) -> Status {
-      const json::JsonValue* value = schema.Find(keyword);
-      if (value == nullptr) return Ok();
-      auto child = sub(*value, Where{&where, keyword});
-      if (!child) return Fail(child.error());
-      out = *child;
-      return Ok();
-    };
-    auto count = [&](std::string_view keyword, std::optional<std::int64_t>& out) -> Status {
-      const json::JsonValue* value = schema.Find(keyword);
-      if (value == nullptr) return Ok();
-      std::optional<json::Decimal> number;
-      if (value->is_number()) number = json::Decimal::Parse(value->number());
-      std::optional<std::int64_t> n = number ? number->ToInt64() : std::nullopt;
-      if (!n || *n < 0) {
-        return Invalid(where, fmt::format("{} must be a non-negative integer", keyword));
-      }
-      out = n;
-      return Ok();
-    };
-    auto bound = [&](std::string_view keyword, std::optional<NumberBound>& out) -> Status {
-      const json::JsonValue* value = schema.Find(keyword);
-      if (value == nullptr) return Ok();
-      std::optional<json::Decimal> number;
-      if (value->is_number()) number = json::Decimal::Parse(value->number());
-      if (!number) return Invalid(where, fmt::format("{} must be a number", keyword));
-      out = NumberBound{*number, number->Format()};
-      return Ok();
-    };
-    auto extra = [&](std::string_view keyword, Extra& kind, const SchemaNode*& out) -> Status {
-      const json::JsonValue* value = schema.Find(keyword);
-      if (value == nullptr) return Ok();
-      if (value->is_boolean()) {
-        kind = value->boolean() ? Extra::kAllowed : Extra::kForbidden;
-        return Ok();
-      }
-      auto child = sub(*value, Where{&where, keyword});
-      if (!child) return Fail(child.error());
-      kind = Extra::kSchema;
-      out = *child;
-      return Ok();
-    };
-    auto regex = [&](std::string_view keyword,
-                     std::string_view pattern) -> Result<std::shared_ptr<const Regex>> {
-      auto compiled = SharedRegex(pattern);
-      if (!compiled) {
-        return Invalid(where, fmt::format("{} {} is not a valid regular expression: {}", keyword,
-                                          json::GoJsonQuote(pattern), compiled.error().message()));
-      }
-      return compiled;
-    };
-
-    // type
-    if (const json::JsonValue* type = schema.Find("type"); type != nullptr) {
-      std::vector<std::string_view> names;
-      if (type->is_string()) {
-        names.push_back(type->string());
-      } else if (type->is_array()) {
-        for (const auto& name : type->array()) {
-          if (!name.is_string()) return Invalid(where, "type must be a string or strings");
-          names.push_back(name.string());
-        }
-      } else {
-        return Invalid(where, "type must be a string or an array of strings");
-      }
-      for (auto name : names) {
-        auto bit = TypeBit(name);
-        if (!bit) return Invalid(where, fmt::format("unknown type {}", json::GoJsonQuote(name)));
-        node.types |= *bit;
-      }
-      if (names.size() == 1) {
-        node.expected = names[0];
-      } else {
-        node.expected = "[";
-        for (std::size_t i = 0; i < names.size(); ++i) {
-          if (i > 0) node.expected += ',';
-          node.expected += names[i];
-        }
-        node.expected += ']';
-      }
-    }
-
+    const Keywords k{schema, base, where};
+    if (auto s = CompileType(node, k); !s) return s;
     const unsigned groups = GroupsOf(schema);
-
-    // combinations and conditions
     if (groups & kCombinationKeywords) {
-      auto& c = *(node.combinations = std::make_unique<Combinations>());
-      if (auto s = sub_list("anyOf", c.any_of); !s) return s;
-      if (auto s = sub_list("oneOf", c.one_of); !s) return s;
-      if (auto s = sub_list("allOf", c.all_of); !s) return s;
-      if (auto s = sub_one("not", c.not_schema); !s) return s;
-      if (auto s = sub_one("if", c.if_schema); !s) return s;
-      if (auto s = sub_one("then", c.then_schema); !s) return s;
-      if (auto s = sub_one("else", c.else_schema); !s) return s;
-      if (const json::JsonValue* deps = schema.Find("dependencies"); deps != nullptr) {
-        if (!deps->is_object()) return Invalid(where, "dependencies must be an object");
-        for (const auto& [key, dependency] : deps->members()) {
-          DependencyRule rule{key, {}, nullptr};
-          if (dependency.is_array()) {
-            for (const auto& name : dependency.array()) {
-              if (!name.is_string()) {
-                return Invalid(where, "dependencies must list names as strings");
-              }
-              rule.names.push_back(name.string());
-            }
-          } else {
-            auto child = sub(dependency, Where{&where, "dependencies", key});
-            if (!child) return Fail(child.error());
-            rule.schema = *child;
-          }
-          std::erase_if(c.dependencies, [&](const auto& d) { return d.key == key; });
-          c.dependencies.push_back(std::move(rule));
-        }
-        std::sort(c.dependencies.begin(), c.dependencies.end(),
-                  [](const auto& a, const auto& b) { return a.key < b.key; });
-      }
+      node.combinations = std::make_unique<Combinations>();
+      if (auto s = CompileCombinators(*node.combinations, k); !s) return s;
+      if (auto s = CompileConditionals(*node.combinations, k); !s) return s;
     }
-
-    // numbers
     if (groups & kNumberKeywords) {
-      auto& n = *(node.number = std::make_unique<NumberRules>());
-      if (auto s = bound("multipleOf", n.multiple_of); !s) return s;
-      if (n.multiple_of && (n.multiple_of->value.is_zero() || n.multiple_of->value.is_negative())) {
-        return Invalid(where, "multipleOf must be greater than 0");
-      }
-      if (auto s = bound("maximum", n.maximum); !s) return s;
-      if (auto s = bound("exclusiveMaximum", n.exclusive_maximum); !s) return s;
-      if (auto s = bound("minimum", n.minimum); !s) return s;
-      if (auto s = bound("exclusiveMinimum", n.exclusive_minimum); !s) return s;
+      node.number = std::make_unique<NumberRules>();
+      if (auto s = CompileNumbers(*node.number, k); !s) return s;
     }
-
-    // strings
     if (groups & kStringKeywords) {
-      auto& t = *(node.string = std::make_unique<StringRules>());
-      if (auto s = count("minLength", t.min_length); !s) return s;
-      if (auto s = count("maxLength", t.max_length); !s) return s;
-      if (const json::JsonValue* pattern = schema.Find("pattern"); pattern != nullptr) {
-        if (!pattern->is_string()) return Invalid(where, "pattern must be a string");
-        auto compiled = regex("pattern", pattern->string());
-        if (!compiled) return Fail(compiled.error());
-        t.pattern = std::move(*compiled);
-      }
+      node.string = std::make_unique<StringRules>();
+      if (auto s = CompileStrings(*node.string, k); !s) return s;
     }
-    if (const json::JsonValue* format = schema.Find("format"); format != nullptr) {
-      if (!format->is_string()) return Invalid(where, "format must be a string");
-      FormatCheck check = FindFormatCheck(format->string());
-      // A first call compiles the expression a check may use, so that no validation has to.
-      if (check != nullptr) check("");
-      node.format = std::make_unique<FormatRule>(FormatRule{format->string(), check});
-    }
-
-    // arrays
+    if (auto s = CompileFormat(node, k); !s) return s;
     if (groups & kArrayKeywords) {
-      auto& a = *(node.array = std::make_unique<ArrayRules>());
-      if (const json::JsonValue* items = schema.Find("items"); items != nullptr) {
-        if (items->is_array()) {
-          a.items_tuple = true;
-          if (auto s = sub_list("items", a.items); !s) return s;
-        } else {
-          auto child = sub(*items, Where{&where, "items"});
-          if (!child) return Fail(child.error());
-          a.items.push_back(*child);
-        }
-      }
-      if (auto s = extra("additionalItems", a.additional_items, a.additional_items_schema); !s) {
-        return s;
-      }
-      if (auto s = count("minItems", a.min_items); !s) return s;
-      if (auto s = count("maxItems", a.max_items); !s) return s;
-      if (const json::JsonValue* unique = schema.Find("uniqueItems"); unique != nullptr) {
-        if (!unique->is_boolean()) return Invalid(where, "uniqueItems must be a boolean");
-        a.unique_items = unique->boolean();
-      }
-      if (auto s = sub_one("contains", a.contains); !s) return s;
+      node.array = std::make_unique<ArrayRules>();
+      if (auto s = CompileArrays(*node.array, k); !s) return s;
     }
-
-    // objects
     if (groups & kObjectKeywords) {
-      auto& o = *(node.object = std::make_unique<ObjectRules>());
-      if (auto s = count("minProperties", o.min_properties); !s) return s;
-      if (auto s = count("maxProperties", o.max_properties); !s) return s;
-      if (const json::JsonValue* required = schema.Find("required"); required != nullptr) {
-        if (!required->is_array()) return Invalid(where, "required must be an array of strings");
-        for (const auto& name : required->array()) {
-          if (!name.is_string()) return Invalid(where, "required must be an array of strings");
-          o.required.push_back(name.string());
-        }
-      }
-      if (const json::JsonValue* properties = schema.Find("properties"); properties != nullptr) {
-        if (!properties->is_object()) return Invalid(where, "properties must be an object");
-        for (const auto& [name, value] : properties->members()) {
-          auto child = sub(value, Where{&where, "properties", name});
-          if (!child) return Fail(child.error());
-          auto same = std::find_if(o.properties.begin(), o.properties.end(),
-                                   [&](const auto& p) { return p.name == name; });
-          if (same != o.properties.end()) {
-            same->schema = *child;
-          } else {
-            o.properties.push_back({name, *child});
-            o.property_names.push_back(name);
-          }
-        }
-        std::sort(o.property_names.begin(), o.property_names.end());
-      }
-      if (const json::JsonValue* patterns = schema.Find("patternProperties"); patterns != nullptr) {
-        if (!patterns->is_object()) return Invalid(where, "patternProperties must be an object");
-        for (const auto& [pattern, value] : patterns->members()) {
-          auto compiled = regex("patternProperties", pattern);
-          if (!compiled) return Fail(compiled.error());
-          auto child = sub(value, Where{&where, "patternProperties", pattern});
-          if (!child) return Fail(child.error());
-          o.pattern_properties.push_back({std::move(*compiled), *child});
-        }
-      }
-      if (auto s = extra("additionalProperties", o.additional_properties,
-                         o.additional_properties_schema);
-          !s) {
-        return s;
-      }
-      if (auto s = sub_one("propertyNames", o.property_name_schema); !s) return s;
+      node.object = std::make_unique<ObjectRules>();
+      if (auto s = CompileObjects(*node.object, k); !s) return s;
     }
-
-    // any type
     if (groups & kValueKeywords) {
-      auto& v = *(node.value = std::make_unique<ValueRules>());
-      if (const json::JsonValue* value = schema.Find("const"); value != nullptr) {
-        v.const_value = json::CanonicalJson(*value);
+      node.value = std::make_unique<ValueRules>();
+      if (auto s = CompileValues(*node.value, k); !s) return s;
+    }
+    return Ok();
+  }
+
+  // type: one name or a list of names.
+  Status CompileType(SchemaNode& node, const Keywords& k) {
+    const json::JsonValue* type = k.schema.Find("type");
+    if (type == nullptr) return Ok();
+    std::vector<std::string_view> names;
+    if (type->is_string()) {
+      names.push_back(type->string());
+    } else if (type->is_array()) {
+      for (const auto& name : type->array()) {
+        if (!name.is_string()) return Invalid(k.where, "type must be a string or strings");
+        names.push_back(name.string());
       }
-      if (const json::JsonValue* values = schema.Find("enum"); values != nullptr) {
-        if (!values->is_array()) return Invalid(where, "enum must be an array");
-        for (const auto& value : values->array()) {
-          v.enum_values.push_back(json::CanonicalJson(value));
-          if (!v.enum_text.empty()) v.enum_text += ", ";
-          v.enum_text += v.enum_values.back();
+    } else {
+      return Invalid(k.where, "type must be a string or an array of strings");
+    }
+    for (auto name : names) {
+      auto bit = TypeBit(name);
+      if (!bit) return Invalid(k.where, fmt::format("unknown type {}", json::GoJsonQuote(name)));
+      node.types |= *bit;
+    }
+    if (names.size() == 1) {
+      node.expected = names[0];
+    } else {
+      node.expected = "[";
+      for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) node.expected += ',';
+        node.expected += names[i];
+      }
+      node.expected += ']';
+    }
+    return Ok();
+  }
+
+  // anyOf, oneOf, allOf and not.
+  Status CompileCombinators(Combinations& c, const Keywords& k) {
+    if (auto s = SubList(k, "anyOf", c.any_of); !s) return s;
+    if (auto s = SubList(k, "oneOf", c.one_of); !s) return s;
+    if (auto s = SubList(k, "allOf", c.all_of); !s) return s;
+    return SubOne(k, "not", c.not_schema);
+  }
+
+  // if, then, else and dependencies.
+  Status CompileConditionals(Combinations& c, const Keywords& k) {
+    if (auto s = SubOne(k, "if", c.if_schema); !s) return s;
+    if (auto s = SubOne(k, "then", c.then_schema); !s) return s;
+    if (auto s = SubOne(k, "else", c.else_schema); !s) return s;
+    const json::JsonValue* deps = k.schema.Find("dependencies");
+    if (deps == nullptr) return Ok();
+    if (!deps->is_object()) return Invalid(k.where, "dependencies must be an object");
+    for (const auto& [key, dependency] : deps->members()) {
+      DependencyRule rule{key, {}, nullptr};
+      if (dependency.is_array()) {
+        for (const auto& name : dependency.array()) {
+          if (!name.is_string()) {
+            return Invalid(k.where, "dependencies must list names as strings");
+          }
+          rule.names.push_back(name.string());
         }
+      } else {
+        auto child = CompileAt(dependency, k.base, Where{&k.where, "dependencies", key});
+        if (!child) return Fail(child.error());
+        rule.schema = *child;
+      }
+      std::erase_if(c.dependencies, [&](const auto& d) { return d.key == key; });
+      c.dependencies.push_back(std::move(rule));
+    }
+    std::sort(c.dependencies.begin(), c.dependencies.end(),
+              [](const auto& a, const auto& b) { return a.key < b.key; });
+    return Ok();
+  }
+
+  // multipleOf and the four bounds.
+  Status CompileNumbers(NumberRules& n, const Keywords& k) {
+    if (auto s = Bound(k, "multipleOf", n.multiple_of); !s) return s;
+    if (n.multiple_of && (n.multiple_of->value.is_zero() || n.multiple_of->value.is_negative())) {
+      return Invalid(k.where, "multipleOf must be greater than 0");
+    }
+    if (auto s = Bound(k, "maximum", n.maximum); !s) return s;
+    if (auto s = Bound(k, "exclusiveMaximum", n.exclusive_maximum); !s) return s;
+    if (auto s = Bound(k, "minimum", n.minimum); !s) return s;
+    return Bound(k, "exclusiveMinimum", n.exclusive_minimum);
+  }
+
+  // minLength, maxLength and pattern.
+  Status CompileStrings(StringRules& t, const Keywords& k) {
+    if (auto s = Count(k, "minLength", t.min_length); !s) return s;
+    if (auto s = Count(k, "maxLength", t.max_length); !s) return s;
+    const json::JsonValue* pattern = k.schema.Find("pattern");
+    if (pattern == nullptr) return Ok();
+    if (!pattern->is_string()) return Invalid(k.where, "pattern must be a string");
+    auto compiled = KeywordRegex(k, "pattern", pattern->string());
+    if (!compiled) return Fail(compiled.error());
+    t.pattern = std::move(*compiled);
+    return Ok();
+  }
+
+  // format, whatever the schema's other keywords.
+  Status CompileFormat(SchemaNode& node, const Keywords& k) {
+    const json::JsonValue* format = k.schema.Find("format");
+    if (format == nullptr) return Ok();
+    if (!format->is_string()) return Invalid(k.where, "format must be a string");
+    FormatCheck check = FindFormatCheck(format->string());
+    // A first call compiles the expression a check may use, so that no validation has to.
+    if (check != nullptr) check("");
+    node.format = std::make_unique<FormatRule>(FormatRule{format->string(), check});
+    return Ok();
+  }
+
+  // items, additionalItems, minItems, maxItems, uniqueItems and contains.
+  Status CompileArrays(ArrayRules& a, const Keywords& k) {
+    if (const json::JsonValue* items = k.schema.Find("items"); items != nullptr) {
+      if (items->is_array()) {
+        a.items_tuple = true;
+        if (auto s = SubList(k, "items", a.items); !s) return s;
+      } else {
+        auto child = CompileAt(*items, k.base, Where{&k.where, "items"});
+        if (!child) return Fail(child.error());
+        a.items.push_back(*child);
+      }
+    }
+    if (auto s = Additional(k, "additionalItems", a.additional_items, a.additional_items_schema);
+        !s) {
+      return s;
+    }
+    if (auto s = Count(k, "minItems", a.min_items); !s) return s;
+    if (auto s = Count(k, "maxItems", a.max_items); !s) return s;
+    if (const json::JsonValue* unique = k.schema.Find("uniqueItems"); unique != nullptr) {
+      if (!unique->is_boolean()) return Invalid(k.where, "uniqueItems must be a boolean");
+      a.unique_items = unique->boolean();
+    }
+    return SubOne(k, "contains", a.contains);
+  }
+
+  // minProperties, maxProperties, required, properties, patternProperties,
+  // additionalProperties and propertyNames.
+  Status CompileObjects(ObjectRules& o, const Keywords& k) {
+    if (auto s = Count(k, "minProperties", o.min_properties); !s) return s;
+    if (auto s = Count(k, "maxProperties", o.max_properties); !s) return s;
+    if (const json::JsonValue* required = k.schema.Find("required"); required != nullptr) {
+      if (!required->is_array()) return Invalid(k.where, "required must be an array of strings");
+      for (const auto& name : required->array()) {
+        if (!name.is_string()) return Invalid(k.where, "required must be an array of strings");
+        o.required.push_back(name.string());
+      }
+    }
+    if (const json::JsonValue* properties = k.schema.Find("properties"); properties != nullptr) {
+      if (!properties->is_object()) return Invalid(k.where, "properties must be an object");
+      for (const auto& [name, value] : properties->members()) {
+        auto child = CompileAt(value, k.base, Where{&k.where, "properties", name});
+        if (!child) return Fail(child.error());
+        auto same = std::find_if(o.properties.begin(), o.properties.end(),
+                                 [&](const auto& p) { return p.name == name; });
+        if (same != o.properties.end()) {
+          same->schema = *child;
+        } else {
+          o.properties.push_back({name, *child});
+          o.property_names.push_back(name);
+        }
+      }
+      std::sort(o.property_names.begin(), o.property_names.end());
+    }
+    if (const json::JsonValue* patterns = k.schema.Find("patternProperties"); patterns != nullptr) {
+      if (!patterns->is_object()) return Invalid(k.where, "patternProperties must be an object");
+      for (const auto& [pattern, value] : patterns->members()) {
+        auto compiled = KeywordRegex(k, "patternProperties", pattern);
+        if (!compiled) return Fail(compiled.error());
+        auto child = CompileAt(value, k.base, Where{&k.where, "patternProperties", pattern});
+        if (!child) return Fail(child.error());
+        o.pattern_properties.push_back({std::move(*compiled), *child});
+      }
+    }
+    if (auto s = Additional(k, "additionalProperties", o.additional_properties,
+                            o.additional_properties_schema);
+        !s) {
+      return s;
+    }
+    return SubOne(k, "propertyNames", o.property_name_schema);
+  }
+
+  // const and enum, kept in their canonical text.
+  Status CompileValues(ValueRules& v, const Keywords& k) {
+    if (const json::JsonValue* value = k.schema.Find("const"); value != nullptr) {
+      v.const_value = json::CanonicalJson(*value);
+    }
+    if (const json::JsonValue* values = k.schema.Find("enum"); values != nullptr) {
+      if (!values->is_array()) return Invalid(k.where, "enum must be an array");
+      for (const auto& value : values->array()) {
+        v.enum_values.push_back(json::CanonicalJson(value));
+        if (!v.enum_text.empty()) v.enum_text += ", ";
+        v.enum_text += v.enum_values.back();
       }
     }
     return Ok();
+  }
+
+  // The schemas of the array at `keyword`, if present.
+  Status SubList(const Keywords& k, std::string_view keyword,
+                 std::vector<const SchemaNode*>& out) {
+    const json::JsonValue* list = k.schema.Find(keyword);
+    if (list == nullptr) return Ok();
+    if (!list->is_array()) return Invalid(k.where, fmt::format("{} must be an array", keyword));
+    for (std::size_t i = 0; i < list->array().size(); ++i) {
+      auto child = CompileAt(list->array()[i], k.base, Where{&k.where, keyword, {}, i});
+      if (!child) return Fail(child.error());
+      out.push_back(*child);
+    }
+    return Ok();
+  }
+
+  // The schema at `keyword`, if present.
+  Status SubOne(const Keywords& k, std::string_view keyword, const SchemaNode*& out) {
+    const json::JsonValue* value = k.schema.Find(keyword);
+    if (value == nullptr) return Ok();
+    auto child = CompileAt(*value, k.base, Where{&k.where, keyword});
+    if (!child) return Fail(child.error());
+    out = *child;
+    return Ok();
+  }
+
+  // A non-negative integer at `keyword`, if present.
+  Status Count(const Keywords& k, std::string_view keyword, std::optional<std::int64_t>& out) {
+    const json::JsonValue* value = k.schema.Find(keyword);
+    if (value == nullptr) return Ok();
+    std::optional<json::Decimal> number;
+    if (value->is_number()) number = json::Decimal::Parse(value->number());
+    std::optional<std::int64_t> n = number ? number->ToInt64() : std::nullopt;
+    if (!n || *n < 0) {
+      return Invalid(k.where, fmt::format("{} must be a non-negative integer", keyword));
+    }
+    out = n;
+    return Ok();
+  }
+
+  // A number at `keyword`, if present.
+  Status Bound(const Keywords& k, std::string_view keyword, std::optional<NumberBound>& out) {
+    const json::JsonValue* value = k.schema.Find(keyword);
+    if (value == nullptr) return Ok();
+    std::optional<json::Decimal> number;
+    if (value->is_number()) number = json::Decimal::Parse(value->number());
+    if (!number) return Invalid(k.where, fmt::format("{} must be a number", keyword));
+    out = NumberBound{*number, number->Format()};
+    return Ok();
+  }
+
+  // additionalItems or additionalProperties: a boolean or a schema, if present.
+  Status Additional(const Keywords& k, std::string_view keyword, Extra& kind,
+                    const SchemaNode*& out) {
+    const json::JsonValue* value = k.schema.Find(keyword);
+    if (value == nullptr) return Ok();
+    if (value->is_boolean()) {
+      kind = value->boolean() ? Extra::kAllowed : Extra::kForbidden;
+      return Ok();
+    }
+    auto child = CompileAt(*value, k.base, Where{&k.where, keyword});
+    if (!child) return Fail(child.error());
+    kind = Extra::kSchema;
+    out = *child;
+    return Ok();
+  }
+
+  // The compiled `pattern` of `keyword`, shared with every other use of the same pattern.
+  Result<std::shared_ptr<const Regex>> KeywordRegex(const Keywords& k, std::string_view keyword,
+                                                    std::string_view pattern) {
+    auto compiled = SharedRegex(pattern);
+    if (!compiled) {
+      return Invalid(k.where, fmt::format("{} {} is not a valid regular expression: {}", keyword,
+                                          json::GoJsonQuote(pattern), compiled.error().message()));
+    }
+    return compiled;
   }
 
   SchemaPoolData& data_;
