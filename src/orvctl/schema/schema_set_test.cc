@@ -1,6 +1,7 @@
 // The carried schema set: how its files fit together, and the verdicts and violation lines that
 // the set gives on small workspace documents.
 
+#include <algorithm>
 #include <initializer_list>
 #include <map>
 #include <set>
@@ -105,31 +106,19 @@ TEST(SchemaSet, ReferencesAreBareNamesOfFilesInTheSet) {
 }
 
 TEST(SchemaSet, StepsAreOfferedInCatalogueOrder) {
-  const std::vector<std::string> want = {"archive.json",
-                                         "binarly.json",
-                                         "bios-certificate-management.json",
-                                         "bios-get-setting.json",
-                                         "bios-set-setting.json",
-                                         "chipsec.json",
-                                         "cmd.json",
-                                         "copy.json",
-                                         "cpuload.json",
-                                         "cpuset.json",
-                                         "cpustats.json",
-                                         "dutctl.json",
-                                         "firmware-version.json",
-                                         "fwhunt.json",
-                                         "fwts.json",
-                                         "hsi.json",
-                                         "hwaas.json",
-                                         "pikvm.json",
-                                         "ping.json",
-                                         "robot.json",
-                                         "s0ix-selftest.json",
-                                         "secureboot-management.json",
-                                         "sleep.json",
-                                         "qemu.json",
-                                         "sysbench.json"};
+  // The step kinds are the files of teststeps, offered in name order but for qemu.json, which
+  // stands after sleep.json.
+  std::vector<std::string> want;
+  auto entries = EmbeddedFS::ReadDir("json-schemas/teststeps");
+  ASSERT_TRUE(entries.has_value()) << entries.error().message();
+  for (const EmbeddedEntry& entry : *entries) {
+    if (!entry.is_dir && entry.name.ends_with(".json")) want.push_back(entry.name);
+  }
+  ASSERT_EQ(want.size(), 25u);
+  auto qemu = std::find(want.begin(), want.end(), "qemu.json");
+  auto sleep = std::find(want.begin(), want.end(), "sleep.json");
+  ASSERT_TRUE(qemu != want.end() && sleep != want.end() && qemu < sleep);
+  std::rotate(qemu, qemu + 1, sleep + 1);
   const auto files = loadSet();
   const json::json_pointer stage_steps("/properties/steps/items/anyOf");
   const json::json_pointer pre_post_steps("/items/anyOf");
