@@ -29,6 +29,14 @@ std::size_t ValidUtf8Length(std::string_view text) {
   return c.fault == Utf8Fault::kNone ? c.length : 0;
 }
 
+std::size_t Utf8CodePoints(std::string_view text) {
+  std::size_t n = 0;
+  for (char c : text) {
+    if (!IsUtf8Continuation(c)) ++n;
+  }
+  return n;
+}
+
 void AppendUtf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {
     out += static_cast<char>(cp);

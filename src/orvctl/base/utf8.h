@@ -29,6 +29,13 @@ Utf8Char DecodeUtf8(std::string_view text);
 // (overlong forms, surrogates and code points above U+10FFFF included).
 std::size_t ValidUtf8Length(std::string_view text);
 
+// Whether `c` continues a sequence (10xxxxxx) rather than starting one.
+inline bool IsUtf8Continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// The code points of `text`, counted by the bytes that start a sequence; meant for text already
+// known to be valid UTF-8.
+std::size_t Utf8CodePoints(std::string_view text);
+
 // Appends code point `cp` (at most U+10FFFF) encoded as UTF-8.
 void AppendUtf8(std::string& out, char32_t cp);
 

@@ -52,5 +52,14 @@ TEST(Utf8, EncodesEveryWidthAndDecodesBack) {
   }
 }
 
+TEST(Utf8, CountsCodePointsByTheirLeadBytes) {
+  EXPECT_EQ(Utf8CodePoints(""), 0u);
+  EXPECT_EQ(Utf8CodePoints("abc"), 3u);
+  EXPECT_EQ(Utf8CodePoints("caf\xC3\xA9 \xE2\x82\xAC\xF0\x9F\x98\x80"), 7u);
+  EXPECT_TRUE(IsUtf8Continuation('\xA9'));
+  EXPECT_FALSE(IsUtf8Continuation('\xC3'));
+  EXPECT_FALSE(IsUtf8Continuation('a'));
+}
+
 }  // namespace
 }  // namespace orvctl::base

@@ -13,6 +13,7 @@
 #include <fmt/core.h>
 
 #include "orvctl/base/template_text.h"
+#include "orvctl/base/utf8.h"
 #include "orvctl/json/canonical_json.h"
 #include "orvctl/jsonschema/schema_node.h"
 
@@ -129,11 +130,7 @@ bool IsIntegerLiteral(std::string_view literal) {
 
 // Code points of a string, which the reader has checked to be valid UTF-8.
 std::int64_t CodePoints(std::string_view s) {
-  std::int64_t n = 0;
-  for (char c : s) {
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
-  }
-  return n;
+  return static_cast<std::int64_t>(base::Utf8CodePoints(s));
 }
 
 class Evaluation {

@@ -13,6 +13,7 @@
 #include <fmt/core.h>
 
 #include "orvctl/base/strings.h"
+#include "orvctl/base/utf8.h"
 #include "orvctl/yaml/yaml_scalar.h"
 
 namespace orvctl::yaml {
@@ -45,9 +46,7 @@ double allowedAliasRatio(uint64_t decoded) {
 std::string shortenForMessage(std::string_view text) {
   if (text.size() <= 10) return std::string(text);
   size_t cut = 7;
-  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) {
-    --cut;
-  }
+  while (cut > 0 && base::IsUtf8Continuation(text[cut])) --cut;
   return std::string(text.substr(0, cut)) + "...";
 }
 
