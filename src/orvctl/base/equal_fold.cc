@@ -3,7 +3,7 @@
 #include <locale.h>
 #include <wctype.h>
 
-#include <cstdint>
+#include "orvctl/base/utf8.h"
 
 namespace orvctl::base {
 
@@ -16,35 +16,15 @@ locale_t unicodeLocale() {
   return locale;
 }
 
-// Decodes the code point at `text[i]` and advances `i`; an invalid byte comes back as
-// 0x110000 + byte, a value no code point has, so that it only equals the same byte.
+// The code point at `text[i]`, advancing `i`; an invalid byte comes back as 0x110000 + byte, a
+// value no code point has, so that it only equals the same byte.
 char32_t next(std::string_view text, size_t& i) {
-  auto byte = [&](size_t k) { return static_cast<std::uint8_t>(text[k]); };
-  std::uint8_t b0 = byte(i);
-  size_t length = b0 < 0x80 ? 1 : (b0 >> 5) == 0x6 ? 2 : (b0 >> 4) == 0xE ? 3 : (b0 >> 3) == 0x1E ? 4 : 0;
-  if (length == 1) {
-    ++i;
-    return b0;
+  Utf8Char c = DecodeUtf8(text.substr(i));
+  if (c.fault != Utf8Fault::kNone) {
+    return 0x110000 + static_cast<unsigned char>(text[i++]);
   }
-  if (length == 0 || i + length > text.size()) {
-    ++i;
-    return 0x110000 + b0;
-  }
-  char32_t cp = b0 & (0x7F >> length);
-  for (size_t k = 1; k < length; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) {
-      ++i;
-      return 0x110000 + b0;
-    }
-    cp = (cp << 6) | (byte(i + k) & 0x3F);
-  }
-  static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < kMin[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-    ++i;
-    return 0x110000 + b0;
-  }
-  i += length;
-  return cp;
+  i += c.length;
+  return c.code_point;
 }
 
 char32_t fold(char32_t c) {

@@ -9,7 +9,7 @@
 #include "orvctl/base/prompt.h"
 #include "orvctl/git/commit_info.h"
 #include "orvctl/git/pushed.h"
-#include "orvctl/git/repository.h"
+#include "orvctl/workspace/initialized.h"
 #include "orvctl/service/authorization.h"
 #include "orvctl/sync/synchronization.h"
 
@@ -18,7 +18,7 @@ namespace orvctl::sync {
 Status SynchronizationCmd::BeforeResolve(const base::Env& env) const {
   auto cwd = env.working_dir();
   if (!cwd) return FailWrap("failed to get current directory", cwd.error());
-  return git::checkIfDirectoryIsInitialized(env, *cwd);
+  return workspace::checkIfDirectoryIsInitialized(env, *cwd);
 }
 
 Status SynchronizationCmd::Run(const base::Env& env, bool verbose) const {
