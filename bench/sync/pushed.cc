@@ -1,11 +1,12 @@
 // Times the pushed check (fetch from origin, then the ancestry question) in the working copy
 // given as the first argument, for the commit HEAD names. Prints the answer and the seconds.
+#include "orvctl/git/pushed.h"
+
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 
 #include "orvctl/base/env.h"
-#include "orvctl/git/pushed.h"
 #include "orvctl/git/repository.h"
 
 int main(int argc, char** argv) {

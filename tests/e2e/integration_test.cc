@@ -125,8 +125,8 @@ TEST_F(Integration, UpdatePicksAProjectAndReplacesItsReference) {
   fake_.On("GET", std::string("/v0/acme/project/") + kIdC,
            JsonReply(200, std::string(R"({"code":200,"data":{"id":")") + kIdC + R"("}})"));
   fake_.On("PUT", std::string("/v0/project/") + kIdC, JsonReply(200, R"({"code":200})"));
-  auto r = run({"integration", "update", "-s", "review.example:platform/fw", "-g", "me:p:w"},
-               "2\n2\n");
+  auto r =
+      run({"integration", "update", "-s", "review.example:platform/fw", "-g", "me:p:w"}, "2\n2\n");
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out,
             "Select source type:\n1. GitLab\n2. Gerrit\nEnter your choice (1 or 2): "
@@ -139,8 +139,9 @@ TEST_F(Integration, UpdatePicksAProjectAndReplacesItsReference) {
   ASSERT_EQ(requests.size(), 3u);
   EXPECT_EQ(requests[2].method, "PUT");
   // Without -p the project becomes private.
-  EXPECT_EQ(requests[2].body,
-            R"({"vcs_references":{"gerrit":{"host":"review.example","project":"platform/fw","username":"me","password":"p:w"}},"is_public":false})");
+  EXPECT_EQ(
+      requests[2].body,
+      R"({"vcs_references":{"gerrit":{"host":"review.example","project":"platform/fw","username":"me","password":"p:w"}},"is_public":false})");
   EXPECT_EQ(openedLinks(1), std::string("1|") + kDocLink + "\n");
 }
 
@@ -228,8 +229,8 @@ TEST_F(Integration, SlowOpenerIsNotWaitedFor) {
   auto start = std::chrono::steady_clock::now();
   auto r = run({"integration", "-s", "github:acme/fw"});
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
-  EXPECT_EQ(r.out, std::string("Successfully set up integration with github:acme/fw.\n") +
-                       kGithubDone);
+  EXPECT_EQ(r.out,
+            std::string("Successfully set up integration with github:acme/fw.\n") + kGithubDone);
 }
 
 TEST_F(Integration, ServiceRefusals) {

@@ -27,8 +27,8 @@ inline constexpr char kSessionAnswer[] =
 inline std::string ProjectJson(const std::string& id, const std::string& provider,
                                const std::string& url, bool preset = false) {
   return R"({"id":")" + id + R"(","is_public":false,"is_preset":)" + (preset ? "true" : "false") +
-         R"(,"vcs_reference":{"provider":")" + provider + R"(","instance":"","repository":"","url":")" +
-         url + R"("}})";
+         R"(,"vcs_reference":{"provider":")" + provider +
+         R"(","instance":"","repository":"","url":")" + url + R"("}})";
 }
 
 inline std::string ProjectsAnswer(const std::vector<std::string>& projects) {
@@ -41,11 +41,13 @@ class LoggedInRepo : public ::testing::Test {
  protected:
   LoggedInRepo() {
     fake_.On("GET", "/session", JsonReply(200, kSessionAnswer));
-    repo_.tmp().Write("home/.config/orvctl/auth",
-                      R"({"access_token":"","refresh_token":"","user_token":"api-token","user_org":"Acme","api_url":")" +
-                          fake_.url() + R"("})");
+    repo_.tmp().Write(
+        "home/.config/orvctl/auth",
+        R"({"access_token":"","refresh_token":"","user_token":"api-token","user_org":"Acme","api_url":")" +
+            fake_.url() + R"("})");
     std::filesystem::create_directories(bin());
-    std::string script = "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" >> " + opened().string() + "\n";
+    std::string script =
+        "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" >> " + opened().string() + "\n";
     auto path = bin() / "xdg-open";
     std::ofstream(path) << script;
     chmod(path.c_str(), 0755);

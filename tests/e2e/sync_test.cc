@@ -173,17 +173,23 @@ TEST_F(Sync, RunFailures) {
     fs::path cwd;
   } cases[] = {
       {{"sync", "-r", "upstream"}, "no\n", std::string(kQuestion) + "Synchronization cancelled\n"},
-      {{"sync", "-r", "upstream"}, "\n",
+      {{"sync", "-r", "upstream"},
+       "\n",
        std::string(kQuestion) + "failed to read user input: unexpected newline\n"},
       {{"sync", "-r", "upstream"}, "", std::string(kQuestion) + "failed to read user input: EOF\n"},
       // The path is relative to the current directory, not to the repository root.
-      {{"sync", "-r", "upstream"}, "y\n",
-       "failed to synchronize: directory .orvane does not exist\n", repo_.root() / "sub"},
-      {{"sync", "-r", "upstream", "-p", ".orvane/README.md"}, "y\n",
+      {{"sync", "-r", "upstream"},
+       "y\n",
+       "failed to synchronize: directory .orvane does not exist\n",
+       repo_.root() / "sub"},
+      {{"sync", "-r", "upstream", "-p", ".orvane/README.md"},
+       "y\n",
        "failed to synchronize: .orvane/README.md is not a directory\n"},
-      {{"sync", "-r", "nothere"}, "y\n",
+      {{"sync", "-r", "nothere"},
+       "y\n",
        "failed to synchronize: failed to parse git config: failed to get remote nothere: "},
-      {{"sync"}, "y\n",
+      {{"sync"},
+       "y\n",
        "failed to synchronize: your git repository is not integrated with any projects\n"},
   };
   for (const auto& c : cases) {
@@ -213,8 +219,9 @@ TEST_F(Sync, ServiceRefusalCarriesTheEnvelopeError) {
   project("gitlab", "https://gitlab.example/acme/fw");
   fake_.On("POST", kSyncPath, JsonReply(400, R"({"code":400,"error":"workflow wf is invalid"})"));
   auto r = run({"sync", "-r", "upstream"}, "y\n");
-  EXPECT_TRUE(r.out.ends_with("failed to synchronize: error sending synchronization request: "
-                              "failed to synchronize project: workflow wf is invalid\n"))
+  EXPECT_TRUE(
+      r.out.ends_with("failed to synchronize: error sending synchronization request: "
+                      "failed to synchronize project: workflow wf is invalid\n"))
       << r.out;
   fake_.On("POST", kSyncPath, JsonReply(502, "<html>"));
   r = run({"sync", "-r", "upstream"}, "y\n");

@@ -37,8 +37,8 @@ Result<IntegrationData> parseIntegrationURL(const base::Env& env, std::string_vi
                                             const IntegrationSettings& settings) {
   auto split = ParseSourceAndRepository(source_text);
   if (!split) return Fail(split.error());
-  if (base::StartsWith(split->source, "github")) return parseGithubURL(*split, settings);
-  if (base::StartsWith(split->source, "gitlab")) return parseGitlabURL(*split, settings);
+  if (split->source.starts_with("github")) return parseGithubURL(*split, settings);
+  if (split->source.starts_with("gitlab")) return parseGitlabURL(*split, settings);
   return handleUnknownSource(env, *split, settings);
 }
 
@@ -92,10 +92,8 @@ Result<IntegrationData> parseGerritURL(const SourceAndRepository& split,
                                        const IntegrationSettings& settings) {
   std::string project(base::TrimSpace(split.repository));
   if (project.empty()) return Fail("invalid format, project name cannot be empty");
-  GerritReference ref{.Instance = split.source,
-                      .project = project,
-                      .http = settings.http,
-                      .port = settings.port};
+  GerritReference ref{
+      .Instance = split.source, .project = project, .http = settings.http, .port = settings.port};
   if (!settings.gerrit_auth.empty()) {
     // The password may itself hold ":".
     auto colon = settings.gerrit_auth.find(':');

@@ -33,7 +33,8 @@ Built build(std::string_view text, const IntegrationSettings& settings, std::str
   return b;
 }
 
-constexpr char kQuestion[] = "Select source type:\n1. GitLab\n2. Gerrit\nEnter your choice (1 or 2): ";
+constexpr char kQuestion[] =
+    "Select source type:\n1. GitLab\n2. Gerrit\nEnter your choice (1 or 2): ";
 
 TEST(ParseIntegrationURL, ProvidersAndReferences) {
   struct Case {
@@ -45,26 +46,55 @@ TEST(ParseIntegrationURL, ProvidersAndReferences) {
     const char* json;
     const char* out;
   } cases[] = {
-      {"https://github.com/Owner/Repo.git", {.github_installation_id = 42, .http = true, .port = 1},
-       "", "github:Owner/Repo", "github",
-       R"({"organization":"Owner","repository":"Repo","installation":42})", ""},
-      {"github:owner/repo/extra", {}, "", "github:owner/repo/extra", "github",
-       R"({"organization":"owner","repository":"repo/extra","installation":0})", ""},
-      {"github:/repo", {}, "", "github:/repo", "github",
-       R"({"organization":"","repository":"repo","installation":0})", ""},
-      {"http://gitlab-host:8080/group/sub/project", {.gitlab_token = "tok", .http = true, .port = 8080},
-       "", "gitlab-host:group/sub/project", "gitlab",
+      {"https://github.com/Owner/Repo.git",
+       {.github_installation_id = 42, .http = true, .port = 1},
+       "",
+       "github:Owner/Repo",
+       "github",
+       R"({"organization":"Owner","repository":"Repo","installation":42})",
+       ""},
+      {"github:owner/repo/extra",
+       {},
+       "",
+       "github:owner/repo/extra",
+       "github",
+       R"({"organization":"owner","repository":"repo/extra","installation":0})",
+       ""},
+      {"github:/repo",
+       {},
+       "",
+       "github:/repo",
+       "github",
+       R"({"organization":"","repository":"repo","installation":0})",
+       ""},
+      {"http://gitlab-host:8080/group/sub/project",
+       {.gitlab_token = "tok", .http = true, .port = 8080},
+       "",
+       "gitlab-host:group/sub/project",
+       "gitlab",
        R"({"instance":"gitlab-host","organization":"group","repository":"sub/project","project_id":0,"token":"tok","http":true,"port":8080})",
        ""},
-      {"GitHub-host:owner/repo", {.gitlab_token = "t"}, "1\n", "GitHub-host:owner/repo", "gitlab",
+      {"GitHub-host:owner/repo",
+       {.gitlab_token = "t"},
+       "1\n",
+       "GitHub-host:owner/repo",
+       "gitlab",
        R"({"instance":"GitHub-host","organization":"owner","repository":"repo","project_id":0,"token":"t"})",
        kQuestion},
-      {"ssh://me@gerrit-host:29418/platform/firmware", {.gerrit_auth = "me:pa:ss", .port = 29418},
-       " 2 \n", "gerrit-host:platform/firmware", "gerrit",
+      {"ssh://me@gerrit-host:29418/platform/firmware",
+       {.gerrit_auth = "me:pa:ss", .port = 29418},
+       " 2 \n",
+       "gerrit-host:platform/firmware",
+       "gerrit",
        R"({"host":"gerrit-host","project":"platform/firmware","username":"me","password":"pa:ss","port":29418})",
        kQuestion},
-      {"gerrit-host:project", {.gerrit_auth = ":"}, "2", "gerrit-host:project", "gerrit",
-       R"({"host":"gerrit-host","project":"project"})", kQuestion},
+      {"gerrit-host:project",
+       {.gerrit_auth = ":"},
+       "2",
+       "gerrit-host:project",
+       "gerrit",
+       R"({"host":"gerrit-host","project":"project"})",
+       kQuestion},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -84,18 +114,28 @@ TEST(ParseIntegrationURL, Failures) {
     const char* input;
     const char* error;
   } cases[] = {
-      {"gitlab-host:project", {}, "",
+      {"gitlab-host:project",
+       {},
+       "",
        "an access token is required for gitlab, you can provide it with -a ACCESS_TOKEN\ngo to "
        "\"https://docs.orvane.io/usage/1_initial_setup/index.html#integration-sources\" for more "
        "information"},
-      {"gitlab-host:project", {.gitlab_token = "t"}, "",
+      {"gitlab-host:project",
+       {.gitlab_token = "t"},
+       "",
        "invalid format gitlab-host:project, example-format: gitlab.com:namespace/project"},
-      {"github:repo", {}, "", "invalid format github.com:repo, example-format: github.com:owner/repository"},
+      {"github:repo",
+       {},
+       "",
+       "invalid format github.com:repo, example-format: github.com:owner/repository"},
       {"host:project", {}, "3\n", "invalid choice: 3. Please enter 1 or 2"},
       {"host:project", {}, "\n", "failed to read user input: unexpected newline"},
       {"host:project", {}, "", "failed to read user input: EOF"},
       {"host: ", {}, "2\n", "invalid format, project name cannot be empty"},
-      {"host:p", {.gerrit_auth = "nocolon"}, "2\n", "invalid auth format, expected username:password"},
+      {"host:p",
+       {.gerrit_auth = "nocolon"},
+       "2\n",
+       "invalid auth format, expected username:password"},
       {"host", {}, "", "invalid format host, example-format: github.com:owner/repository"},
   };
   for (const auto& c : cases) {

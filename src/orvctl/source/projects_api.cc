@@ -50,8 +50,8 @@ Result<Response<std::vector<Project>>> GetProjects(const base::Env& env,
                                                    const AuthToken& token) {
   auto limit = deadline.Narrow(base::kRequestTimeout);
   Response<std::vector<Project>> envelope;
-  auto done =
-      service::HTTPRequest(env, limit, verbose, "GET", token.PublicURL("projects"), envelope, token);
+  auto done = service::HTTPRequest(env, limit, verbose, "GET", token.PublicURL("projects"),
+                                   envelope, token);
   if (!done) return FailWrap("get project", done.error());
   return envelope;
 }
@@ -78,8 +78,8 @@ Result<Response<Project>> UpdateProject(const base::Env& env, const base::Deadli
 }
 
 Result<Response<service::EmptyResponse>> DeleteProject(const base::Env& env,
-                                                       const base::Deadline& deadline,
-                                                       bool verbose, const AuthToken& token,
+                                                       const base::Deadline& deadline, bool verbose,
+                                                       const AuthToken& token,
                                                        std::string_view id) {
   auto limit = deadline.Narrow(base::kRequestTimeout);
   auto ulid = base::ParseUlid(id);

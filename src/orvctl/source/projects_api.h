@@ -15,8 +15,7 @@ namespace orvctl::source {
 
 // POST /v0/project. Fails with "failed to marshal body: ..." or "add project: ...".
 Result<service::Response<service::Project>> AddProject(const base::Env& env,
-                                                       const base::Deadline& deadline,
-                                                       bool verbose,
+                                                       const base::Deadline& deadline, bool verbose,
                                                        const service::AuthToken& token,
                                                        const service::VCSReferences& references,
                                                        bool is_public);
@@ -24,8 +23,7 @@ Result<service::Response<service::Project>> AddProject(const base::Env& env,
 // GET /v0/<org>/project/<id>. Fails before any request with "ID is malformed: must be an ULID:
 // ..." and otherwise with "get project: ...".
 Result<service::Response<service::Project>> GetProject(const base::Env& env,
-                                                       const base::Deadline& deadline,
-                                                       bool verbose,
+                                                       const base::Deadline& deadline, bool verbose,
                                                        const service::AuthToken& token,
                                                        std::string_view id);
 

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +10,7 @@
 #include <string>
 
 #include <fmt/core.h>
+#include <sys/wait.h>
 
 #include "orvctl/base/color.h"
 #include "orvctl/base/strings.h"
@@ -81,10 +81,11 @@ Status openBrowser(std::string_view link) {
 }
 
 Status RedirectUser(const base::Env& env, std::string_view canonical_source) {
-  if (base::StartsWith(canonical_source, "github")) {
+  if (canonical_source.starts_with("github")) {
     std::string link = fmt::format("https://{}/apps/{}", kGithubHost, kGithubApp);
-    *env.out << fmt::format("Please visit the following link to complete the integration setup:\n{}",
-                            base::Paint(env, base::Color::kBlue, link));
+    *env.out << fmt::format(
+        "Please visit the following link to complete the integration setup:\n{}",
+        base::Paint(env, base::Color::kBlue, link));
     env.out->flush();
     return openBrowser(link);
   }

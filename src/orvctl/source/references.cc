@@ -125,10 +125,9 @@ Json EncodeReference(const GerritReference& ref) {
 
 Result<GithubReference> DecodeGithubReference(std::string_view text) {
   auto ref = decodeObject<GithubReference>(text, [](const Json& j, GithubReference& r) {
-    return firstFailure(
-        [&] { return readMember(j, "organization", r.organization); },
-        [&] { return readMember(j, "repository", r.repository); },
-        [&] { return readMember(j, "installation", r.installation); });
+    return firstFailure([&] { return readMember(j, "organization", r.organization); },
+                        [&] { return readMember(j, "repository", r.repository); },
+                        [&] { return readMember(j, "installation", r.installation); });
   });
   if (!ref) return ref;
   if (ref->organization.empty()) return emptyMember("string organization", "github");
@@ -138,14 +137,13 @@ Result<GithubReference> DecodeGithubReference(std::string_view text) {
 
 Result<GitlabReference> DecodeGitlabReference(std::string_view text) {
   auto ref = decodeObject<GitlabReference>(text, [](const Json& j, GitlabReference& r) {
-    return firstFailure(
-        [&] { return readMember(j, "instance", r.instance); },
-        [&] { return readMember(j, "organization", r.organization); },
-        [&] { return readMember(j, "repository", r.repository); },
-        [&] { return readMember(j, "project_id", r.project_id); },
-        [&] { return readMember(j, "token", r.token); },
-        [&] { return readMember(j, "http", r.http); },
-        [&] { return readMember(j, "port", r.port); });
+    return firstFailure([&] { return readMember(j, "instance", r.instance); },
+                        [&] { return readMember(j, "organization", r.organization); },
+                        [&] { return readMember(j, "repository", r.repository); },
+                        [&] { return readMember(j, "project_id", r.project_id); },
+                        [&] { return readMember(j, "token", r.token); },
+                        [&] { return readMember(j, "http", r.http); },
+                        [&] { return readMember(j, "port", r.port); });
   });
   if (!ref) return ref;
   if (ref->instance.empty()) return emptyMember("instance field instance", "gitlab");
@@ -156,13 +154,12 @@ Result<GitlabReference> DecodeGitlabReference(std::string_view text) {
 
 Result<GerritReference> DecodeGerritReference(std::string_view text) {
   auto ref = decodeObject<GerritReference>(text, [](const Json& j, GerritReference& r) {
-    return firstFailure(
-        [&] { return readMember(j, "host", r.Instance); },
-        [&] { return readMember(j, "project", r.project); },
-        [&] { return readMember(j, "username", r.username); },
-        [&] { return readMember(j, "password", r.password); },
-        [&] { return readMember(j, "http", r.http); },
-        [&] { return readMember(j, "port", r.port); });
+    return firstFailure([&] { return readMember(j, "host", r.Instance); },
+                        [&] { return readMember(j, "project", r.project); },
+                        [&] { return readMember(j, "username", r.username); },
+                        [&] { return readMember(j, "password", r.password); },
+                        [&] { return readMember(j, "http", r.http); },
+                        [&] { return readMember(j, "port", r.port); });
   });
   if (!ref) return ref;
   if (ref->Instance.empty()) return emptyMember("string host", "gerrit");

@@ -36,9 +36,9 @@ struct GitlabReference {
 struct GerritReference {
   std::string Instance;  // written as "host"
   std::string project;
-  std::string username;  // omitted when empty
-  std::string password;  // omitted when empty
-  bool http = false;     // omitted when false
+  std::string username;   // omitted when empty
+  std::string password;   // omitted when empty
+  bool http = false;      // omitted when false
   std::int64_t port = 0;  // omitted when 0
 
   // "<host>:<project>".

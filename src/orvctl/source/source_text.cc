@@ -20,8 +20,8 @@ bool allDigits(std::string_view text) {
 }
 
 std::unexpected<Error> invalidFormat(std::string_view trimmed) {
-  return Fail(fmt::format("invalid format {}, example-format: {}:owner/repository", trimmed,
-                          kGithubHost));
+  return Fail(
+      fmt::format("invalid format {}, example-format: {}:owner/repository", trimmed, kGithubHost));
 }
 
 }  // namespace
@@ -29,7 +29,7 @@ std::unexpected<Error> invalidFormat(std::string_view trimmed) {
 std::string trimGitRemoteURL(std::string_view text) {
   std::string_view rest = text;
   for (std::string_view prefix : {"git@", "https://", "http://", "ssh://"}) {
-    if (base::StartsWith(rest, prefix)) rest.remove_prefix(prefix.size());
+    if (rest.starts_with(prefix)) rest.remove_prefix(prefix.size());
   }
   if (base::EndsWith(rest, ".git")) rest.remove_suffix(4);
   if (auto at = rest.find('@'); at != std::string_view::npos) rest.remove_prefix(at + 1);

@@ -43,7 +43,8 @@ TEST(ParseSourceAndRepository, Failures) {
       {"gerrit-host:29418/",
        "invalid format gerrit-host:29418/, example-format: github.com:owner/repository"},
       // The password never reaches the message.
-      {"https://me:s3cret@host", "invalid format host, example-format: github.com:owner/repository"},
+      {"https://me:s3cret@host",
+       "invalid format host, example-format: github.com:owner/repository"},
       {"", "invalid format , example-format: github.com:owner/repository"},
   };
   for (const auto& c : cases) {

@@ -32,7 +32,8 @@ Result<fs::path> resolve(const base::Env& env, std::string_view path) {
 
 Status validateDirectory(const base::Env& env, std::string_view path) {
   auto resolved = resolve(env, path);
-  if (!resolved) return FailWrap(fmt::format("error accessing directory {}", path), resolved.error());
+  if (!resolved)
+    return FailWrap(fmt::format("error accessing directory {}", path), resolved.error());
   std::error_code ec;
   auto status = fs::status(*resolved, ec);
   if (status.type() == fs::file_type::not_found) {
@@ -45,9 +46,8 @@ Status validateDirectory(const base::Env& env, std::string_view path) {
   return Ok();
 }
 
-Result<service::Project> findAssociatedProject(const base::Env& env,
-                                               const base::Deadline& deadline, bool verbose,
-                                               const service::AuthToken& token,
+Result<service::Project> findAssociatedProject(const base::Env& env, const base::Deadline& deadline,
+                                               bool verbose, const service::AuthToken& token,
                                                std::string_view remote_url) {
   auto projects = source::GetProjects(env, deadline, verbose, token);
   if (!projects) return Fail(projects.error());

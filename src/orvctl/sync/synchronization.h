@@ -20,9 +20,8 @@ Status validateDirectory(const base::Env& env, std::string_view path);
 // `remote_url`. Fails with GetProjects' error, "failed to get existing projects: <envelope
 // error>", "failed to check existing projects: ..." or "your git repository is not integrated
 // with any projects".
-Result<service::Project> findAssociatedProject(const base::Env& env,
-                                               const base::Deadline& deadline, bool verbose,
-                                               const service::AuthToken& token,
+Result<service::Project> findAssociatedProject(const base::Env& env, const base::Deadline& deadline,
+                                               bool verbose, const service::AuthToken& token,
                                                std::string_view remote_url);
 
 // Uploads the workspace at `path` for the project of the remote `remote` ("origin" when empty),

@@ -9,9 +9,9 @@
 #include "orvctl/base/prompt.h"
 #include "orvctl/git/commit_info.h"
 #include "orvctl/git/pushed.h"
-#include "orvctl/workspace/initialized.h"
 #include "orvctl/service/authorization.h"
 #include "orvctl/sync/synchronization.h"
+#include "orvctl/workspace/initialized.h"
 
 namespace orvctl::sync {
 
@@ -41,8 +41,8 @@ Status SynchronizationCmd::Run(const base::Env& env, bool verbose) const {
     if (!pushed) return FailWrap("failed to check if remote is up-to-date", pushed.error());
     if (!*pushed) return Fail(fmt::format("commit {} is not pushed to remote", commit->hash));
   }
-  if (auto done = Synchronization(env, verbose, remote, path, commit->message, *token,
-                                  commit->hash);
+  if (auto done =
+          Synchronization(env, verbose, remote, path, commit->message, *token, commit->hash);
       !done) {
     return FailWrap("failed to synchronize", done.error());
   }

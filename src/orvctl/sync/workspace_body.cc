@@ -28,8 +28,8 @@ class WorkspaceFile : public base::BodyReader {
   Result<std::size_t> Read(std::span<char> buffer) override {
     if (!opened_) {
       if (auto open = file_.Open(); !open) {
-        return Fail(packaging(Wrap(fmt::format("failed to open file {}", path_.string()),
-                                   open.error())));
+        return Fail(
+            packaging(Wrap(fmt::format("failed to open file {}", path_.string()), open.error())));
       }
       opened_ = true;
     }
@@ -137,7 +137,8 @@ Result<bool> WorkspaceBody::addNextPart(service::MultipartWriter& writer) {
         continue;
       }
     }
-    writer.AddFile("files", relative.generic_string(), std::make_shared<WorkspaceFile>(path, shown));
+    writer.AddFile("files", relative.generic_string(),
+                   std::make_shared<WorkspaceFile>(path, shown));
     return true;
   }
   return false;

@@ -1,13 +1,13 @@
 #include "orvctl/sync/workspace_body.h"
 
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <memory>
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include "orvctl/service/curl_client.h"
 #include "orvctl/sync/sync_request.h"
@@ -41,7 +41,8 @@ TEST(WorkspaceBody, NoQualifyingFileLeavesOnlyTheClosingBoundary) {
   dir.Write("ws/other/a/b.yaml", "x");
   ScriptedEnv fake(dir.path());
   WorkspaceBody body(fake.env, dir.path() / "ws", "ws");
-  std::string boundary = body.ContentType().substr(std::string("multipart/form-data; boundary=").size());
+  std::string boundary =
+      body.ContentType().substr(std::string("multipart/form-data; boundary=").size());
   EXPECT_EQ(readAll(body), "--" + boundary + "--\r\n");
   EXPECT_EQ(fake.out.str(), "");
 }
@@ -53,7 +54,8 @@ TEST(WorkspaceBody, PartsInWalkOrder) {
   dir.Write("ws/duts/x.yaml", "skip");
   ScriptedEnv fake(dir.path());
   WorkspaceBody body(fake.env, dir.path() / "ws", "ws");
-  std::string boundary = body.ContentType().substr(std::string("multipart/form-data; boundary=").size());
+  std::string boundary =
+      body.ContentType().substr(std::string("multipart/form-data; boundary=").size());
   std::string head = "Content-Disposition: form-data; name=\"files\"; filename=\"";
   std::string type = "\"\r\nContent-Type: application/octet-stream\r\n\r\n";
   EXPECT_EQ(readAll(body), "--" + boundary + "\r\n" + head + "duts/a/dut.yaml" + type + "A\r\n--" +
