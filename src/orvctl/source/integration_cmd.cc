@@ -32,6 +32,20 @@ void printProjects(const base::Env& env, const std::vector<service::Project>& li
   }
 }
 
+// What add and update start with: the authorisation, then the reference built from the flags.
+struct Prepared {
+  service::AuthToken token;
+  IntegrationData data;
+};
+Result<Prepared> prepare(const base::Env& env, const base::Deadline& deadline,
+                         const IntegrationFlags& flags) {
+  auto token = service::GetAuthorizationToken(env, deadline);
+  if (!token) return Fail(token.error());
+  auto data = GetIntegrationData(env, flags.source, flags.remote, settingsOf(flags));
+  if (!data) return Fail(data.error());
+  return Prepared{std::move(*token), std::move(*data)};
+}
+
 Status addProject(const base::Env& env, const base::Deadline& deadline, bool verbose,
                   const service::AuthToken& token, const IntegrationData& data, bool is_public) {
   auto added = AddProject(env, deadline, verbose, token, data.references, is_public);
@@ -70,16 +84,15 @@ Result<service::Project> getProject(const base::Env& env, const base::Deadline& 
 
 Status IntegrationAddCmd::Run(const base::Env& env, bool verbose) const {
   auto deadline = base::Deadline::None();
-  auto token = service::GetAuthorizationToken(env, deadline);
-  if (!token) return Fail(token.error());
-  auto data = GetIntegrationData(env, source, remote, settingsOf(*this));
-  if (!data) return Fail(data.error());
-  auto projects = GetProjects(env, deadline, verbose, *token);
+  auto prepared = prepare(env, deadline, *this);
+  if (!prepared) return Fail(prepared.error());
+  const auto& [token, data] = *prepared;
+  auto projects = GetProjects(env, deadline, verbose, token);
   if (!projects) return Fail(projects.error());
   if (projects->code != 200) {
     return Fail(fmt::format("failed to get existing projects: {}", projects->error));
   }
-  auto existing = CheckProjects(data->canonical_source, projects->data);
+  auto existing = CheckProjects(data.canonical_source, projects->data);
   if (!existing) return FailWrap("failed to check existing projects", existing.error());
   if (*existing) {
     *env.out << "This remote is already integrated with an project. These are the existing "
@@ -89,25 +102,24 @@ Status IntegrationAddCmd::Run(const base::Env& env, bool verbose) const {
     env.out->flush();
     return Ok();
   }
-  return addProject(env, deadline, verbose, *token, *data, public_);
+  return addProject(env, deadline, verbose, token, data, public_);
 }
 
 Status IntegrationUpdateCmd::Run(const base::Env& env, bool verbose) const {
   auto deadline = base::Deadline::None();
-  auto token = service::GetAuthorizationToken(env, deadline);
-  if (!token) return Fail(token.error());
-  auto data = GetIntegrationData(env, source, remote, settingsOf(*this));
-  if (!data) return Fail(data.error());
-  auto project = getProject(env, deadline, verbose, *token, "update");
+  auto prepared = prepare(env, deadline, *this);
+  if (!prepared) return Fail(prepared.error());
+  const auto& [token, data] = *prepared;
+  auto project = getProject(env, deadline, verbose, token, "update");
   if (!project) return Fail(project.error());
-  auto updated = UpdateProject(env, deadline, verbose, *token, project->id.String(),
-                               data->references, public_);
+  auto updated =
+      UpdateProject(env, deadline, verbose, token, project->id.String(), data.references, public_);
   if (!updated) return FailWrap("failed to update project", updated.error());
   if (updated->code != 200) {
     return Fail(fmt::format("failed to update project: {}", updated->error));
   }
   base::PrintColored(env, base::Color::kGreen, "Successfully updated project.\n");
-  return RedirectUser(env, data->canonical_source);
+  return RedirectUser(env, data.canonical_source);
 }
 
 Status IntegrationDeleteCmd::Run(const base::Env& env, bool verbose) const {

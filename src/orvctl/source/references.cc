@@ -1,6 +1,7 @@
 #include "orvctl/source/references.h"
 
 #include <cstdint>
+#include <type_traits>
 
 #include <fmt/core.h>
 
@@ -14,36 +15,29 @@ std::unexpected<Error> emptyMember(std::string_view what, std::string_view provi
   return Fail(fmt::format("cannot unmarshal {} into a {} reference", what, provider));
 }
 
-// Reads member `key` of `object` into `out` when present and not null; a value of another type
-// fails with "type must be <type>, but is <actual>". The type is checked before reading, so the
-// JSON library never throws here.
-Status readMember(const Json& object, const char* key, std::string& out) {
+// Reads member `key` of `object` into `out` (text, boolean or 64-bit integer) when present and
+// not null; a value of another type fails with "type must be <type>, but is <actual>". The type
+// is checked before reading, so the JSON library never throws here.
+template <class T>
+Status readMember(const Json& object, const char* key, T& out) {
   auto it = object.find(key);
   if (it == object.end() || it->is_null()) return Ok();
-  if (!it->is_string()) return Fail(fmt::format("type must be string, but is {}", it->type_name()));
-  out = it->get<std::string>();
-  return Ok();
-}
-Status readMember(const Json& object, const char* key, bool& out) {
-  auto it = object.find(key);
-  if (it == object.end() || it->is_null()) return Ok();
-  if (!it->is_boolean()) {
-    return Fail(fmt::format("type must be boolean, but is {}", it->type_name()));
+  auto mismatch = [&](std::string_view want) {
+    return Fail(fmt::format("type must be {}, but is {}", want, it->type_name()));
+  };
+  if constexpr (std::is_same_v<T, std::string>) {
+    if (!it->is_string()) return mismatch("string");
+  } else if constexpr (std::is_same_v<T, bool>) {
+    if (!it->is_boolean()) return mismatch("boolean");
+  } else {
+    static_assert(std::is_same_v<T, std::int64_t>);
+    if (!it->is_number_integer()) return mismatch("integer");
+    if (it->is_number_unsigned() &&
+        it->template get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX)) {
+      return Fail(fmt::format("number {} does not fit a 64-bit integer", it->dump()));
+    }
   }
-  out = it->get<bool>();
-  return Ok();
-}
-Status readMember(const Json& object, const char* key, std::int64_t& out) {
-  auto it = object.find(key);
-  if (it == object.end() || it->is_null()) return Ok();
-  if (!it->is_number_integer()) {
-    return Fail(fmt::format("type must be integer, but is {}", it->type_name()));
-  }
-  if (it->is_number_unsigned() &&
-      it->get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX)) {
-    return Fail(fmt::format("number {} does not fit a 64-bit integer", it->dump()));
-  }
-  out = it->get<std::int64_t>();
+  out = it->template get<T>();
   return Ok();
 }
 
