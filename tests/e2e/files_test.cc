@@ -132,7 +132,7 @@ TEST_F(Files, AddOfAnEmptyFile) {
   auto r = run({"files", "add", "e", "empty.bin"}, "\n");
   EXPECT_EQ(output(r),
             "Uploading file \"e\" from \"empty.bin\"\nSuccessfully moved files to server\nFiles:\n"
-            "\tName: e\n\tFile-Tree:\n\t\n"
+            "\tName: e\n\tFile-Tree:\n\t\n\n"
             "Do you want to create the configuration for this file? (y/N): ");
   EXPECT_EQ(r.err, files::progressLine(0, 0));
   ASSERT_EQ(calls().size(), 1u);
@@ -142,7 +142,7 @@ TEST_F(Files, AddOfAnEmptyFile) {
 TEST_F(Files, AddAsksForTheConfiguration) {
   const std::string question =
       "Uploading file \"fw\" from \"fw.bin\"\nSuccessfully moved files to server\nFiles:\n"
-      "\tName: fw\n\tFile-Tree:\n\t\n"
+      "\tName: fw\n\tFile-Tree:\n\t\n\n"
       "Do you want to create the configuration for this file? (y/N): ";
   const fs::path config = repo_.root() / ".orvane/storage/fw/storage.yaml";
   struct Case {
