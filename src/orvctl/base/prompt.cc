@@ -3,6 +3,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <istream>
 #include <ostream>
 
@@ -51,6 +52,45 @@ std::string Ask(const Env& env, std::string_view question) {
   *env.out << question;
   env.out->flush();
   return ReadLine(env);
+}
+
+std::optional<std::string> ReadLineOrEnd(const Env& env) {
+  if (env.in == nullptr) return std::nullopt;
+  std::string line;
+  if (!std::getline(*env.in, line) && line.empty()) return std::nullopt;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+Result<std::string> ReadWord(const Env& env) {
+  std::optional<std::string> line = ReadLineOrEnd(env);
+  if (!line) return Fail("EOF");
+  constexpr std::string_view kBlanks = " \t\v\f";
+  std::string_view rest = *line;
+  std::size_t start = rest.find_first_not_of(kBlanks);
+  if (start == std::string_view::npos) return Fail("unexpected newline");
+  rest.remove_prefix(start);
+  std::size_t end = rest.find_first_of(kBlanks);
+  std::string_view word = rest.substr(0, end);
+  if (end != std::string_view::npos &&
+      rest.find_first_not_of(kBlanks, end) != std::string_view::npos) {
+    return Fail("expected newline");
+  }
+  return std::string(word);
+}
+
+Result<std::int64_t> ReadNumber(const Env& env) {
+  Result<std::string> word = ReadWord(env);
+  if (!word) return Fail(word.error());
+  std::string_view digits = *word;
+  if (digits.starts_with('+')) digits.remove_prefix(1);
+  if (digits.starts_with('-') && word->starts_with('+')) return Fail("expected integer");
+  std::int64_t value = 0;
+  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size()) {
+    return Fail("expected integer");
+  }
+  return value;
 }
 
 bool IsYes(std::string_view answer) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +22,18 @@ std::string ReadSecret(const Env& env);
 
 // Prints `question` without a line end and reads one answer line.
 std::string Ask(const Env& env, std::string_view question);
+
+// One line of input without its line end; nullopt at end of input before any character. A last
+// line without a line end still counts as a line.
+std::optional<std::string> ReadLineOrEnd(const Env& env);
+
+// A word answer: the single blank-separated word of one input line. Fails with "EOF" at end of
+// input, "unexpected newline" for a blank line and "expected newline" when a second word follows.
+Result<std::string> ReadWord(const Env& env);
+
+// A number answer: a word answer that is a decimal integer (an optional sign, then digits). Fails
+// as ReadWord does, or with "expected integer".
+Result<std::int64_t> ReadNumber(const Env& env);
 
 // True when `answer`, trimmed, is "y" or "yes" in any letter case.
 bool IsYes(std::string_view answer);
