@@ -3,6 +3,7 @@
 
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -179,7 +180,8 @@ TEST_F(Files, AddFailures) {
     std::string path;
     std::optional<Reply> reply;
     std::string out;
-  } cases[] = {
+  };
+  std::vector<Case> cases = {
       {"code other than 201", "fw.bin", JsonReply(200, R"({"code":200,"error":"quota"})"),
        upload_line + "failed to move files to server: quota\n"},
       {"not found", "fw.bin", JsonReply(404, "{}"),
@@ -191,6 +193,11 @@ TEST_F(Files, AddFailures) {
        "Uploading file \"fw\" from \"work\"\nfailed to add files: Post \"" + url("/v0/files") +
            "\": read " + repo_.root().string() + ": Is a directory\n"},
   };
+  const fs::path fifo = repo_.root() / "pipe";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  cases.push_back({"FIFO", fifo.string(), std::nullopt,
+                   "Uploading file \"fw\" from \"pipe\"\nfailed to add files: Post \"" +
+                       url("/v0/files") + "\": open " + fifo.string() + ": not a regular file\n"});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     fake_.On("POST", "/v0/files", c.reply.value_or(JsonReply(201, R"({"code":201})")));
