@@ -8,8 +8,8 @@
 #include "orvctl/base/deadline.h"
 #include "orvctl/base/prompt.h"
 #include "orvctl/files/files_api.h"
-#include "orvctl/git/repository.h"
 #include "orvctl/service/authorization.h"
+#include "orvctl/workspace/initialized.h"
 #include "orvctl/workspace/storage_config.h"
 
 namespace orvctl::files {
@@ -59,7 +59,7 @@ void printFilesList(const base::Env& env, const std::vector<service::Files>& lis
 Status FilesCmd::BeforeResolve(const base::Env& env) {
   auto cwd = env.working_dir();
   if (!cwd) return FailWrap("failed to get current directory", cwd.error());
-  return git::checkIfDirectoryIsInitialized(env, *cwd);
+  return workspace::checkIfDirectoryIsInitialized(env, *cwd);
 }
 
 Status addFilesCmd::Run(const base::Env& env, bool verbose) const {

@@ -8,7 +8,7 @@
 
 #include "orvctl/base/env.h"
 #include "orvctl/service/body_readers.h"
-#include "orvctl/service/http_client.h"
+#include "orvctl/base/http_client.h"
 
 namespace orvctl::files {
 
@@ -20,7 +20,7 @@ std::string progressLine(std::int64_t read_bytes, std::int64_t total);
 // Reads the file being uploaded and draws its progress line on env.err: at the first read that
 // returns data, at the first read that completes the file, and otherwise at most every 100 ms.
 // The file is opened, and its size taken as the total, at the first read.
-class ProgressReader : public service::BodyReader {
+class ProgressReader : public base::BodyReader {
  public:
   ProgressReader(const base::Env& env, std::filesystem::path path);
 

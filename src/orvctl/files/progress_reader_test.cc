@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "orvctl/service/testing_env.h"
+#include "tests/support/fake_env.h"
 #include "tests/support/temp_dir.h"
 
 namespace orvctl::files {
@@ -52,7 +52,7 @@ class Progress : public ::testing::Test {
     }
   }
 
-  service::TestingEnv t_;
+  orvctl::testing::ScriptedEnv t_;
   orvctl::testing::TempDir dir_;
 };
 

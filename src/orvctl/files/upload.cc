@@ -38,7 +38,7 @@ Result<service::Response<service::Files>> streamUpload(const base::Env& env,
   body->AddField("data", std::move(data_json));
   body->AddFile("file", lastPathElement(path), progress, size);
 
-  service::HttpRequest request;
+  base::HttpRequest request;
   request.method = std::string(method);
   request.url = url;
   request.headers = {{"Content-Type", body->FormDataContentType()},

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "orvctl/files/progress_reader.h"
-#include "orvctl/service/stub_http_client.h"
-#include "orvctl/service/testing_env.h"
+#include "tests/support/fake_env.h"
+#include "tests/support/stub_http_client.h"
 #include "tests/support/temp_dir.h"
 
 namespace orvctl::files {
@@ -34,8 +34,8 @@ class Upload : public ::testing::Test {
   }
 
   static constexpr const char* kUrl = "http://api.test/v0/files/01ARZ3NDEKTSV4RRFFQ69G5FAV";
-  service::TestingEnv t_;
-  std::shared_ptr<service::StubHttpClient> stub_ = std::make_shared<service::StubHttpClient>();
+  orvctl::testing::ScriptedEnv t_;
+  std::shared_ptr<orvctl::testing::StubHttpClient> stub_ = std::make_shared<orvctl::testing::StubHttpClient>();
   service::AuthToken token_{"secret-token", "http://api.test", "Acme"};
   orvctl::testing::TempDir dir_;
 };
@@ -53,11 +53,11 @@ TEST_F(Upload, SendsTwoPartsStreamedWithTheTokenAndNoCookie) {
   EXPECT_TRUE(sent.force_http1);
   EXPECT_TRUE(sent.no_proxy);
   ASSERT_EQ(sent.headers.size(), 2u);
-  auto type = service::HeaderValue(sent.headers, "Content-Type");
+  auto type = base::HeaderValue(sent.headers, "Content-Type");
   ASSERT_TRUE(type.has_value());
   ASSERT_TRUE(type->starts_with("multipart/form-data; boundary="));
   std::string b = type->substr(type->find('=') + 1);
-  EXPECT_EQ(service::HeaderValue(sent.headers, "Authorization"), "secret-token");
+  EXPECT_EQ(base::HeaderValue(sent.headers, "Authorization"), "secret-token");
   EXPECT_EQ(sent.body, "--" + b +
                            "\r\nContent-Disposition: form-data; name=\"data\"\r\n\r\n"
                            R"({"name":"fw","commands":null})"
@@ -93,12 +93,12 @@ TEST_F(Upload, Failures) {
   struct Case {
     const char* name;
     std::string path;
-    std::optional<service::HttpResponse> reply;
+    std::optional<base::HttpResponse> reply;
     std::string error;
   } cases[] = {
-      {"not found", path, service::HttpResponse{404, "Not Found", {}, R"({"code":404})"},
+      {"not found", path, base::HttpResponse{404, "Not Found", {}, R"({"code":404})"},
        "failed to do request: target not found 404"},
-      {"not JSON", path, service::HttpResponse{502, "Bad Gateway", {}, "<html>"},
+      {"not JSON", path, base::HttpResponse{502, "Bad Gateway", {}, "<html>"},
        "parse error at line 1, column 1: syntax error while parsing value - invalid literal; "
        "last read: '<'"},
       {"missing file", missing, std::nullopt,

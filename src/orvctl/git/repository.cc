@@ -2,6 +2,7 @@
 
 #include <fmt/core.h>
 
+#include "orvctl/base/files.h"
 #include "orvctl/base/strings.h"
 #include "orvctl/git/libgit2.h"
 
@@ -20,10 +21,10 @@ namespace {
 Result<fs::path> searchStart(const base::Env& env, const fs::path& start) {
   std::string text = start.string();
   fs::path path;
-  if (text == "~" || base::StartsWith(text, "~/")) {
+  if (base::IsHomePath(text)) {
     std::string home = env.Getenv("HOME");
     if (home.empty()) return Fail("$HOME is not defined");
-    path = fs::path(home) / text.substr(std::min<size_t>(text.size(), 2));
+    path = base::ExpandHome(home, text);
   } else {
     path = start;
   }
@@ -55,7 +56,7 @@ Result<bool> remoteConfigured(git_repository* repo, std::string_view name) {
   std::string prefix = fmt::format("remote.{}.", name);
   git_config_entry* entry = nullptr;
   while ((code = git_config_next(&entry, iterator.get())) == 0) {
-    if (base::StartsWith(entry->name, prefix)) return true;
+    if (std::string_view(entry->name).starts_with(prefix)) return true;
   }
   if (code != GIT_ITEROVER) return Fail(LastGitError(code));
   return false;
@@ -88,23 +89,6 @@ Result<GitRoot> GetGitRoot(const base::Env& env, const fs::path& start) {
   return GitRoot{std::move(*repo), std::move(root)};
 }
 
-Status checkIfDirectoryIsInitialized(const base::Env& env, const fs::path& start) {
-  auto root = GetGitRoot(env, start);
-  if (!root) return Fail(root.error());
-  std::error_code ec;
-  auto status = fs::status(root->root / ".orvane", ec);
-  // Only absence fails: a path that cannot be inspected is left to the commands to report.
-  if (status.type() == fs::file_type::not_found) {
-    return Fail("'.orvane' directory does not exist in the root of the git repository");
-  }
-  auto configured = remoteConfigured(root->repo.get(), "origin");
-  if (!configured) return FailWrap("failed to get remote 'origin'", configured.error());
-  if (!*configured) {
-    return FailWrap("failed to get remote 'origin'", Error("remote 'origin' does not exist"));
-  }
-  return Ok();
-}
-
 Result<std::string> HeadHash(const Repository& repo) {
   git_oid oid;
   int code = git_reference_name_to_id(&oid, repo.get(), "HEAD");
@@ -119,6 +103,10 @@ Result<std::vector<std::string>> RemoteNames(const Repository& repo) {
   std::vector<std::string> result(names.strings, names.strings + names.count);
   git_strarray_dispose(&names);
   return result;
+}
+
+Result<bool> RemoteConfigured(const Repository& repo, std::string_view name) {
+  return remoteConfigured(repo.get(), name);
 }
 
 Result<std::vector<std::string>> RemoteURLs(const Repository& repo, std::string_view remote) {

@@ -10,14 +10,14 @@
 #include <vector>
 
 #include "orvctl/base/env.h"
-#include "orvctl/service/http_client.h"
+#include "orvctl/base/http_client.h"
 
 namespace orvctl::service {
 
 // A multipart/form-data body produced while it is read, so that file parts are streamed from
 // their readers instead of being held in memory. Add every part, then hand the writer to an
 // HttpRequest as its stream; the closing boundary follows the last part.
-class MultipartWriter : public BodyReader {
+class MultipartWriter : public base::BodyReader {
  public:
   // A writer with a fresh boundary of 60 hexadecimal digits drawn from env.random.
   explicit MultipartWriter(const base::Env& env);
@@ -32,7 +32,7 @@ class MultipartWriter : public BodyReader {
   // Appends a form file `field` named `filename` (type application/octet-stream) whose content
   // is read from `content` as the body is sent. `size`, when known, is only shown by Outline.
   void AddFile(std::string_view field, std::string_view filename,
-               std::shared_ptr<BodyReader> content, std::optional<std::int64_t> size = {});
+               std::shared_ptr<base::BodyReader> content, std::optional<std::int64_t> size = {});
 
   // The body as a verbose dump shows it, built without reading any part: boundaries and part
   // headers as sent, each field's value as `show_value` returns it, and each file's content
@@ -46,7 +46,7 @@ class MultipartWriter : public BodyReader {
  private:
   struct Segment {
     std::string text;                     // written first
-    std::shared_ptr<BodyReader> content;  // then this, when set
+    std::shared_ptr<base::BodyReader> content;  // then this, when set
   };
   void beginPart(std::string headers);
   // The final boundary.

@@ -5,13 +5,15 @@
 
 #include "orvctl/service/body_readers.h"
 #include "orvctl/service/dump.h"
-#include "orvctl/service/testing_env.h"
+#include "tests/support/fake_env.h"
 #include "tests/support/temp_dir.h"
 
 namespace orvctl::service {
 namespace {
 
-std::string drain(BodyReader& reader, size_t chunk) {
+using orvctl::testing::ScriptedEnv;
+
+std::string drain(base::BodyReader& reader, size_t chunk) {
   std::string out;
   std::string buffer(chunk, '\0');
   while (true) {
@@ -23,7 +25,7 @@ std::string drain(BodyReader& reader, size_t chunk) {
 }
 
 TEST(Multipart, WritesPartsThenTheClosingBoundary) {
-  TestingEnv t;
+  ScriptedEnv t;
   for (size_t chunk : {size_t{1}, size_t{7}, size_t{4096}}) {
     SCOPED_TRACE(chunk);
     MultipartWriter writer(t.env);
@@ -43,7 +45,8 @@ TEST(Multipart, WritesPartsThenTheClosingBoundary) {
 }
 
 TEST(Multipart, BoundariesComeFromTheRandomSource) {
-  TestingEnv t;
+  ScriptedEnv t;
+  t.random_values = {1, 2, 3, 4, 5, 6, 7, 8};
   MultipartWriter first(t.env), second(t.env);
   EXPECT_NE(first.Boundary(), second.Boundary());
   MultipartWriter empty(t.env);
@@ -51,7 +54,7 @@ TEST(Multipart, BoundariesComeFromTheRandomSource) {
 }
 
 TEST(Multipart, OutlineShowsFieldsAndNamesFilesWithoutReadingThem) {
-  TestingEnv t;
+  ScriptedEnv t;
   MultipartWriter writer(t.env);
   const std::string b = writer.Boundary();
   writer.AddField("data", R"({"name":"fw","password":"pw"})");
@@ -70,9 +73,9 @@ TEST(Multipart, OutlineShowsFieldsAndNamesFilesWithoutReadingThem) {
                                        "<file \"a\\x1b[2Jb\", size unknown>\r\n--" + b + "--\r\n");
 
   // The dump masks the field's secrets and keeps the request's own headers.
-  HttpRequest request{.method = "PUT", .url = "http://h/v0/files/1"};
+  base::HttpRequest request{.method = "PUT", .url = "http://h/v0/files/1"};
   request.headers = {{"Content-Type", writer.FormDataContentType()}, {"Authorization", "tok"}};
-  request.stream = std::shared_ptr<BodyReader>(&writer, [](BodyReader*) {});
+  request.stream = std::shared_ptr<base::BodyReader>(&writer, [](base::BodyReader*) {});
   EXPECT_EQ(RenderMultipartRequest(request, writer),
             "PUT /v0/files/1 HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\nContent-Type: " +
                 writer.FormDataContentType() + "\r\nAuthorization: ****\r\n\r\n" +
@@ -105,7 +108,7 @@ TEST(Multipart, FileReaderRefusesWhatIsNoRegularFile) {
 }
 
 TEST(Multipart, ReaderErrorsPassThrough) {
-  TestingEnv t;
+  ScriptedEnv t;
   MultipartWriter writer(t.env);
   writer.AddFile("file", "x", std::make_shared<FileReader>("/nonexistent/x"));
   std::string buffer(4096, '\0');

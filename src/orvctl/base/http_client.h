@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "orvctl/base/deadline.h"
+#include "orvctl/base/error.h"
+
+namespace orvctl::base {
+
+// Header fields in the order they are sent or were received; a name may repeat (Set-Cookie).
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
+// The value of the first header named `name` (any letter case), or nullopt.
+std::optional<std::string> HeaderValue(const Headers& headers, std::string_view name);
+// Every value of the headers named `name` (any letter case), in order.
+std::vector<std::string> HeaderValues(const Headers& headers, std::string_view name);
+
+// A body produced while it is sent, of unknown length.
+class BodyReader {
+ public:
+  virtual ~BodyReader() = default;
+  // Fills the front of `buffer`; returns the count written, 0 at the end of the body, or the
+  // error that stops the request.
+  virtual Result<std::size_t> Read(std::span<char> buffer) = 0;
+};
+
+struct HttpRequest {
+  std::string method = "GET";
+  std::string url;
+  Headers headers;
+  // The body, unless `stream` is set.
+  std::string body;
+  // A streamed body: sent with chunked transfer encoding and no length.
+  std::shared_ptr<BodyReader> stream;
+  // Speak HTTP/1.1 only, never HTTP/2.
+  bool force_http1 = false;
+  // Ignore the proxy variables of the environment.
+  bool no_proxy = false;
+};
+
+struct HttpResponse {
+  int status = 0;
+  std::string reason;  // "OK", "Not Found"; may be empty
+  Headers headers;
+  std::string body;
+};
+
+// Sends requests. NewCurlClient (curl_client.h) is the real one; tests may substitute a stub.
+class HttpClient {
+ public:
+  virtual ~HttpClient() = default;
+  // Sends `request` and returns the final response after redirects, whatever its status. Fails
+  // for a transport error, a body stream error, or when `deadline` passes (also before sending).
+  virtual Result<HttpResponse> Do(const HttpRequest& request, const Deadline& deadline) = 0;
+};
+
+}  // namespace orvctl::base
