@@ -3,15 +3,16 @@
 // a file set envelope; GET requests (the banner's session check) get a user. It logs the body
 // size of each request to standard error.
 //   sink <port-file>   (writes the port it listens on to <port-file>)
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 namespace {
 
@@ -76,7 +77,8 @@ void serve(int fd) {
         header.find("chunked") != std::string::npos) {
       chunked = true;
     }
-    if (startsWithNoCase(header, "content-length:")) length = strtoull(header.c_str() + 15, nullptr, 10);
+    if (startsWithNoCase(header, "content-length:"))
+      length = strtoull(header.c_str() + 15, nullptr, 10);
   }
   unsigned long long received = 0;
   if (chunked) {
@@ -101,9 +103,10 @@ void serve(int fd) {
           ? R"({"code":200,"data":{"email":"bench@example.com","organization":{"name":"Bench"}}})"
           : R"({"code":201,"data":{"id":"01ARZ3NDEKTSV4RRFFQ69G5FAV","name":"fw","file_tree":{"fw.bin":)" +
                 std::to_string(received) + "}}}";
-  std::string answer = "HTTP/1.1 " + std::string(request_line.starts_with("GET ") ? "200 OK" : "201 Created") +
-                       "\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
-                       std::to_string(body.size()) + "\r\n\r\n" + body;
+  std::string answer =
+      "HTTP/1.1 " + std::string(request_line.starts_with("GET ") ? "200 OK" : "201 Created") +
+      "\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
+      std::to_string(body.size()) + "\r\n\r\n" + body;
   if (write(fd, answer.data(), answer.size()) < 0) perror("write");
 }
 

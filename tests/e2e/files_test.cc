@@ -1,9 +1,6 @@
 // `orvctl files` run as a user would: a working copy with a workspace, an API token in the auth
 // file, and a fake service that records the uploads part by part.
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +9,9 @@
 #include <thread>
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 
 #include "orvctl/files/progress_reader.h"
 #include "tests/support/fake_service.h"
@@ -235,17 +235,27 @@ TEST_F(Files, Get) {
        JsonReply(200, kList),
        "List of Files:\n0.\tName: fw\n\tFile-Tree:\n\t└── a: 12\n1.\tName: tools\n\tFile-Tree:\n"
        "\t├── lib: ...\n└── run.sh: sh\n2.\tName: fw\n\tFile-Tree:\n\t└── b: true\n"},
-      {"the first of a name", {"f", "get", "fw"}, JsonReply(200, kList),
+      {"the first of a name",
+       {"f", "get", "fw"},
+       JsonReply(200, kList),
        "files:\n\tName: fw\n\tFile-Tree:\n\t└── a: 12\n"},
-      {"no such name", {"files", "get", "nope"}, JsonReply(200, kList),
+      {"no such name",
+       {"files", "get", "nope"},
+       JsonReply(200, kList),
        "no files with name nope\n"},
       {"empty list", {"files", "get"}, JsonReply(200, R"({"code":200,"data":[]})"), "no files"},
       {"no data", {"files", "get", "fw"}, JsonReply(200, R"({"code":200})"), "no files"},
-      {"code 201", {"files", "get"}, JsonReply(200, R"({"code":201})"),
+      {"code 201",
+       {"files", "get"},
+       JsonReply(200, R"({"code":201})"),
        "failed to get files list: \n"},
-      {"code 500", {"files", "get"}, JsonReply(500, R"({"code":500,"error":"db down"})"),
+      {"code 500",
+       {"files", "get"},
+       JsonReply(500, R"({"code":500,"error":"db down"})"),
        "failed to fetch files list: internal server error: db down\n"},
-      {"maintenance", {"files", "get"}, JsonReply(403, "{}"),
+      {"maintenance",
+       {"files", "get"},
+       JsonReply(403, "{}"),
        "failed to fetch files list: failed to do request: orvane is in maintenance mode, you can "
        "only do read only requests\n"},
   };
@@ -315,8 +325,8 @@ TEST_F(Files, UpdateFailures) {
        JsonReply(200, "{}"), "no files with name nope\n"},
       {"listing code", "fw", "new.bin", JsonReply(200, R"({"code":201,"error":""})"),
        JsonReply(200, "{}"), JsonReply(200, "{}"), "failed to fetch files list: \n"},
-      {"listing failed", "fw", "new.bin", JsonReply(200, R"({"code":401})"),
-       JsonReply(200, "{}"), JsonReply(200, "{}"),
+      {"listing failed", "fw", "new.bin", JsonReply(200, R"({"code":401})"), JsonReply(200, "{}"),
+       JsonReply(200, "{}"),
        "failed to fetch files list: please authorize yourself with your credentials\n"},
   };
   for (const auto& c : cases) {
@@ -415,8 +425,9 @@ TEST_F(Files, ServerClosingMidUploadEndsTheCommandWithAClearError) {
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_FALSE(r.timed_out);
   std::string out = output(r);
-  EXPECT_TRUE(out.starts_with("Uploading file \"fw\" from \"big.bin\"\nfailed to add files: Post \"" +
-                              closing.url() + "/v0/files\": "))
+  EXPECT_TRUE(
+      out.starts_with("Uploading file \"fw\" from \"big.bin\"\nfailed to add files: Post \"" +
+                      closing.url() + "/v0/files\": "))
       << out;
   EXPECT_EQ(out.find("Successfully"), std::string::npos) << out;
   // The unfinished progress line was ended, so the error stands on a line of its own.

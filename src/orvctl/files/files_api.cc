@@ -38,10 +38,9 @@ Result<service::Response<service::Files>> GetFiles(const base::Env& env,
   auto ulid = base::ParseUlid(id);
   if (!ulid) return FailWrap("get files: ID is malformed: must be an ULID", ulid.error());
   service::Response<service::Files> envelope;
-  auto done =
-      service::HTTPRequest(env, deadline.Narrow(base::kRequestTimeout), verbose, "GET",
-                           token.PublicURL(fmt::format("files/{}", ulid->String())), envelope,
-                           token);
+  auto done = service::HTTPRequest(env, deadline.Narrow(base::kRequestTimeout), verbose, "GET",
+                                   token.PublicURL(fmt::format("files/{}", ulid->String())),
+                                   envelope, token);
   if (!done) return Fail(done.error());
   return envelope;
 }
@@ -58,12 +57,9 @@ Result<service::Response<service::Files>> AddFiles(const base::Env& env,
                       std::move(*body), path);
 }
 
-Result<service::Response<service::Files>> UpdateFiles(const base::Env& env,
-                                                      const base::Deadline& deadline,
-                                                      bool verbose, std::string_view id,
-                                                      std::string_view new_name,
-                                                      const std::string& path,
-                                                      const service::AuthToken& token) {
+Result<service::Response<service::Files>> UpdateFiles(
+    const base::Env& env, const base::Deadline& deadline, bool verbose, std::string_view id,
+    std::string_view new_name, const std::string& path, const service::AuthToken& token) {
   auto upload_deadline = deadline.Narrow(base::kFilesUploadTimeout);
   auto current = GetFiles(env, upload_deadline, verbose, id, token);
   if (!current) {
@@ -87,10 +83,9 @@ Result<service::Response<service::EmptyResponse>> DeleteFiles(const base::Env& e
   auto ulid = base::ParseUlid(id);
   if (!ulid) return FailWrap("delete files: ID is malformed: must be an ULID", ulid.error());
   service::Response<service::EmptyResponse> envelope;
-  auto done =
-      service::HTTPRequest(env, deadline.Narrow(base::kRequestTimeout), verbose, "DELETE",
-                           token.UnscopedURL(fmt::format("files/{}", ulid->String())), envelope,
-                           token);
+  auto done = service::HTTPRequest(env, deadline.Narrow(base::kRequestTimeout), verbose, "DELETE",
+                                   token.UnscopedURL(fmt::format("files/{}", ulid->String())),
+                                   envelope, token);
   if (!done) return FailWrap("delete files", done.error());
   return envelope;
 }

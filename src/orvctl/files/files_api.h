@@ -42,12 +42,9 @@ Result<service::Response<service::Files>> AddFiles(const base::Env& env,
 // empty): fetches the set, prints "Uploading file <name> from <file>" naming `new_name` or, without
 // one, the set's current name, then PUT "v0/files/<id>" streamed; 30 minutes for the whole. Fails
 // with "update files: failed to find Files withfilesID <id>: <cause>" or like streamUpload.
-Result<service::Response<service::Files>> UpdateFiles(const base::Env& env,
-                                                      const base::Deadline& deadline,
-                                                      bool verbose, std::string_view id,
-                                                      std::string_view new_name,
-                                                      const std::string& path,
-                                                      const service::AuthToken& token);
+Result<service::Response<service::Files>> UpdateFiles(
+    const base::Env& env, const base::Deadline& deadline, bool verbose, std::string_view id,
+    std::string_view new_name, const std::string& path, const service::AuthToken& token);
 
 // Deletes set `id`: DELETE "v0/files/<id>", 15 s; returns the envelope's code and error text.
 // Fails with "delete files: ID is malformed: must be an ULID: <cause>" or "delete files: <the

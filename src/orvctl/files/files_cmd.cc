@@ -70,9 +70,9 @@ Status addFilesCmd::Run(const base::Env& env, bool verbose) const {
   if (added->code != 201) {
     return Fail(fmt::format("failed to move files to server: {}", added->error));
   }
-  base::PrintColored(env, base::Color::kGreen,
-                     fmt::format("Successfully moved files to server\nFiles:\n{}",
-                                 added->data.String()));
+  base::PrintColored(
+      env, base::Color::kGreen,
+      fmt::format("Successfully moved files to server\nFiles:\n{}", added->data.String()));
   *env.out << "\nDo you want to create the configuration for this file? (y/N): ";
   env.out->flush();
   auto answer = base::ReadWholeLine(env);
@@ -117,9 +117,9 @@ Status updateFilesCmd::Run(const base::Env& env, bool verbose) const {
                       updated.error()));
   }
   if (updated->code == 200) {
-    base::PrintColored(env, base::Color::kGreen,
-                       fmt::format("successfully updated files\nFiles:\n{}",
-                                   updated->data.String()));
+    base::PrintColored(
+        env, base::Color::kGreen,
+        fmt::format("successfully updated files\nFiles:\n{}", updated->data.String()));
   } else {
     base::PrintColored(env, base::Color::kRed,
                        fmt::format("failed to update files\nerror: {}", updated->error));

@@ -14,8 +14,7 @@ constexpr std::chrono::milliseconds kRedrawInterval{100};
 }  // namespace
 
 std::string progressLine(std::int64_t read_bytes, std::int64_t total) {
-  double fraction =
-      total > 0 ? static_cast<double>(read_bytes) / static_cast<double>(total) : 1.0;
+  double fraction = total > 0 ? static_cast<double>(read_bytes) / static_cast<double>(total) : 1.0;
   auto marker = static_cast<std::int64_t>(kCells * fraction);
   std::string cells;
   for (int i = 0; i < kCells; ++i) cells += i == marker ? "►" : "─";

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "orvctl/base/env.h"
-#include "orvctl/service/body_readers.h"
 #include "orvctl/base/http_client.h"
+#include "orvctl/service/body_readers.h"
 
 namespace orvctl::files {
 

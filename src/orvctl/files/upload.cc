@@ -19,13 +19,10 @@ std::string lastPathElement(std::string_view path) {
   return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
-Result<service::Response<service::Files>> streamUpload(const base::Env& env,
-                                                       const base::Deadline& deadline,
-                                                       bool verbose, std::string_view method,
-                                                       const std::string& url,
-                                                       const service::AuthToken& token,
-                                                       std::string data_json,
-                                                       const std::string& path) {
+Result<service::Response<service::Files>> streamUpload(
+    const base::Env& env, const base::Deadline& deadline, bool verbose, std::string_view method,
+    const std::string& url, const service::AuthToken& token, std::string data_json,
+    const std::string& path) {
   if (!env.http) return Fail("no HTTP client");
   // The size is only for the verbose dump; the upload takes its total from the open file.
   std::optional<std::int64_t> size;
@@ -41,8 +38,7 @@ Result<service::Response<service::Files>> streamUpload(const base::Env& env,
   base::HttpRequest request;
   request.method = std::string(method);
   request.url = url;
-  request.headers = {{"Content-Type", body->FormDataContentType()},
-                     {"Authorization", token.token}};
+  request.headers = {{"Content-Type", body->FormDataContentType()}, {"Authorization", token.token}};
   request.stream = body;
   request.force_http1 = true;
   request.no_proxy = true;

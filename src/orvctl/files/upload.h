@@ -23,12 +23,9 @@ std::string lastPathElement(std::string_view path);
 // Returns the decoded envelope, whatever its code. Fails with the request's error (a file that
 // cannot be opened or read included), "failed to do request: target not found 404", or the
 // JSON reader's message.
-Result<service::Response<service::Files>> streamUpload(const base::Env& env,
-                                                       const base::Deadline& deadline,
-                                                       bool verbose, std::string_view method,
-                                                       const std::string& url,
-                                                       const service::AuthToken& token,
-                                                       std::string data_json,
-                                                       const std::string& path);
+Result<service::Response<service::Files>> streamUpload(
+    const base::Env& env, const base::Deadline& deadline, bool verbose, std::string_view method,
+    const std::string& url, const service::AuthToken& token, std::string data_json,
+    const std::string& path);
 
 }  // namespace orvctl::files

@@ -15,8 +15,14 @@ TEST(LastPathElement, AsUploadsNameTheFile) {
     const char* path;
     const char* last;
   } cases[] = {
-      {"fw.bin", "fw.bin"}, {"out/fw.bin", "fw.bin"}, {"/abs/dir/", "dir"}, {"dir//", "dir"},
-      {"/", "/"},           {"///", "/"},            {"", "."},          {"./a b.tar.gz", "a b.tar.gz"},
+      {"fw.bin", "fw.bin"},
+      {"out/fw.bin", "fw.bin"},
+      {"/abs/dir/", "dir"},
+      {"dir//", "dir"},
+      {"/", "/"},
+      {"///", "/"},
+      {"", "."},
+      {"./a b.tar.gz", "a b.tar.gz"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -35,7 +41,8 @@ class Upload : public ::testing::Test {
 
   static constexpr const char* kUrl = "http://api.test/v0/files/01ARZ3NDEKTSV4RRFFQ69G5FAV";
   orvctl::testing::ScriptedEnv t_;
-  std::shared_ptr<orvctl::testing::StubHttpClient> stub_ = std::make_shared<orvctl::testing::StubHttpClient>();
+  std::shared_ptr<orvctl::testing::StubHttpClient> stub_ =
+      std::make_shared<orvctl::testing::StubHttpClient>();
   service::AuthToken token_{"secret-token", "http://api.test", "Acme"};
   orvctl::testing::TempDir dir_;
 };
@@ -101,8 +108,7 @@ TEST_F(Upload, Failures) {
       {"not JSON", path, base::HttpResponse{502, "Bad Gateway", {}, "<html>"},
        "parse error at line 1, column 1: syntax error while parsing value - invalid literal; "
        "last read: '<'"},
-      {"missing file", missing, std::nullopt,
-       "open " + missing + ": No such file or directory"},
+      {"missing file", missing, std::nullopt, "open " + missing + ": No such file or directory"},
       {"directory", dir_.path().string(), std::nullopt,
        "read " + dir_.path().string() + ": Is a directory"},
   };
