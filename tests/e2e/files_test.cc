@@ -167,7 +167,9 @@ TEST_F(Files, AddAsksForTheConfiguration) {
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(output(r), question + c.after);
     EXPECT_EQ(fs::exists(config), c.created);
-    if (c.created) EXPECT_EQ(ReadFile(config), "name: fw\nuri: orvctl://fw\n");
+    if (c.created) {
+      EXPECT_EQ(ReadFile(config), "name: fw\nuri: orvctl://fw\n");
+    }
   }
 }
 
