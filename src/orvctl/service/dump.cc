@@ -98,7 +98,11 @@ std::string RenderRequest(const HttpRequest& request, bool with_body) {
   Target target = splitUrl(request.url);
   std::string text = fmt::format("{} {} HTTP/1.1\r\nHost: {}\r\n", request.method,
                                  target.request_uri, target.host);
-  if (request.stream) text += "Transfer-Encoding: chunked\r\n";
+  if (request.stream && request.stream_length) {
+    text += fmt::format("Content-Length: {}\r\n", *request.stream_length);
+  } else if (request.stream) {
+    text += "Transfer-Encoding: chunked\r\n";
+  }
   for (const auto& [name, value] : request.headers) {
     std::string lower = base::ToLower(name);
     std::string shown = lower == "authorization" ? std::string(kMask)
@@ -127,6 +131,13 @@ std::string RenderResponse(const HttpResponse& response, bool with_body) {
 Status DumpRequest(const base::Env& env, const HttpRequest& request, bool with_body) {
   base::PrintColored(env, base::Color::kBlue,
                      fmt::format("Request:\n{}", RenderRequest(request, with_body)));
+  return Ok();
+}
+
+Status DumpRequestShowing(const base::Env& env, const HttpRequest& request,
+                          std::string_view shown_body) {
+  base::PrintColored(env, base::Color::kBlue,
+                     fmt::format("Request:\n{}{}", RenderRequest(request, false), shown_body));
   return Ok();
 }
 

@@ -24,6 +24,10 @@ std::string RenderResponse(const HttpResponse& response, bool with_body);
 // Prints "Request:\n<text>" in blue to env.out. Rendering works on copies and cannot fail, so
 // this always succeeds; the Status keeps call sites uniform.
 Status DumpRequest(const base::Env& env, const HttpRequest& request, bool with_body);
+// As DumpRequest, with `shown_body` printed as it is in place of the body (a streamed body's
+// stand-in, say).
+Status DumpRequestShowing(const base::Env& env, const HttpRequest& request,
+                          std::string_view shown_body);
 // Prints "Response:\n<text>" in blue to env.out. Always succeeds, like DumpRequest.
 Status DumpResponse(const base::Env& env, const HttpResponse& response, bool with_body);
 

@@ -49,22 +49,37 @@ std::string MultipartWriter::FormDataContentType() const {
 void MultipartWriter::beginPart(std::string headers) {
   std::string text = parts_ == 0 ? "" : "\r\n";
   text += "--" + boundary_ + "\r\n" + headers + "\r\n";
+  known_length_ += text.size();
   segments_.push_back(Segment{std::move(text), nullptr});
   ++parts_;
 }
 
 void MultipartWriter::AddField(std::string_view name, std::string value) {
   beginPart(fmt::format("Content-Disposition: form-data; name=\"{}\"\r\n", escapeParameter(name)));
+  known_length_ += value.size();
   segments_.back().text += value;
 }
 
 void MultipartWriter::AddFile(std::string_view field, std::string_view filename,
-                              std::shared_ptr<BodyReader> content) {
+                              std::shared_ptr<BodyReader> content,
+                              std::optional<std::uint64_t> size) {
   beginPart(
       fmt::format("Content-Disposition: form-data; name=\"{}\"; filename=\"{}\"\r\n"
                   "Content-Type: application/octet-stream\r\n",
                   escapeParameter(field), escapeParameter(filename)));
   segments_.back().content = std::move(content);
+  if (size) {
+    known_length_ += *size;
+  } else {
+    unknown_length_ = true;
+  }
+}
+
+std::optional<std::uint64_t> MultipartWriter::Length() const {
+  if (unknown_length_) return std::nullopt;
+  // The closing boundary that Read appends: "\r\n" after a last part, "--", boundary, "--\r\n".
+  std::uint64_t closing = (parts_ == 0 ? 0 : 2) + 2 + boundary_.size() + 4;
+  return known_length_ + closing;
 }
 
 Result<std::size_t> MultipartWriter::Read(std::span<char> buffer) {
