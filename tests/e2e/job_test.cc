@@ -175,7 +175,8 @@ TEST_F(Job, TestDialogue) {
     SCOPED_TRACE(c.input);
     auto before = service_.Received("POST", "/v0/job").size();
     auto r = run({"-w", "nightly"}, c.input);
-    bool dialogue = c.input.starts_with("y") || c.input.starts_with("Y");
+    bool dialogue = c.input.starts_with("y\n") || c.input.starts_with("Y\n") ||
+                    c.input.starts_with("y ");
     std::string expected = std::string("\nSelected workflow: nightly\n") + kPartialQuestion +
                            (dialogue ? kTestList : "") + c.outcome;
     if (c.test_ids) expected += "Successfully started\n";

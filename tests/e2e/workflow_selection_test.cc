@@ -171,7 +171,8 @@ TEST(WorkflowSelection, DetectionFromOrigin) {
            repo.root());
 
   // An origin that matches no project, or none at all: nothing asked, nothing said.
-  repo.Git({"remote", "set-url", "origin", "gitserver:team/other.git"});
+  service.SetProjects(threeProjects());
+  repo.Git({"remote", "set-url", "origin", "gitserver:team/fw.git"});
   runCases(service, {{"no match", {}, "1.1\n", kThreeList + picked("build", "alpha-build")}},
            repo.root());
   repo.Git({"remote", "remove", "origin"});

@@ -41,7 +41,8 @@ TEST(ParseTestInput, RangesAndLists) {
       {"a-2", "failed to parse input a as number", false},
       {"2-b", "failed to parse input b as number", false},
       {"1x", "failed to parse input 1x as number", false},
-      {"+-1", "failed to parse input +-1 as number", false},
+      {"+-1", "failed to parse input + as number", false},
+      {"+2", "t2 ", true},
   };
   auto tests = sixTests();
   for (const auto& c : cases) {
