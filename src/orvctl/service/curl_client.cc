@@ -179,7 +179,7 @@ class CurlClient : public HttpClient {
 
     const std::string& method = request.method;
     if (request.stream) {
-      // A POST of unknown size goes out chunked over HTTP/1.1.
+      // A POST of unknown size goes out chunked over HTTP/1.1; a known one with Content-Length.
       transfer.stream = request.stream.get();
       curl_easy_setopt(h, CURLOPT_POST, 1L);
       curl_easy_setopt(h, CURLOPT_READFUNCTION, onRead);
