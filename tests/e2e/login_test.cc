@@ -8,11 +8,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "orvctl/service/test_jwt.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/git_fixture.h"
 #include "tests/support/run_orvctl.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_jwt.h"
 
 namespace orvctl::testing {
 namespace {
@@ -40,7 +40,7 @@ std::string jwtExpiringIn(std::chrono::seconds left) {
   auto exp = std::chrono::duration_cast<std::chrono::seconds>(
                  (std::chrono::system_clock::now() + left).time_since_epoch())
                  .count();
-  return service::MakeTestJwt(R"({"sub":"ada","exp":)" + std::to_string(exp) + "}");
+  return testing::MakeTestJwt(R"({"sub":"ada","exp":)" + std::to_string(exp) + "}");
 }
 
 std::string authText(const std::string& access, const std::string& refresh, const std::string& user,
@@ -224,7 +224,7 @@ TEST_F(Login, BannerSaysNotAuthorizedAndTheProgramGoesOn) {
       {"corrupt auth file", "{\"access_token\": ", {}, {}},
       {"token that is not a JWT", authText("not-a-jwt", "r", "", "o", fake_.url()), {}, {}},
       {"exp as text",
-       authText(service::MakeTestJwt(R"({"exp":"soon"})"), "r", "", "o", fake_.url()),
+       authText(testing::MakeTestJwt(R"({"exp":"soon"})"), "r", "", "o", fake_.url()),
        {},
        {}},
       {"refused refresh",

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "orvctl/base/env.h"
+#include "tests/support/fake_env.h"
 #include "tests/support/temp_dir.h"
 
 namespace orvctl::testing {
@@ -50,25 +51,6 @@ class GitRepo {
   TempDir tmp_;
   std::filesystem::path root_;
   int commits_ = 0;
-};
-
-// A base::Env on string streams: `vars` is the whole environment, `cwd` the working directory,
-// `input` what standard input holds; random draws come from a fixed sequence.
-struct ScriptedEnv {
-  explicit ScriptedEnv(std::filesystem::path cwd, std::map<std::string, std::string> vars = {},
-                       std::string input = "");
-  // The streams and the lambdas in `env` point into this object.
-  ScriptedEnv(const ScriptedEnv&) = delete;
-  ScriptedEnv& operator=(const ScriptedEnv&) = delete;
-
-  std::istringstream in;
-  std::ostringstream out;
-  std::ostringstream err;
-  std::map<std::string, std::string> vars;
-  std::filesystem::path cwd;
-  std::vector<std::uint64_t> random_values{0};
-  size_t random_next = 0;
-  base::Env env;
 };
 
 }  // namespace orvctl::testing

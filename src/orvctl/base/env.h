@@ -11,10 +11,7 @@
 #include <string_view>
 
 #include "orvctl/base/error.h"
-
-namespace orvctl::service {
-class HttpClient;
-}
+#include "orvctl/base/http_client.h"
 
 namespace orvctl::base {
 
@@ -39,7 +36,7 @@ struct Env {
   // Uniformly distributed 64-bit random numbers from a source seeded unpredictably.
   std::function<std::uint64_t()> random;
   // The HTTP client all requests go through.
-  std::shared_ptr<service::HttpClient> http;
+  std::shared_ptr<HttpClient> http;
 
   // Value of an environment variable; empty when it is unset.
   std::string Getenv(const std::string& name) const;

@@ -14,28 +14,18 @@
 
 namespace orvctl::cli {
 
-namespace {
-constexpr int kUsageErrorStatus = 80;
-constexpr int kPrecheckErrorStatus = 1;
-constexpr int kStartupErrorStatus = 2;
-}  // namespace
-
-int Main(int argc, char** argv) {
-  auto& env = base::SystemEnv();
-
+int Run(base::Env& env, const std::vector<std::string>& args) {
   // The carried schema set is compiled before anything is printed; with an intact set this
   // cannot fail, and a broken build must not get as far as running a command.
   if (auto loaded = schema::LoadSchemaSet(); !loaded) {
     *env.err << loaded.error().message() << "\n";
     return kStartupErrorStatus;
   }
-  env.http = service::NewCurlClient();
 
   PrintBanner(env);
 
   CLI cli;
   Program program = BuildProgram(env, cli);
-  std::vector<std::string> args(argv + 1, argv + argc);
   ParseResult parsed = Parse(env, program, args);
   switch (parsed.status) {
     case ParseStatus::kHelp:
@@ -51,6 +41,12 @@ int Main(int argc, char** argv) {
     base::PrintColored(env, base::Color::kRed, ok.error().message());
   }
   return 0;
+}
+
+int Main(int argc, char** argv) {
+  auto& env = base::SystemEnv();
+  env.http = service::NewCurlClient();
+  return Run(env, std::vector<std::string>(argv + 1, argv + argc));
 }
 
 }  // namespace orvctl::cli

@@ -10,6 +10,7 @@
 #include <fmt/core.h>
 #include <fmt/ranges.h>
 
+#include "orvctl/base/files.h"
 #include "orvctl/base/strings.h"
 
 namespace orvctl::cli {
@@ -60,8 +61,9 @@ Result<std::string> ExpandPath(const base::Env& env, std::string_view text) {
   if (text == "-") return std::string(text);
   std::filesystem::path path(text);
   if (path.is_absolute()) return std::string(text);
-  if (base::StartsWith(text, "~/")) {
-    path = std::filesystem::path(env.Getenv("HOME")) / text.substr(2);
+  // A lone "~" stays a relative name here; only "~/..." is below the home directory.
+  if (base::IsHomePath(text) && text != "~") {
+    path = base::ExpandHome(env.Getenv("HOME"), text);
   } else {
     auto cwd = env.working_dir();
     if (!cwd) return Fail(cwd.error());
@@ -383,6 +385,211 @@ std::string ExpectedOneOf(const Command& node) {
   return "expected one of " + joined;
 }
 
+// One parse: walks the tokens down the command tree collecting the given values, then applies
+// defaults, runs the pre-checks, applies the values and checks that the command is complete.
+class Parser {
+ public:
+  Parser(const base::Env& env, const Program& program, const std::vector<std::string>& args)
+      : env_(env), program_(program), path_{&program.root}, tokens_(args.begin(), args.end()) {}
+
+  ParseResult Run() {
+    while (!tokens_.empty()) {
+      std::string token = tokens_.front();
+      tokens_.pop_front();
+      if (auto ok = step(token); !ok) return usageError(ok.error().message());
+    }
+    if (help_) {
+      *env_.out << HelpFor(program_, path_);
+      env_.out->flush();
+      return {ParseStatus::kHelp, nullptr};
+    }
+    enterDefaultChildren();
+    resetToDefaults();
+    if (auto ok = runPrechecks(); !ok) {
+      PrintError(env_, program_, path_, ok.error().message());
+      return {ParseStatus::kPrecheckError, nullptr};
+    }
+    applyGivenValues();
+    if (auto ok = checkComplete(); !ok) return usageError(ok.error().message());
+    return {ParseStatus::kRun, path_.back()};
+  }
+
+ private:
+  ParseResult usageError(const std::string& message) {
+    PrintError(env_, program_, path_, message);
+    return {ParseStatus::kUsageError, nullptr};
+  }
+
+  // One token: "--", a long flag, a group of short flags, or a positional word.
+  Status step(const std::string& token) {
+    if (only_positional_) return positional(token);
+    if (token == "--") {
+      only_positional_ = true;
+      return Ok();
+    }
+    if (token.starts_with("--")) return longFlag(token.substr(2));
+    if (LooksLikeFlag(token)) return shortFlags(token);
+    return positional(token);
+  }
+
+  // "--name", "--name=value" or "--name value".
+  Status longFlag(std::string name) {
+    std::optional<std::string> value;
+    if (size_t eq = name.find('='); eq != std::string::npos) {
+      value = name.substr(eq + 1);
+      name.resize(eq);
+    }
+    if (name == "help") {
+      help_ = true;
+      return Ok();
+    }
+    const Flag* flag = ResolveFlag(path_, name, 0);
+    if (flag == nullptr) return Fail("unknown flag --" + name);
+    return given(*flag, std::move(value));
+  }
+
+  // One or more short flags: "-v", "-vf", "-tTOKEN", "-t TOKEN". A flag with a value takes the
+  // rest of the token, or the next token when nothing follows it.
+  Status shortFlags(const std::string& token) {
+    for (size_t j = 1; j < token.size(); ++j) {
+      char letter = token[j];
+      if (letter == 'h') {
+        help_ = true;
+        continue;
+      }
+      const Flag* flag = ResolveFlag(path_, "", letter);
+      if (flag == nullptr) return Fail(fmt::format("unknown flag -{}", letter));
+      if (flag->kind == ValueKind::kBool) {
+        if (auto ok = given(*flag, std::nullopt); !ok) return ok;
+        continue;
+      }
+      std::string rest = token.substr(j + 1);
+      return given(*flag, rest.empty() ? std::nullopt : std::optional<std::string>(rest));
+    }
+    return Ok();
+  }
+
+  // Records `flag` with `value`: a bool flag without one is true, another flag without one takes
+  // the next token. The value is checked now and applied after the pre-checks.
+  Status given(const Flag& flag, std::optional<std::string> value) {
+    std::string shown = FlagName(flag);
+    if (!value && flag.kind == ValueKind::kBool) value = "true";
+    if (!value) {
+      auto taken = takeValue(flag, shown);
+      if (!taken) return Fail(taken.error());
+      value = std::move(*taken);
+    }
+    if (auto ok = CheckValue(env_, flag.kind, *value); !ok) return FailWrap(shown, ok.error());
+    given_flags_.push_back({&flag, std::move(*value)});
+    return Ok();
+  }
+
+  // The value of a flag that was not given with "=": the next token.
+  Result<std::string> takeValue(const Flag& flag, const std::string& shown) {
+    if (tokens_.empty()) {
+      return Fail(fmt::format("{}: expected {} value but got EOL", shown, Placeholder(flag.kind)));
+    }
+    if (LooksLikeFlag(tokens_.front())) {
+      return Fail(fmt::format("{}: expected {} value but got {} (flag); perhaps try {}={}?", shown,
+                              Placeholder(flag.kind), base::Quote(tokens_.front()),
+                              FlagName(flag), base::Quote(tokens_.front())));
+    }
+    std::string value = tokens_.front();
+    tokens_.pop_front();
+    return value;
+  }
+
+  // A positional word: a command, or an argument of the command reached.
+  Status positional(const std::string& token) {
+    const Command& node = *path_.back();
+    if (!node.children.empty()) {
+      if (const Command* child = FindChild(node, token)) {
+        enter(child);
+        return Ok();
+      }
+      if (node.default_child >= 0) {
+        enter(&node.children[static_cast<size_t>(node.default_child)]);
+        tokens_.push_front(token);
+        return Ok();
+      }
+      return Fail("unexpected argument " + token);
+    }
+    if (next_arg_ >= node.args.size()) return Fail("unexpected argument " + token);
+    const Arg& arg = node.args[next_arg_];
+    if (auto ok = CheckValue(env_, arg.kind, token); !ok) {
+      return Fail(fmt::format("<{}>: {}", arg.name, ok.error().message()));
+    }
+    given_args_.push_back({&arg, token});
+    if (arg.kind != ValueKind::kMap) ++next_arg_;
+    return Ok();
+  }
+
+  void enter(const Command* child) {
+    path_.push_back(child);
+    next_arg_ = 0;
+  }
+
+  // A group with a default subcommand runs it also when nothing follows.
+  void enterDefaultChildren() {
+    while (!path_.back()->children.empty() && path_.back()->default_child >= 0) {
+      path_.push_back(&path_.back()->children[static_cast<size_t>(path_.back()->default_child)]);
+    }
+  }
+
+  void resetToDefaults() {
+    for (const Command* node : path_) {
+      for (const auto& flag : node->flags) {
+        ResetToDefault(env_, flag.kind, flag.target, flag.default_value);
+      }
+      for (const auto& arg : node->args) {
+        ResetToDefault(env_, arg.kind, arg.target, arg.default_value);
+      }
+    }
+  }
+
+  Status runPrechecks() {
+    for (const Command* node : path_) {
+      if (!node->before_resolve) continue;
+      if (auto ok = node->before_resolve(); !ok) return ok;
+    }
+    return Ok();
+  }
+
+  // Values were checked when given, so applying them cannot fail.
+  void applyGivenValues() {
+    for (const auto& flag : given_flags_) {
+      (void)Apply(env_, flag.flag->kind, flag.flag->target, flag.value);
+    }
+    for (const auto& arg : given_args_) {
+      (void)Apply(env_, arg.arg->kind, arg.arg->target, arg.value);
+    }
+  }
+
+  // A leaf command with every required argument.
+  Status checkComplete() const {
+    const Command& selected = *path_.back();
+    if (!selected.children.empty()) return Fail(ExpectedOneOf(selected));
+    std::string missing;
+    for (size_t i = next_arg_; i < selected.args.size(); ++i) {
+      if (!selected.args[i].required) continue;
+      if (!missing.empty()) missing += " ";
+      missing += "<" + selected.args[i].name + ">";
+    }
+    if (!missing.empty()) return Fail("missing positional arguments " + missing);
+    return Ok();
+  }
+
+  const base::Env& env_;
+  const Program& program_;
+  Path path_;
+  std::deque<std::string> tokens_;
+  std::vector<GivenFlag> given_flags_;
+  std::vector<GivenArg> given_args_;
+  size_t next_arg_ = 0;
+  bool help_ = false;
+  bool only_positional_ = false;
+};
+
 }  // namespace
 
 std::string DeriveName(std::string_view field) {
@@ -459,179 +666,7 @@ std::string CommandHelp(const Program& program, const std::vector<const Command*
 
 ParseResult Parse(const base::Env& env, const Program& program,
                   const std::vector<std::string>& args) {
-  Path path{&program.root};
-  std::vector<GivenFlag> given_flags;
-  std::vector<GivenArg> given_args;
-  size_t next_arg = 0;
-  bool help = false;
-  bool only_positional = false;
-  std::deque<std::string> tokens(args.begin(), args.end());
-
-  auto usage_error = [&](const std::string& message) {
-    PrintError(env, program, path, message);
-    return ParseResult{ParseStatus::kUsageError, nullptr};
-  };
-
-  // Takes the value of a flag that was not given with "=": the next token.
-  auto take_value = [&](const Flag& flag, const std::string& shown) -> Result<std::string> {
-    if (tokens.empty()) {
-      return Fail(fmt::format("{}: expected {} value but got EOL", shown, Placeholder(flag.kind)));
-    }
-    if (LooksLikeFlag(tokens.front())) {
-      return Fail(fmt::format("{}: expected {} value but got {} (flag); perhaps try {}={}?", shown,
-                              Placeholder(flag.kind), base::Quote(tokens.front()),
-                              FlagName(flag), base::Quote(tokens.front())));
-    }
-    std::string value = tokens.front();
-    tokens.pop_front();
-    return value;
-  };
-
-  auto record_flag = [&](const Flag& flag, const std::string& shown,
-                         const std::string& value) -> Status {
-    if (auto ok = CheckValue(env, flag.kind, value); !ok) {
-      return FailWrap(shown, ok.error());
-    }
-    given_flags.push_back({&flag, value});
-    return Ok();
-  };
-
-  while (!tokens.empty()) {
-    std::string token = tokens.front();
-    tokens.pop_front();
-
-    if (!only_positional && token == "--") {
-      only_positional = true;
-      continue;
-    }
-
-    if (!only_positional && base::StartsWith(token, "--")) {
-      std::string name = token.substr(2);
-      std::optional<std::string> value;
-      if (size_t eq = name.find('='); eq != std::string::npos) {
-        value = name.substr(eq + 1);
-        name.resize(eq);
-      }
-      if (name == "help") {
-        help = true;
-        continue;
-      }
-      const Flag* flag = ResolveFlag(path, name, 0);
-      if (flag == nullptr) return usage_error("unknown flag --" + name);
-      std::string shown = FlagName(*flag);
-      if (flag->kind == ValueKind::kBool) {
-        if (auto ok = record_flag(*flag, shown, value.value_or("true")); !ok) {
-          return usage_error(ok.error().message());
-        }
-        continue;
-      }
-      if (!value) {
-        auto taken = take_value(*flag, shown);
-        if (!taken) return usage_error(taken.error().message());
-        value = *taken;
-      }
-      if (auto ok = record_flag(*flag, shown, *value); !ok) return usage_error(ok.error().message());
-      continue;
-    }
-
-    if (!only_positional && LooksLikeFlag(token)) {
-      // One or more short flags: "-v", "-vf", "-tTOKEN", "-t TOKEN".
-      for (size_t j = 1; j < token.size(); ++j) {
-        char letter = token[j];
-        if (letter == 'h') {
-          help = true;
-          continue;
-        }
-        const Flag* flag = ResolveFlag(path, "", letter);
-        if (flag == nullptr) return usage_error(fmt::format("unknown flag -{}", letter));
-        std::string shown = FlagName(*flag);
-        if (flag->kind == ValueKind::kBool) {
-          if (auto ok = record_flag(*flag, shown, "true"); !ok) {
-            return usage_error(ok.error().message());
-          }
-          continue;
-        }
-        std::string value = token.substr(j + 1);
-        if (value.empty()) {
-          auto taken = take_value(*flag, shown);
-          if (!taken) return usage_error(taken.error().message());
-          value = *taken;
-        }
-        if (auto ok = record_flag(*flag, shown, value); !ok) {
-          return usage_error(ok.error().message());
-        }
-        break;
-      }
-      continue;
-    }
-
-    // A positional word: a command, or an argument of the command reached.
-    const Command& node = *path.back();
-    if (!node.children.empty()) {
-      if (const Command* child = FindChild(node, token)) {
-        path.push_back(child);
-        next_arg = 0;
-        continue;
-      }
-      if (node.default_child >= 0) {
-        path.push_back(&node.children[static_cast<size_t>(node.default_child)]);
-        next_arg = 0;
-        tokens.push_front(token);
-        continue;
-      }
-      return usage_error("unexpected argument " + token);
-    }
-    if (next_arg >= node.args.size()) return usage_error("unexpected argument " + token);
-    const Arg& arg = node.args[next_arg];
-    if (auto ok = CheckValue(env, arg.kind, token); !ok) {
-      return usage_error(fmt::format("<{}>: {}", arg.name, ok.error().message()));
-    }
-    given_args.push_back({&arg, token});
-    if (arg.kind != ValueKind::kMap) ++next_arg;
-  }
-
-  if (help) {
-    *env.out << HelpFor(program, path);
-    env.out->flush();
-    return {ParseStatus::kHelp, nullptr};
-  }
-
-  // A group with a default subcommand runs it also when nothing follows.
-  while (!path.back()->children.empty() && path.back()->default_child >= 0) {
-    path.push_back(&path.back()->children[static_cast<size_t>(path.back()->default_child)]);
-  }
-
-  for (const Command* node : path) {
-    for (const auto& flag : node->flags) ResetToDefault(env, flag.kind, flag.target, flag.default_value);
-    for (const auto& arg : node->args) ResetToDefault(env, arg.kind, arg.target, arg.default_value);
-  }
-
-  for (const Command* node : path) {
-    if (!node->before_resolve) continue;
-    if (auto ok = node->before_resolve(); !ok) {
-      PrintError(env, program, path, ok.error().message());
-      return {ParseStatus::kPrecheckError, nullptr};
-    }
-  }
-
-  for (const auto& given : given_flags) {
-    (void)Apply(env, given.flag->kind, given.flag->target, given.value);
-  }
-  for (const auto& given : given_args) {
-    (void)Apply(env, given.arg->kind, given.arg->target, given.value);
-  }
-
-  const Command& selected = *path.back();
-  if (!selected.children.empty()) return usage_error(ExpectedOneOf(selected));
-  std::string missing;
-  for (size_t i = next_arg; i < selected.args.size(); ++i) {
-    if (!selected.args[i].required) continue;
-    if (!missing.empty()) missing += " ";
-    missing += "<" + selected.args[i].name + ">";
-  }
-  if (!missing.empty()) return usage_error("missing positional arguments " + missing);
-
-  return {ParseStatus::kRun, &selected};
+  return Parser(env, program, args).Run();
 }
 
 }  // namespace orvctl::cli

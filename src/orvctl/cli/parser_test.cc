@@ -2,9 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include "orvctl/cli/command_tree.h"
+#include "tests/support/fake_env.h"
 
 namespace orvctl::cli {
 namespace {
@@ -32,24 +31,15 @@ TEST(DeriveName, SplitsFieldNames) {
 // Parses against the real command tree with commands that must not run.
 class ParseTest : public ::testing::Test {
  protected:
-  ParseTest() {
-    env_.in = &in_;
-    env_.out = &out_;
-    env_.err = &err_;
-    env_.lookup_env = [](const std::string& name) -> std::optional<std::string> {
-      if (name == "HOME") return "/home/dev";
-      return std::nullopt;
-    };
-    env_.working_dir = []() -> Result<std::filesystem::path> { return "/work/repo"; };
-  }
-
   ParseResult Run(std::vector<std::string> args) {
     program_ = BuildProgram(env_, cli_);
     return Parse(env_, program_, args);
   }
 
-  std::stringstream in_, out_, err_;
-  base::Env env_;
+  orvctl::testing::ScriptedEnv fake_{"/work/repo", {{"HOME", "/home/dev"}}};
+  base::Env& env_ = fake_.env;
+  std::ostringstream& out_ = fake_.out;
+  std::ostringstream& err_ = fake_.err;
   CLI cli_;
   Program program_;
 };

@@ -6,6 +6,7 @@
 
 #include "orvctl/base/prompt.h"
 #include "orvctl/base/strings.h"
+#include "orvctl/base/url.h"
 
 namespace orvctl::git {
 
@@ -13,11 +14,6 @@ namespace {
 
 bool isHex(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-bool isSchemeChar(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' ||
-         c == '-' || c == '.';
 }
 
 // Checks what a URL parser rejects in the text: control bytes and malformed percent escapes.
@@ -32,29 +28,10 @@ bool wellFormedText(std::string_view text) {
   return true;
 }
 
-struct Authority {
-  std::string_view userinfo;  // empty when absent
-  bool has_userinfo = false;
-  std::string_view host;  // with its port
-};
-
-// Splits "scheme://authority/..." and returns the authority's parts; nullopt when malformed.
-std::optional<Authority> splitAuthority(std::string_view url) {
-  size_t colon = url.find("://");
-  if (colon == std::string_view::npos || colon == 0) return std::nullopt;
-  for (char c : url.substr(0, colon)) {
-    if (!isSchemeChar(c)) return std::nullopt;
-  }
-  std::string_view rest = url.substr(colon + 3);
-  std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
-  Authority parts;
-  size_t at = authority.rfind('@');
-  if (at != std::string_view::npos) {
-    parts.has_userinfo = true;
-    parts.userinfo = authority.substr(0, at);
-    authority = authority.substr(at + 1);
-  }
-  parts.host = authority;
+// The parts of "scheme://authority/..."; nullopt without a well-formed scheme.
+std::optional<base::URLParts> splitAuthority(std::string_view url) {
+  base::URLParts parts = base::SplitURL(url);
+  if (!base::ValidScheme(parts.scheme)) return std::nullopt;
   return parts;
 }
 
@@ -69,7 +46,7 @@ std::optional<std::string> URLHost(std::string_view url) {
   std::string_view host = parts->host;
   if (host.find(' ') != std::string_view::npos) return std::nullopt;
   std::string_view port;
-  if (base::StartsWith(host, "[")) {
+  if (host.starts_with("[")) {
     size_t close = host.find(']');
     if (close == std::string_view::npos) return std::nullopt;
     std::string_view after = host.substr(close + 1);

@@ -59,7 +59,7 @@ Status tryFetchFromRemote(const base::Env& env, const Repository& repo) {
   const std::string& url = urls->front();
   auto first = fetchOrigin(repo, url, nullptr);
   if (first) return Ok();
-  if (!base::StartsWith(url, "https://") || url.size() <= std::string_view("https://").size()) {
+  if (!url.starts_with("https://") || url.size() <= std::string_view("https://").size()) {
     return first;
   }
   auto credentials = deriveHTTPSAuth(env, url);

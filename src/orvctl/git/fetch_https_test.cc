@@ -198,7 +198,7 @@ TEST_F(FetchOverHttps, RefusedCredentialsAreTriedOnce) {
   ScriptedEnv fake(repo_.root(), {{"GIT_TOKEN", "wrong"}});
   auto pushed = isCommitPushedToRemote(fake.env, repo_.root(), hash_);
   ASSERT_FALSE(pushed.has_value());
-  EXPECT_TRUE(base::StartsWith(pushed.error().message(), "failed to fetch from remote: "))
+  EXPECT_TRUE(pushed.error().message().starts_with("failed to fetch from remote: "))
       << pushed.error().message();
   EXPECT_EQ(pushed.error().message().find("wrong"), std::string::npos);
   auto seen = server.authorizations();

@@ -38,7 +38,7 @@ Result<bool> isCommitPushedToRemote(const base::Env& env, const std::filesystem:
   ReferencePtr head(raw_head);
   // A detached HEAD is named "HEAD" and looks for refs/remotes/origin/HEAD.
   std::string short_name = git_reference_name(head.get());
-  if (base::StartsWith(short_name, "refs/heads/")) short_name.erase(0, 11);
+  if (short_name.starts_with("refs/heads/")) short_name.erase(0, 11);
 
   std::string remote_name = "refs/remotes/" + fmt::format("{}/{}", "origin", short_name);
   git_reference* raw_remote_ref = nullptr;

@@ -79,7 +79,7 @@ TEST(IsCommitPushedToRemote, BranchWithSlash) {
 
   auto never = isCommitPushedToRemote(fake.env, repo.root(), feature);
   ASSERT_FALSE(never.has_value());
-  EXPECT_TRUE(base::StartsWith(never.error().message(), "failed to get remote reference: "))
+  EXPECT_TRUE(never.error().message().starts_with("failed to get remote reference: "))
       << never.error().message();
   EXPECT_NE(never.error().message().find("refs/remotes/origin/feature/x"), std::string::npos)
       << never.error().message();
@@ -100,7 +100,7 @@ TEST(IsCommitPushedToRemote, DetachedHead) {
 
   auto without = isCommitPushedToRemote(fake.env, repo.root(), first);
   ASSERT_FALSE(without.has_value());
-  EXPECT_TRUE(base::StartsWith(without.error().message(), "failed to get remote reference: "))
+  EXPECT_TRUE(without.error().message().starts_with("failed to get remote reference: "))
       << without.error().message();
 
   repo.Git({"remote", "set-head", "origin", "main"});
@@ -134,7 +134,7 @@ TEST(IsCommitPushedToRemote, FetchFailures) {
     ScriptedEnv fake(repo.root());
     auto pushed = isCommitPushedToRemote(fake.env, repo.root(), hash);
     ASSERT_FALSE(pushed.has_value());
-    EXPECT_TRUE(base::StartsWith(pushed.error().message(), c.want_prefix))
+    EXPECT_TRUE(pushed.error().message().starts_with(c.want_prefix))
         << pushed.error().message();
     EXPECT_TRUE(fake.out.str().empty()) << "no prompt for a local remote";
   }
@@ -145,8 +145,7 @@ TEST(IsCommitPushedToRemote, OutsideAWorkingCopy) {
   ScriptedEnv fake(dir.path());
   auto pushed = isCommitPushedToRemote(fake.env, dir.path(), std::string(40, '0'));
   ASSERT_FALSE(pushed.has_value());
-  EXPECT_TRUE(base::StartsWith(pushed.error().message(),
-                               "failed to get git root: failed to detect git repository: "));
+  EXPECT_TRUE(pushed.error().message().starts_with("failed to get git root: failed to detect git repository: "));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <fmt/core.h>
 
+#include "orvctl/base/files.h"
 #include "orvctl/base/strings.h"
 #include "orvctl/git/libgit2.h"
 
@@ -20,10 +21,10 @@ namespace {
 Result<fs::path> searchStart(const base::Env& env, const fs::path& start) {
   std::string text = start.string();
   fs::path path;
-  if (text == "~" || base::StartsWith(text, "~/")) {
+  if (base::IsHomePath(text)) {
     std::string home = env.Getenv("HOME");
     if (home.empty()) return Fail("$HOME is not defined");
-    path = fs::path(home) / text.substr(std::min<size_t>(text.size(), 2));
+    path = base::ExpandHome(home, text);
   } else {
     path = start;
   }
@@ -55,7 +56,7 @@ Result<bool> remoteConfigured(git_repository* repo, std::string_view name) {
   std::string prefix = fmt::format("remote.{}.", name);
   git_config_entry* entry = nullptr;
   while ((code = git_config_next(&entry, iterator.get())) == 0) {
-    if (base::StartsWith(entry->name, prefix)) return true;
+    if (std::string_view(entry->name).starts_with(prefix)) return true;
   }
   if (code != GIT_ITEROVER) return Fail(LastGitError(code));
   return false;

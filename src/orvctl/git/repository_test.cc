@@ -43,11 +43,11 @@ TEST(GetGitRoot, OutsideAWorkingCopy) {
   ScriptedEnv fake(dir.path());
   auto root = GetGitRoot(fake.env, dir.path());
   ASSERT_FALSE(root.has_value());
-  EXPECT_TRUE(base::StartsWith(root.error().message(), "failed to detect git repository: "))
+  EXPECT_TRUE(root.error().message().starts_with("failed to detect git repository: "))
       << root.error().message();
   auto repo = CheckIfDirectoryIsGitRepository(fake.env, "missing");
   ASSERT_FALSE(repo.has_value());
-  EXPECT_TRUE(base::StartsWith(repo.error().message(), "failed to detect git repository: "));
+  EXPECT_TRUE(repo.error().message().starts_with("failed to detect git repository: "));
 }
 
 TEST(GetGitRoot, BareRepository) {

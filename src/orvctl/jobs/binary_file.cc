@@ -5,16 +5,14 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <system_error>
 
 #include <fmt/core.h>
+
+#include "orvctl/base/files.h"
 
 namespace orvctl::jobs {
 
 namespace {
-std::string errnoText(int error) {
-  return std::error_code(error, std::generic_category()).message();
-}
 
 Error notCopied(std::uint64_t copied, std::uint64_t size) {
   return Error(fmt::format(
@@ -28,12 +26,12 @@ Result<std::shared_ptr<BinaryFile>> BinaryFile::Open(const std::filesystem::path
   // O_NONBLOCK keeps the open of a FIFO without writer from waiting forever; regular files
   // ignore it.
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return Fail(fmt::format("open {}: {}", path.string(), errnoText(errno)));
+  if (fd < 0) return Fail(base::SystemError("open", path, errno));
   struct stat info {};
   if (fstat(fd, &info) != 0) {
     int error = errno;
     close(fd);
-    return Fail(fmt::format("stat {}: {}", path.string(), errnoText(error)));
+    return Fail(base::SystemError("stat", path, error));
   }
   if (!S_ISREG(info.st_mode)) {
     close(fd);
@@ -53,7 +51,7 @@ Result<std::size_t> BinaryFile::readSome(std::span<char> buffer) {
     ssize_t n = read(fd_, buffer.data(), buffer.size());
     if (n >= 0) return static_cast<std::size_t>(n);
     if (errno == EINTR) continue;
-    return Fail(fmt::format("read {}: {}", path_.string(), errnoText(errno)));
+    return Fail(base::SystemError("read", path_, errno));
   }
 }
 

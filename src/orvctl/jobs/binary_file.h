@@ -5,13 +5,13 @@
 #include <memory>
 
 #include "orvctl/base/error.h"
-#include "orvctl/service/http_client.h"
+#include "orvctl/base/http_client.h"
 
 namespace orvctl::jobs {
 
 // A local binary streamed into an upload, which delivers exactly the size the file had when it
 // was opened: the request announces that length beforehand.
-class BinaryFile : public service::BodyReader {
+class BinaryFile : public base::BodyReader {
  public:
   // Opens `path` for reading. Fails with "open <path>: <reason>", "read <path>: is a directory"
   // or "open <path>: not a regular file"; a FIFO or device is refused without blocking on it.

@@ -49,7 +49,7 @@ Result<Binaries> postBinariesToServer(const base::Env& env, const base::Deadline
     shown.push_back({.name = key, .filename = filename, .size = (*file)->size()});
   }
 
-  service::HttpRequest request;
+  base::HttpRequest request;
   request.method = "POST";
   request.url = token.UnscopedURL(fmt::format("binaries/{}", workflow_id.String()));
   request.headers.emplace_back("Content-Type", writer->FormDataContentType());

@@ -6,18 +6,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <system_error>
 
 #include <fmt/core.h>
+
+#include "orvctl/base/files.h"
 #include <sys/stat.h>
 
 namespace orvctl::service {
-
-namespace {
-std::string errnoText(int error) {
-  return std::error_code(error, std::generic_category()).message();
-}
-}  // namespace
 
 Result<std::size_t> StringReader::Read(std::span<char> buffer) {
   std::size_t count = std::min(buffer.size(), text_.size() - offset_);
@@ -35,12 +30,12 @@ FileReader::~FileReader() {
 Status FileReader::Open() {
   if (fd_ >= 0) return Ok();
   int fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Fail(fmt::format("open {}: {}", path_.string(), errnoText(errno)));
+  if (fd < 0) return Fail(base::SystemError("open", path_, errno));
   struct stat info {};
   if (fstat(fd, &info) != 0) {
     int error = errno;
     close(fd);
-    return Fail(fmt::format("stat {}: {}", path_.string(), errnoText(error)));
+    return Fail(base::SystemError("stat", path_, error));
   }
   fd_ = fd;
   size_ = static_cast<std::int64_t>(info.st_size);
@@ -53,7 +48,7 @@ Result<std::size_t> FileReader::Read(std::span<char> buffer) {
     ssize_t n = read(fd_, buffer.data(), buffer.size());
     if (n >= 0) return static_cast<std::size_t>(n);
     if (errno == EINTR) continue;
-    return Fail(fmt::format("read {}: {}", path_.string(), errnoText(errno)));
+    return Fail(base::SystemError("read", path_, errno));
   }
 }
 

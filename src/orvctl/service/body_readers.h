@@ -5,12 +5,12 @@
 #include <memory>
 #include <string>
 
-#include "orvctl/service/http_client.h"
+#include "orvctl/base/http_client.h"
 
 namespace orvctl::service {
 
 // Streams a text held in memory.
-class StringReader : public BodyReader {
+class StringReader : public base::BodyReader {
  public:
   explicit StringReader(std::string text) : text_(std::move(text)) {}
   // Copies the next bytes of the text; 0 at its end. Never fails.
@@ -22,7 +22,7 @@ class StringReader : public BodyReader {
 };
 
 // Streams a file. The file is opened by Open, or by the first Read, and closed with the reader.
-class FileReader : public BodyReader {
+class FileReader : public base::BodyReader {
  public:
   explicit FileReader(std::filesystem::path path);
   ~FileReader() override;

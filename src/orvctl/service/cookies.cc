@@ -18,9 +18,9 @@ bool validValueByte(unsigned char c) {
 
 }  // namespace
 
-std::optional<std::string> ResponseCookie(const Headers& headers, std::string_view name) {
+std::optional<std::string> ResponseCookie(const base::Headers& headers, std::string_view name) {
   std::optional<std::string> found;
-  for (const auto& line : HeaderValues(headers, "Set-Cookie")) {
+  for (const auto& line : base::HeaderValues(headers, "Set-Cookie")) {
     std::string_view pair = base::TrimSpace(line);
     pair = base::TrimSpace(pair.substr(0, pair.find(';')));
     auto eq = pair.find('=');

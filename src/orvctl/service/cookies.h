@@ -4,13 +4,13 @@
 #include <string>
 #include <string_view>
 
-#include "orvctl/service/http_client.h"
+#include "orvctl/base/http_client.h"
 
 namespace orvctl::service {
 
 // The value of cookie `name` set by the Set-Cookie headers of `headers`; when the name occurs
 // more than once the last well-formed one counts. Surrounding double quotes are removed. A
 // cookie whose name or value holds bytes a cookie cannot hold is skipped. nullopt when absent.
-std::optional<std::string> ResponseCookie(const Headers& headers, std::string_view name);
+std::optional<std::string> ResponseCookie(const base::Headers& headers, std::string_view name);
 
 }  // namespace orvctl::service

@@ -8,7 +8,7 @@ namespace {
 TEST(ResponseCookie, LastWellFormedCookieOfTheNameWins) {
   struct Case {
     const char* name;
-    Headers headers;
+    base::Headers headers;
     std::optional<std::string> want;
   } cases[] = {
       {"none", {{"Content-Type", "application/json"}}, std::nullopt},

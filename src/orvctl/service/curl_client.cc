@@ -27,8 +27,8 @@ using HeaderList = std::unique_ptr<curl_slist, SlistDeleter>;
 
 // State shared with the callbacks of one transfer.
 struct Transfer {
-  HttpResponse response;
-  BodyReader* stream = nullptr;
+  base::HttpResponse response;
+  base::BodyReader* stream = nullptr;
   std::optional<Error> stream_error;
 };
 
@@ -39,7 +39,7 @@ std::string operation(std::string_view method) {
   return op;
 }
 
-std::unexpected<Error> requestFailure(const HttpRequest& request, std::string_view cause) {
+std::unexpected<Error> requestFailure(const base::HttpRequest& request, std::string_view cause) {
   return Fail(fmt::format("{} {}: {}", operation(request.method), base::Quote(request.url), cause));
 }
 
@@ -63,7 +63,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
   auto& response = transfer->response;
   if (line.starts_with("HTTP/")) {
     // A new response begins (after an interim 100 or a followed redirect): forget the last.
-    response = HttpResponse{};
+    response = base::HttpResponse{};
     auto first_space = line.find(' ');
     if (first_space != std::string_view::npos) {
       auto rest = line.substr(first_space + 1);
@@ -109,120 +109,144 @@ size_t onRead(char* buffer, size_t size, size_t count, void* user) {
   return *read;
 }
 
-class CurlClient : public HttpClient {
+// The header lines for libcurl: the request's headers as given, then blanks that keep libcurl
+// from adding its own Accept, Expect and (for bodies) a form Content-Type. Fails for a name or
+// value that would break the header block.
+Result<HeaderList> headerLines(const base::HttpRequest& request) {
+  std::vector<std::string> lines;
+  bool has_content_type = false, has_accept = false, has_expect = false;
+  for (const auto& [name, value] : request.headers) {
+    if (!validHeaderName(name)) {
+      return requestFailure(request, fmt::format("invalid header field name {}", base::Quote(name)));
+    }
+    if (!validHeaderValue(value)) {
+      return requestFailure(request,
+                            fmt::format("invalid header field value for {}", base::Quote(name)));
+    }
+    std::string lower = base::ToLower(name);
+    has_content_type |= lower == "content-type";
+    has_accept |= lower == "accept";
+    has_expect |= lower == "expect";
+    // "Name;" is libcurl's spelling of a header with an empty value.
+    lines.push_back(value.empty() ? name + ";" : name + ": " + value);
+  }
+  if (!has_content_type) lines.emplace_back("Content-Type:");
+  if (!has_accept) lines.emplace_back("Accept:");
+  if (!has_expect) lines.emplace_back("Expect:");
+  HeaderList headers;
+  for (const auto& line : lines) {
+    curl_slist* longer = curl_slist_append(headers.get(), line.c_str());
+    if (longer == nullptr) return requestFailure(request, "out of memory");
+    // The list keeps its head once it has one; take ownership of the first node only.
+    if (!headers) headers.reset(longer);
+  }
+  return headers;
+}
+
+// The options every transfer gets: address, redirects, TLS checks, identity, callbacks, proxy.
+void setCommonOptions(CURL* h, const base::HttpRequest& request, curl_slist* headers,
+                      Transfer& transfer, char* error_text) {
+  curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_text);
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+  // Custom Authorization and Cookie headers stay with the first host, scheme and port. This is
+  // libcurl's default since 7.83; it is set here so that no later default can change it.
+  curl_easy_setopt(h, CURLOPT_UNRESTRICTED_AUTH, 0L);
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(h, CURLOPT_USERAGENT, "orvctl");
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+  if (request.force_http1) curl_easy_setopt(h, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+  // An empty proxy turns proxies off, the environment's included.
+  if (request.no_proxy) curl_easy_setopt(h, CURLOPT_PROXY, "");
+}
+
+// The method and the body: streamed, none, or the whole text.
+void setMethodAndBody(CURL* h, const base::HttpRequest& request, Transfer& transfer) {
+  const std::string& method = request.method;
+  if (request.stream) {
+    // A POST of unknown size goes out chunked over HTTP/1.1; a known one with Content-Length.
+    transfer.stream = request.stream.get();
+    curl_easy_setopt(h, CURLOPT_POST, 1L);
+    curl_easy_setopt(h, CURLOPT_READFUNCTION, onRead);
+    curl_easy_setopt(h, CURLOPT_READDATA, &transfer);
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE,
+                     request.stream_length ? static_cast<curl_off_t>(*request.stream_length)
+                                           : static_cast<curl_off_t>(-1));
+    if (method != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
+  } else if (method == "GET" && request.body.empty()) {
+    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+  } else if (method == "HEAD") {
+    curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+  } else if (!request.body.empty() || method == "POST" || method == "PUT" || method == "PATCH") {
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body.data());
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+    if (method != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
+  } else {
+    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
+  }
+}
+
+// The time left before `deadline`, as libcurl's whole-transfer timeout.
+void setTimeout(CURL* h, const base::Deadline& deadline) {
+  if (auto left = deadline.Remaining()) {
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(*left).count();
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<long long>(ms, 1)));
+  }
+}
+
+// The outcome of a finished transfer: the body stream's error first, then the deadline, then
+// libcurl's own error text.
+Result<base::HttpResponse> outcome(const base::HttpRequest& request,
+                                   const base::Deadline& deadline, CURLcode code,
+                                   Transfer& transfer, const char* error_text) {
+  if (transfer.stream_error) {
+    return FailWrap(fmt::format("{} {}", operation(request.method), base::Quote(request.url)),
+                    *transfer.stream_error);
+  }
+  if (code == CURLE_OPERATION_TIMEDOUT && deadline.has_limit()) {
+    return requestFailure(request, "context deadline exceeded");
+  }
+  if (code != CURLE_OK) {
+    return requestFailure(request, error_text[0] != '\0' ? error_text : curl_easy_strerror(code));
+  }
+  return std::move(transfer.response);
+}
+
+class CurlClient : public base::HttpClient {
  public:
   CurlClient() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
   }
 
-  Result<HttpResponse> Do(const HttpRequest& request, const base::Deadline& deadline) override {
+  Result<base::HttpResponse> Do(const base::HttpRequest& request,
+                                const base::Deadline& deadline) override {
     if (deadline.Expired()) return requestFailure(request, "context deadline exceeded");
     EasyHandle easy(curl_easy_init());
     if (!easy) return requestFailure(request, "cannot create a transfer handle");
-    CURL* h = easy.get();
-
-    // Headers as given, then blanks that keep libcurl from adding its own Accept, Expect and
-    // (for bodies) a form Content-Type.
-    std::vector<std::string> lines;
-    bool has_content_type = false, has_accept = false, has_expect = false;
-    for (const auto& [name, value] : request.headers) {
-      if (!validHeaderName(name)) {
-        return requestFailure(request,
-                              fmt::format("invalid header field name {}", base::Quote(name)));
-      }
-      if (!validHeaderValue(value)) {
-        return requestFailure(request,
-                              fmt::format("invalid header field value for {}", base::Quote(name)));
-      }
-      std::string lower = base::ToLower(name);
-      has_content_type |= lower == "content-type";
-      has_accept |= lower == "accept";
-      has_expect |= lower == "expect";
-      // "Name;" is libcurl's spelling of a header with an empty value.
-      lines.push_back(value.empty() ? name + ";" : name + ": " + value);
-    }
-    if (!has_content_type) lines.emplace_back("Content-Type:");
-    if (!has_accept) lines.emplace_back("Accept:");
-    if (!has_expect) lines.emplace_back("Expect:");
-    HeaderList headers;
-    for (const auto& line : lines) {
-      curl_slist* longer = curl_slist_append(headers.get(), line.c_str());
-      if (longer == nullptr) return requestFailure(request, "out of memory");
-      // The list keeps its head once it has one; take ownership of the first node only.
-      if (!headers) headers.reset(longer);
-    }
-
+    auto headers = headerLines(request);
+    if (!headers) return Fail(headers.error());
     Transfer transfer;
     char error_text[CURL_ERROR_SIZE] = {};
-    curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_text);
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
-    // Custom Authorization and Cookie headers stay with the first host, scheme and port. This is
-    // libcurl's default since 7.83; it is set here so that no later default can change it.
-    curl_easy_setopt(h, CURLOPT_UNRESTRICTED_AUTH, 0L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(h, CURLOPT_USERAGENT, "orvctl");
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
-    curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
-    if (request.force_http1) curl_easy_setopt(h, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
-    // An empty proxy turns proxies off, the environment's included.
-    if (request.no_proxy) curl_easy_setopt(h, CURLOPT_PROXY, "");
-
-    const std::string& method = request.method;
-    if (request.stream) {
-      // A POST of unknown size goes out chunked over HTTP/1.1; a known one with Content-Length.
-      transfer.stream = request.stream.get();
-      curl_easy_setopt(h, CURLOPT_POST, 1L);
-      curl_easy_setopt(h, CURLOPT_READFUNCTION, onRead);
-      curl_easy_setopt(h, CURLOPT_READDATA, &transfer);
-      curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE,
-                       request.stream_length ? static_cast<curl_off_t>(*request.stream_length)
-                                             : static_cast<curl_off_t>(-1));
-      if (method != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
-    } else if (method == "GET" && request.body.empty()) {
-      curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
-    } else if (method == "HEAD") {
-      curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
-    } else if (!request.body.empty() || method == "POST" || method == "PUT" || method == "PATCH") {
-      curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body.data());
-      curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE,
-                       static_cast<curl_off_t>(request.body.size()));
-      if (method != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
-    } else {
-      curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
-    }
-
-    if (auto left = deadline.Remaining()) {
-      auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(*left).count();
-      curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<long long>(ms, 1)));
-    }
-
-    CURLcode code = curl_easy_perform(h);
-    if (transfer.stream_error) {
-      return FailWrap(fmt::format("{} {}", operation(method), base::Quote(request.url)),
-                      *transfer.stream_error);
-    }
-    if (code == CURLE_OPERATION_TIMEDOUT && deadline.has_limit()) {
-      return requestFailure(request, "context deadline exceeded");
-    }
-    if (code != CURLE_OK) {
-      return requestFailure(request, error_text[0] != '\0' ? error_text : curl_easy_strerror(code));
-    }
-    return std::move(transfer.response);
+    setCommonOptions(easy.get(), request, headers->get(), transfer, error_text);
+    setMethodAndBody(easy.get(), request, transfer);
+    setTimeout(easy.get(), deadline);
+    CURLcode code = curl_easy_perform(easy.get());
+    return outcome(request, deadline, code, transfer, error_text);
   }
 };
 
 }  // namespace
 
-std::shared_ptr<HttpClient> NewCurlClient() { return std::make_shared<CurlClient>(); }
+std::shared_ptr<base::HttpClient> NewCurlClient() { return std::make_shared<CurlClient>(); }
 
 }  // namespace orvctl::service

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "orvctl/service/http_client.h"
+#include "orvctl/base/http_client.h"
 
 namespace orvctl::service {
 
@@ -10,6 +10,6 @@ namespace orvctl::service {
 // standard environment variables, redirects followed (at most 10) without sending the
 // Authorization or Cookie header to another host, scheme or port, and no time limit beyond
 // the caller's deadline.
-std::shared_ptr<HttpClient> NewCurlClient();
+std::shared_ptr<base::HttpClient> NewCurlClient();
 
 }  // namespace orvctl::service

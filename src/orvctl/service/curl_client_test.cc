@@ -7,13 +7,14 @@
 #include "orvctl/service/body_readers.h"
 #include "orvctl/service/multipart.h"
 #include "orvctl/service/request.h"
-#include "orvctl/service/testing_env.h"
+#include "tests/support/fake_env.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/temp_dir.h"
 
 namespace orvctl::service {
 namespace {
 
+using orvctl::testing::ScriptedEnv;
 using orvctl::testing::FakeService;
 using orvctl::testing::JsonReply;
 using orvctl::testing::Reply;
@@ -21,7 +22,7 @@ using orvctl::testing::Reply;
 base::Deadline soon() { return base::Deadline::In(std::chrono::seconds(10)); }
 
 // Produces `total` bytes of a repeating pattern in small, uneven pieces.
-class PatternReader : public BodyReader {
+class PatternReader : public base::BodyReader {
  public:
   explicit PatternReader(size_t total) : total_(total) {}
   Result<std::size_t> Read(std::span<char> buffer) override {
@@ -41,7 +42,7 @@ class PatternReader : public BodyReader {
   size_t produced_ = 0;
 };
 
-class FailingReader : public BodyReader {
+class FailingReader : public base::BodyReader {
  public:
   Result<std::size_t> Read(std::span<char>) override { return Fail("disk on fire"); }
 };
@@ -62,7 +63,8 @@ TEST(CurlClient, RedirectsKeepCredentialsOffOtherHostsAndPorts) {
   first.On("GET", "/other-host",
            redirectTo("http://localhost:" + std::to_string(second.port()) + "/landed"));
   second.On("GET", "/landed", JsonReply(200, R"({"code":200})"));
-  TestingEnv t;
+  ScriptedEnv t;
+  t.env.http = NewCurlClient();
   AuthToken token{"redirect-secret", first.url(), "o"};
 
   for (const char* start : {"/same", "/other-port", "/other-host"}) {
@@ -90,11 +92,12 @@ TEST(CurlClient, StreamedBodyArrivesChunkedAndIntact) {
   FakeService fake;
   fake.On("POST", "/upload", JsonReply(200, "{}"));
   fake.On("PUT", "/upload", JsonReply(200, "{}"));
-  TestingEnv t;
+  ScriptedEnv t;
+  t.env.http = NewCurlClient();
   const size_t size = 3 * 1024 * 1024 + 17;
   for (const char* method : {"POST", "PUT"}) {
     SCOPED_TRACE(method);
-    HttpRequest request;
+    base::HttpRequest request;
     request.method = method;
     request.url = fake.url() + "/upload";
     request.stream = std::make_shared<PatternReader>(size);
@@ -117,8 +120,9 @@ TEST(CurlClient, StreamedBodyArrivesChunkedAndIntact) {
 TEST(CurlClient, StreamErrorFailsTheRequest) {
   FakeService fake;
   fake.On("POST", "/upload", JsonReply(200, "{}"));
-  TestingEnv t;
-  HttpRequest request;
+  ScriptedEnv t;
+  t.env.http = NewCurlClient();
+  base::HttpRequest request;
   request.method = "POST";
   request.url = fake.url() + "/upload";
   request.stream = std::make_shared<FailingReader>();
@@ -137,7 +141,8 @@ TEST(CurlClient, StreamErrorFailsTheRequest) {
 TEST(CurlClient, MultipartPartsStreamFromTheirReaders) {
   FakeService fake;
   fake.On("POST", "/v0/files", JsonReply(201, R"({"code":201})"));
-  TestingEnv t;
+  ScriptedEnv t;
+  t.env.http = NewCurlClient();
   orvctl::testing::TempDir dir;
   std::string content = PatternReader::Expected(200000);
   auto path = dir.Write("fw.bin", content);
@@ -145,7 +150,7 @@ TEST(CurlClient, MultipartPartsStreamFromTheirReaders) {
   auto body = std::make_shared<MultipartWriter>(t.env);
   body->AddField("data", R"({"name":"fw"})");
   body->AddFile("file", "fw.bin", std::make_shared<FileReader>(path));
-  HttpRequest request;
+  base::HttpRequest request;
   request.method = "POST";
   request.url = fake.url() + "/v0/files";
   request.headers = {{"Content-Type", body->FormDataContentType()}};
@@ -169,8 +174,9 @@ TEST(CurlClient, MultipartPartsStreamFromTheirReaders) {
 TEST(CurlClient, StreamWithKnownLengthIsNotChunked) {
   FakeService fake;
   fake.On("PUT", "/upload", JsonReply(200, "{}"));
-  TestingEnv t;
-  HttpRequest request;
+  ScriptedEnv t;
+  t.env.http = NewCurlClient();
+  base::HttpRequest request;
   request.method = "PUT";
   request.url = fake.url() + "/upload";
   request.stream = std::make_shared<StringReader>("twelve bytes");
@@ -190,13 +196,14 @@ TEST(CurlClient, ResponseKeepsRepeatedHeadersInOrder) {
                    {"Set-Cookie", "refresh_token=r1"},
                    {"Set-Cookie", "access_token=a2"}};
   fake.On("POST", "/login", reply);
-  TestingEnv t;
-  HttpRequest request{.method = "POST", .url = fake.url() + "/login", .body = "{}"};
+  ScriptedEnv t;
+  t.env.http = NewCurlClient();
+  base::HttpRequest request{.method = "POST", .url = fake.url() + "/login", .body = "{}"};
   auto response = t.env.http->Do(request, soon());
   ASSERT_TRUE(response.has_value());
   EXPECT_EQ(response->reason, "OK");
   EXPECT_EQ(
-      HeaderValues(response->headers, "set-cookie"),
+      base::HeaderValues(response->headers, "set-cookie"),
       (std::vector<std::string>{"access_token=a1; Path=/", "refresh_token=r1", "access_token=a2"}));
   EXPECT_EQ(response->body, "{}");
 }
@@ -204,22 +211,23 @@ TEST(CurlClient, ResponseKeepsRepeatedHeadersInOrder) {
 TEST(CurlClient, TransportFailures) {
   FakeService fake;
   fake.On("GET", "/cut", Reply{.body = "{\"code\":", .disconnect = true});
-  TestingEnv t;
+  ScriptedEnv t;
+  t.env.http = NewCurlClient();
   struct Case {
     const char* name;
-    HttpRequest request;
+    base::HttpRequest request;
     base::Deadline deadline;
     std::string message_start;
   } cases[] = {
-      {"dropped connection", HttpRequest{.url = fake.url() + "/cut"}, soon(),
+      {"dropped connection", base::HttpRequest{.url = fake.url() + "/cut"}, soon(),
        "Get \"" + fake.url() + "/cut\": "},
-      {"expired before sending", HttpRequest{.url = fake.url() + "/cut"},
+      {"expired before sending", base::HttpRequest{.url = fake.url() + "/cut"},
        base::Deadline::In(std::chrono::seconds(0)),
        "Get \"" + fake.url() + "/cut\": context deadline exceeded"},
       {"header injection",
-       HttpRequest{.url = fake.url() + "/cut", .headers = {{"Authorization", "a\r\nX-Evil: 1"}}},
+       base::HttpRequest{.url = fake.url() + "/cut", .headers = {{"Authorization", "a\r\nX-Evil: 1"}}},
        soon(), "Get \"" + fake.url() + "/cut\": invalid header field value for \"Authorization\""},
-      {"unsupported scheme", HttpRequest{.url = "ftp://127.0.0.1/x"}, soon(),
+      {"unsupported scheme", base::HttpRequest{.url = "ftp://127.0.0.1/x"}, soon(),
        "Get \"ftp://127.0.0.1/x\": "},
   };
   for (const auto& c : cases) {
@@ -241,9 +249,10 @@ TEST(CurlClient, NoProxySwitchIgnoresTheEnvironment) {
   const char* saved = getenv("http_proxy");
   std::string saved_value = saved ? saved : "";
   setenv("http_proxy", dead_proxy.c_str(), 1);
-  TestingEnv t;
-  HttpRequest through_proxy{.url = fake.url() + "/x"};
-  HttpRequest direct{.url = fake.url() + "/x", .no_proxy = true};
+  ScriptedEnv t;
+  t.env.http = NewCurlClient();
+  base::HttpRequest through_proxy{.url = fake.url() + "/x"};
+  base::HttpRequest direct{.url = fake.url() + "/x", .no_proxy = true};
   auto proxied = t.env.http->Do(through_proxy, soon());
   auto straight = t.env.http->Do(direct, soon());
   if (saved) {

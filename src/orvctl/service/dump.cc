@@ -4,6 +4,7 @@
 
 #include "orvctl/base/color.h"
 #include "orvctl/base/strings.h"
+#include "orvctl/base/url.h"
 #include "orvctl/service/json.h"
 
 namespace orvctl::service {
@@ -75,26 +76,15 @@ struct Target {
 
 // Host and "path?query" of an absolute URL; user information and fragment are dropped.
 Target splitUrl(std::string_view url) {
-  Target target;
-  auto scheme_end = url.find("://");
-  std::string_view rest = scheme_end == std::string_view::npos ? url : url.substr(scheme_end + 3);
-  auto authority_end = rest.find_first_of("/?#");
-  std::string_view authority = rest.substr(0, authority_end);
-  auto at = authority.rfind('@');
-  if (at != std::string_view::npos) authority.remove_prefix(at + 1);
-  target.host = std::string(authority);
-  std::string_view tail =
-      authority_end == std::string_view::npos ? std::string_view() : rest.substr(authority_end);
-  auto hash = tail.find('#');
-  if (hash != std::string_view::npos) tail = tail.substr(0, hash);
-  target.request_uri =
-      tail.empty() || tail.front() != '/' ? "/" + std::string(tail) : std::string(tail);
-  return target;
+  base::URLParts parts = base::SplitURL(url);
+  std::string_view tail = parts.tail.substr(0, parts.tail.find('#'));
+  return Target{std::string(parts.host),
+                tail.starts_with('/') ? std::string(tail) : "/" + std::string(tail)};
 }
 
 }  // namespace
 
-std::string RenderRequest(const HttpRequest& request, bool with_body) {
+std::string RenderRequest(const base::HttpRequest& request, bool with_body) {
   Target target = splitUrl(request.url);
   std::string text = fmt::format("{} {} HTTP/1.1\r\nHost: {}\r\n", request.method,
                                  target.request_uri, target.host);
@@ -115,7 +105,7 @@ std::string RenderRequest(const HttpRequest& request, bool with_body) {
   return text;
 }
 
-std::string RenderResponse(const HttpResponse& response, bool with_body) {
+std::string RenderResponse(const base::HttpResponse& response, bool with_body) {
   std::string text = response.reason.empty()
                          ? fmt::format("HTTP/1.1 {}\r\n", response.status)
                          : fmt::format("HTTP/1.1 {} {}\r\n", response.status, response.reason);
@@ -128,20 +118,20 @@ std::string RenderResponse(const HttpResponse& response, bool with_body) {
   return text;
 }
 
-Status DumpRequest(const base::Env& env, const HttpRequest& request, bool with_body) {
+Status DumpRequest(const base::Env& env, const base::HttpRequest& request, bool with_body) {
   base::PrintColored(env, base::Color::kBlue,
                      fmt::format("Request:\n{}", RenderRequest(request, with_body)));
   return Ok();
 }
 
-Status DumpRequestShowing(const base::Env& env, const HttpRequest& request,
+Status DumpRequestShowing(const base::Env& env, const base::HttpRequest& request,
                           std::string_view shown_body) {
   base::PrintColored(env, base::Color::kBlue,
                      fmt::format("Request:\n{}{}", RenderRequest(request, false), shown_body));
   return Ok();
 }
 
-Status DumpResponse(const base::Env& env, const HttpResponse& response, bool with_body) {
+Status DumpResponse(const base::Env& env, const base::HttpResponse& response, bool with_body) {
   base::PrintColored(env, base::Color::kBlue,
                      fmt::format("Response:\n{}", RenderResponse(response, with_body)));
   return Ok();

@@ -5,7 +5,7 @@
 
 #include "orvctl/base/env.h"
 #include "orvctl/base/error.h"
-#include "orvctl/service/http_client.h"
+#include "orvctl/base/http_client.h"
 
 namespace orvctl::service {
 
@@ -16,19 +16,19 @@ inline constexpr std::string_view kMask = "****";
 // `with_body`) the body. Credentials are masked: the Authorization value, every Cookie value,
 // and in a JSON body the values of "password", "token", "access_token" and "refresh_token" at
 // any depth. A streamed body is never included.
-std::string RenderRequest(const HttpRequest& request, bool with_body);
+std::string RenderRequest(const base::HttpRequest& request, bool with_body);
 // `response` as HTTP/1.1 text, masking the values of the "access_token" and "refresh_token"
 // cookies it sets and the same JSON keys as RenderRequest.
-std::string RenderResponse(const HttpResponse& response, bool with_body);
+std::string RenderResponse(const base::HttpResponse& response, bool with_body);
 
 // Prints "Request:\n<text>" in blue to env.out. Rendering works on copies and cannot fail, so
 // this always succeeds; the Status keeps call sites uniform.
-Status DumpRequest(const base::Env& env, const HttpRequest& request, bool with_body);
+Status DumpRequest(const base::Env& env, const base::HttpRequest& request, bool with_body);
 // As DumpRequest, with `shown_body` printed as it is in place of the body (a streamed body's
 // stand-in, say).
-Status DumpRequestShowing(const base::Env& env, const HttpRequest& request,
+Status DumpRequestShowing(const base::Env& env, const base::HttpRequest& request,
                           std::string_view shown_body);
 // Prints "Response:\n<text>" in blue to env.out. Always succeeds, like DumpRequest.
-Status DumpResponse(const base::Env& env, const HttpResponse& response, bool with_body);
+Status DumpResponse(const base::Env& env, const base::HttpResponse& response, bool with_body);
 
 }  // namespace orvctl::service

@@ -1,21 +1,18 @@
 #include "orvctl/service/json.h"
 
+#include <exception>
 #include <limits>
 #include <sstream>
 
-#include "orvctl/service/base64.h"
+#include "orvctl/base/base64.h"
+#include "orvctl/service/json_codec.h"
 
 namespace orvctl::service {
 
 namespace {
 
-[[noreturn]] void typeMismatch(std::string_view want, const Json& j) {
-  throw JsonError(std::string("type must be ") + std::string(want) + ", but is " + j.type_name());
-}
-
-}  // namespace
-
-std::string JsonErrorMessage(const std::exception& error) {
+// The message of an exception of the JSON reader, without its "[json.exception...] " tag.
+std::string readerMessage(const std::exception& error) {
   std::string_view message = error.what();
   if (message.starts_with("[json.exception.")) {
     auto end = message.find("] ");
@@ -24,6 +21,10 @@ std::string JsonErrorMessage(const std::exception& error) {
   return std::string(message);
 }
 
+}  // namespace
+
+// The JSON reader reports malformed text by exception; these two are the only places that call
+// it, and they turn that into an Error.
 Result<Json> ParseJson(std::string_view text) {
   try {
     // Extraction from a stream reads one value and stops, unlike Json::parse, which insists on
@@ -33,7 +34,7 @@ Result<Json> ParseJson(std::string_view text) {
     in >> value;
     return value;
   } catch (const std::exception& e) {
-    return Fail(JsonErrorMessage(e));
+    return Fail(readerMessage(e));
   }
 }
 
@@ -41,7 +42,7 @@ Result<Json> ParseJsonDocument(std::string_view text) {
   try {
     return Json::parse(text);
   } catch (const std::exception& e) {
-    return Fail(JsonErrorMessage(e));
+    return Fail(readerMessage(e));
   }
 }
 
@@ -49,85 +50,93 @@ std::string DumpJson(const Json& value, int indent) {
   return value.dump(indent, ' ', false, Json::error_handler_t::replace);
 }
 
-void ExpectObject(const Json& j) {
-  if (!j.is_object()) typeMismatch("object", j);
+Error TypeMismatch(std::string_view want, const Json& j) {
+  return Error(std::string("type must be ") + std::string(want) + ", but is " + j.type_name());
 }
 
-void DecodeValue(const Json& j, std::string& out) {
-  if (j.is_null()) return;
-  if (!j.is_string()) typeMismatch("string", j);
-  out = j.get<std::string>();
+Status DecodeValue(const Json& j, std::string& out) {
+  if (j.is_null()) return Ok();
+  if (!j.is_string()) return Fail(TypeMismatch("string", j));
+  out = j.get_ref<const std::string&>();
+  return Ok();
 }
 
-void DecodeValue(const Json& j, bool& out) {
-  if (j.is_null()) return;
-  if (!j.is_boolean()) typeMismatch("boolean", j);
-  out = j.get<bool>();
+Status DecodeValue(const Json& j, bool& out) {
+  if (j.is_null()) return Ok();
+  if (!j.is_boolean()) return Fail(TypeMismatch("boolean", j));
+  out = j.get_ref<const bool&>();
+  return Ok();
 }
 
-void DecodeValue(const Json& j, std::int64_t& out) {
-  if (j.is_null()) return;
+Status DecodeValue(const Json& j, std::int64_t& out) {
+  if (j.is_null()) return Ok();
   if (j.is_number_unsigned()) {
-    auto value = j.get<std::uint64_t>();
+    auto value = j.get_ref<const std::uint64_t&>();
     if (value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-      throw JsonError("number " + j.dump() + " does not fit a 64-bit integer");
+      return Fail("number " + j.dump() + " does not fit a 64-bit integer");
     }
     out = static_cast<std::int64_t>(value);
-    return;
+    return Ok();
   }
   if (j.is_number_integer()) {
-    out = j.get<std::int64_t>();
-    return;
+    out = j.get_ref<const std::int64_t&>();
+    return Ok();
   }
-  if (j.is_number_float()) throw JsonError("number " + j.dump() + " is not an integer");
-  typeMismatch("number", j);
+  if (j.is_number_float()) return Fail("number " + j.dump() + " is not an integer");
+  return Fail(TypeMismatch("number", j));
 }
 
-void DecodeValue(const Json& j, base::Ulid& out) {
-  if (j.is_null()) return;
-  if (!j.is_string()) typeMismatch("string", j);
+Status DecodeValue(const Json& j, base::Ulid& out) {
+  if (j.is_null()) return Ok();
+  if (!j.is_string()) return Fail(TypeMismatch("string", j));
   auto parsed = base::ParseUlid(j.get_ref<const std::string&>());
-  if (!parsed) throw JsonError(parsed.error().message());
+  if (!parsed) return Fail(parsed.error().message());
   out = *parsed;
+  return Ok();
 }
 
-void DecodeValue(const Json& j, Time& out) {
-  if (j.is_null()) return;
-  if (!j.is_string()) typeMismatch("string", j);
+Status DecodeValue(const Json& j, Time& out) {
+  if (j.is_null()) return Ok();
+  if (!j.is_string()) return Fail(TypeMismatch("string", j));
   auto parsed = ParseRFC3339(j.get_ref<const std::string&>());
-  if (!parsed) throw JsonError(parsed.error().message());
+  if (!parsed) return Fail(parsed.error().message());
   out = *parsed;
+  return Ok();
 }
 
-void DecodeValue(const Json& j, Bytes& out) {
+Status DecodeValue(const Json& j, Bytes& out) {
   if (j.is_null()) {
     out.value.reset();
-    return;
+    return Ok();
   }
-  if (!j.is_string()) typeMismatch("string", j);
-  auto decoded = DecodeBase64(j.get_ref<const std::string&>());
-  if (!decoded) throw JsonError(decoded.error().message());
+  if (!j.is_string()) return Fail(TypeMismatch("string", j));
+  auto decoded = base::DecodeBase64(j.get_ref<const std::string&>());
+  if (!decoded) return Fail(decoded.error().message());
   out.value = std::move(*decoded);
+  return Ok();
 }
 
-void DecodeValue(const Json& j, Json& out) { out = j; }
+Status DecodeValue(const Json& j, Json& out) {
+  out = j;
+  return Ok();
+}
 
-Json EncodeValue(const std::string& value) { return Json(value); }
-Json EncodeValue(bool value) { return Json(value); }
-Json EncodeValue(std::int64_t value) { return Json(value); }
-Json EncodeValue(const base::Ulid& value) { return Json(value.String()); }
+Result<Json> EncodeValue(const std::string& value) { return Json(value); }
+Result<Json> EncodeValue(bool value) { return Json(value); }
+Result<Json> EncodeValue(std::int64_t value) { return Json(value); }
+Result<Json> EncodeValue(const base::Ulid& value) { return Json(value.String()); }
 
-Json EncodeValue(const Time& value) {
+Result<Json> EncodeValue(const Time& value) {
   auto text = FormatRFC3339(value);
-  if (!text) throw JsonError(text.error().message());
+  if (!text) return Fail(text.error().message());
   return Json(*text);
 }
 
-Json EncodeValue(const Bytes& value) {
+Result<Json> EncodeValue(const Bytes& value) {
   if (!value.value) return Json(nullptr);
-  return Json(EncodeBase64(*value.value));
+  return Json(base::EncodeBase64(*value.value));
 }
 
-Json EncodeValue(const Json& value) { return value; }
+Result<Json> EncodeValue(const Json& value) { return value; }
 
 }  // namespace orvctl::service

@@ -14,8 +14,8 @@ namespace orvctl::service {
 
 namespace {
 
-HttpRequest jsonPost(std::string url, std::string body) {
-  HttpRequest request;
+base::HttpRequest jsonPost(std::string url, std::string body) {
+  base::HttpRequest request;
   request.method = "POST";
   request.url = std::move(url);
   request.headers.emplace_back("Content-Type", "application/json");
@@ -31,7 +31,7 @@ Result<Credentials> AuthenticateWithCreds(const base::Env& env, const base::Dead
   auto limit = deadline.Narrow(base::kRequestTimeout);
   auto body = EncodeJson(PostLoginRequest{std::string(email), std::string(password)});
   if (!body) return FailWrap("failed to marshal body", body.error());
-  HttpRequest request = jsonPost(fmt::format("{}/login", api_url), std::move(*body));
+  base::HttpRequest request = jsonPost(fmt::format("{}/login", api_url), std::move(*body));
   if (!env.http) return FailWrap("failed to create request", Error("no HTTP client"));
   if (verbose) {
     if (auto dumped = DumpRequest(env, request, true); !dumped) return Fail(dumped.error());
@@ -61,7 +61,7 @@ Result<RefreshedTokens> RefreshToken(const base::Env& env, const base::Deadline&
   auto body = EncodeJson(PostRefreshRequest{std::string(refresh_token)});
   if (!body) return FailWrap("failed to marshal body", body.error());
   // Never dumped: both the request and the answer carry tokens.
-  HttpRequest request = jsonPost(fmt::format("{}/token/refresh", api_url), std::move(*body));
+  base::HttpRequest request = jsonPost(fmt::format("{}/token/refresh", api_url), std::move(*body));
   if (!env.http) return FailWrap("failed to create request", Error("no HTTP client"));
   auto response = env.http->Do(request, limit);
   if (!response) return FailWrap("failed to execute request", response.error());

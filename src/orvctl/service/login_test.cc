@@ -3,16 +3,19 @@
 #include <gtest/gtest.h>
 
 #include "orvctl/service/authorization.h"
+#include "orvctl/service/curl_client.h"
 #include "orvctl/service/login_cmd.h"
-#include "orvctl/service/test_jwt.h"
-#include "orvctl/service/testing_env.h"
 #include "orvctl/service/token_store.h"
+#include "tests/support/fake_env.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_jwt.h"
 
 namespace orvctl::service {
 namespace {
 
+using orvctl::testing::ScriptedEnv;
+using orvctl::testing::MakeTestJwt;
 using orvctl::testing::FakeService;
 using orvctl::testing::JsonReply;
 using orvctl::testing::ReadFile;
@@ -34,6 +37,7 @@ Reply loginReply(std::vector<std::pair<std::string, std::string>> cookies,
 
 class LoginTest : public ::testing::Test {
  protected:
+  LoginTest() { t_.env.http = NewCurlClient(); }
   void SetUp() override { t_.vars["HOME"] = home_.path().string(); }
   std::filesystem::path authFile() const { return home_.path() / ".config/orvctl/auth"; }
   base::Deadline deadline() const { return base::Deadline::In(base::kRequestTimeout); }
@@ -43,7 +47,7 @@ class LoginTest : public ::testing::Test {
 
   FakeService fake_;
   TempDir home_;
-  TestingEnv t_;
+  ScriptedEnv t_;
 };
 
 TEST_F(LoginTest, CredentialLoginStoresTheCookieTokens) {

@@ -61,7 +61,7 @@ void MultipartWriter::AddField(std::string_view name, std::string value) {
 }
 
 void MultipartWriter::AddFile(std::string_view field, std::string_view filename,
-                              std::shared_ptr<BodyReader> content,
+                              std::shared_ptr<base::BodyReader> content,
                               std::optional<std::uint64_t> size) {
   beginPart(
       fmt::format("Content-Disposition: form-data; name=\"{}\"; filename=\"{}\"\r\n"

@@ -8,14 +8,14 @@
 #include <string_view>
 
 #include "orvctl/base/env.h"
-#include "orvctl/service/http_client.h"
+#include "orvctl/base/http_client.h"
 
 namespace orvctl::service {
 
 // A multipart/form-data body produced while it is read, so that file parts are streamed from
 // their readers instead of being held in memory. Add every part, then hand the writer to an
 // HttpRequest as its stream; the closing boundary follows the last part.
-class MultipartWriter : public BodyReader {
+class MultipartWriter : public base::BodyReader {
  public:
   // A writer with a fresh boundary of 60 hexadecimal digits drawn from env.random.
   explicit MultipartWriter(const base::Env& env);
@@ -33,7 +33,7 @@ class MultipartWriter : public BodyReader {
   // is read from `content` as the body is sent. With `size`, the content must deliver exactly
   // that many bytes (or fail), so that Length holds.
   void AddFile(std::string_view field, std::string_view filename,
-               std::shared_ptr<BodyReader> content,
+               std::shared_ptr<base::BodyReader> content,
                std::optional<std::uint64_t> size = std::nullopt);
 
   // The length of the whole body in bytes, closing boundary included; nullopt when a file part
@@ -47,7 +47,7 @@ class MultipartWriter : public BodyReader {
  private:
   struct Segment {
     std::string text;                     // written first
-    std::shared_ptr<BodyReader> content;  // then this, when set
+    std::shared_ptr<base::BodyReader> content;  // then this, when set
   };
   void beginPart(std::string headers);
 

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "orvctl/service/body_readers.h"
-#include "orvctl/service/testing_env.h"
+#include "tests/support/fake_env.h"
 
 namespace orvctl::service {
 namespace {
 
-std::string drain(BodyReader& reader, size_t chunk) {
+using orvctl::testing::ScriptedEnv;
+
+std::string drain(base::BodyReader& reader, size_t chunk) {
   std::string out;
   std::string buffer(chunk, '\0');
   while (true) {
@@ -20,7 +22,7 @@ std::string drain(BodyReader& reader, size_t chunk) {
 }
 
 TEST(Multipart, WritesPartsThenTheClosingBoundary) {
-  TestingEnv t;
+  ScriptedEnv t;
   for (size_t chunk : {size_t{1}, size_t{7}, size_t{4096}}) {
     SCOPED_TRACE(chunk);
     MultipartWriter writer(t.env);
@@ -40,7 +42,8 @@ TEST(Multipart, WritesPartsThenTheClosingBoundary) {
 }
 
 TEST(Multipart, BoundariesComeFromTheRandomSource) {
-  TestingEnv t;
+  ScriptedEnv t;
+  t.random_values = {1, 2, 3, 4, 5, 6, 7, 8};
   MultipartWriter first(t.env), second(t.env);
   EXPECT_NE(first.Boundary(), second.Boundary());
   MultipartWriter empty(t.env);
@@ -48,7 +51,7 @@ TEST(Multipart, BoundariesComeFromTheRandomSource) {
 }
 
 TEST(Multipart, ReaderErrorsPassThrough) {
-  TestingEnv t;
+  ScriptedEnv t;
   MultipartWriter writer(t.env);
   writer.AddFile("file", "x", std::make_shared<FileReader>("/nonexistent/x"));
   std::string buffer(4096, '\0');
@@ -59,7 +62,7 @@ TEST(Multipart, ReaderErrorsPassThrough) {
 }
 
 TEST(Multipart, LengthMatchesTheBytesWritten) {
-  TestingEnv t;
+  ScriptedEnv t;
   MultipartWriter empty(t.env);
   EXPECT_EQ(empty.Length(), drain(empty, 100).size());
 

@@ -1,320 +1,224 @@
 #include "orvctl/service/records.h"
 
+#include <tuple>
+
 #include <fmt/core.h>
+
+#include "orvctl/service/json_codec.h"
+#include "orvctl/service/request.h"
 
 namespace orvctl::service {
 
-namespace {
-
-// Start of every from_json: null decodes to nothing, anything but an object is a type error.
-bool beginRecord(const Json& j) {
-  if (j.is_null()) return false;
-  ExpectObject(j);
-  return true;
+// A file tree is kept as the JSON object it came as.
+Status DecodeValue(const Json& j, FileNode& out) {
+  if (j.is_null()) return Ok();
+  if (!j.is_object()) return Fail(TypeMismatch("object", j));
+  out.entries = j;
+  return Ok();
+}
+Result<Json> EncodeValue(const FileNode& value) {
+  return value.entries.is_object() ? value.entries : Json(nullptr);
 }
 
-}  // namespace
+// The field tables: key, member and omit rule of every record, in the order they are written.
 
-void to_json(Json& j, const Organization& v) {
-  j = Json::object();
-  WriteField(j, "id", v.id);
-  WriteField(j, "name", v.name);
-  WriteField(j, "is_public", v.is_public);
-}
-void from_json(const Json& j, Organization& v) {
-  if (!beginRecord(j)) return;
-  ReadField(j, "id", v.id);
-  ReadField(j, "name", v.name);
-  ReadField(j, "is_public", v.is_public);
+constexpr auto recordFields(const Organization*) {
+  return std::tuple{Field{"id", &Organization::id},
+                    Field{"name", &Organization::name},
+                    Field{"is_public", &Organization::is_public}};
 }
 
-void to_json(Json& j, const User& v) {
-  j = Json::object();
-  WriteField(j, "id", v.id);
-  WriteField(j, "name", v.name);
-  WriteField(j, "email", v.email);
-  WriteField(j, "pending_email", v.pending_email);
-  WriteField(j, "organization", v.organization);
-  WriteField(j, "role", v.role);
-}
-void from_json(const Json& j, User& v) {
-  if (!beginRecord(j)) return;
-  ReadField(j, "id", v.id);
-  ReadField(j, "name", v.name);
-  ReadField(j, "email", v.email);
-  ReadField(j, "pending_email", v.pending_email);
-  ReadField(j, "organization", v.organization);
-  ReadField(j, "role", v.role);
+constexpr auto recordFields(const User*) {
+  return std::tuple{Field{"id", &User::id},
+                    Field{"name", &User::name},
+                    Field{"email", &User::email},
+                    Field{"pending_email", &User::pending_email},
+                    Field{"organization", &User::organization},
+                    Field{"role", &User::role}};
 }
 
-void to_json(Json& j, const Auth& v) {
-  j = Json::object();
-  WriteField(j, "token", v.token);
-  WriteField(j, "user", v.user);
-}
-void from_json(const Json& j, Auth& v) {
-  if (!beginRecord(j)) return;
-  ReadField(j, "token", v.token);
-  ReadField(j, "user", v.user);
+constexpr auto recordFields(const Auth*) {
+  return std::tuple{Field{"token", &Auth::token},
+                    Field{"user", &Auth::user}};
 }
 
-void to_json(Json& j, const VCSReference& v) {
-  j = Json::object();
-  WriteField(j, "provider", v.provider);
-  WriteField(j, "instance", v.instance);
-  WriteFieldOmitEmpty(j, "organization", v.organization);
-  WriteField(j, "repository", v.repository);
-  WriteField(j, "url", v.url);
-}
-void from_json(const Json& j, VCSReference& v) {
-  if (!beginRecord(j)) return;
-  ReadField(j, "provider", v.provider);
-  ReadField(j, "instance", v.instance);
-  ReadField(j, "organization", v.organization);
-  ReadField(j, "repository", v.repository);
-  ReadField(j, "url", v.url);
+constexpr auto recordFields(const VCSReference*) {
+  return std::tuple{Field{"provider", &VCSReference::provider},
+                    Field{"instance", &VCSReference::instance},
+                    Field{"organization", &VCSReference::organization, Omit::kEmpty},
+                    Field{"repository", &VCSReference::repository},
+                    Field{"url", &VCSReference::url}};
 }
 
-void to_json(Json& j, const EventReport& v) {
-  j = Json::object();
-  WriteField(j, "title", v.title);
-  WriteField(j, "summary", v.summary);
-  WriteField(j, "details", v.details);
-}
-void from_json(const Json& j, EventReport& v) {
-  if (!beginRecord(j)) return;
-  ReadField(j, "title", v.title);
-  ReadField(j, "summary", v.summary);
-  ReadField(j, "details", v.details);
+constexpr auto recordFields(const EventReport*) {
+  return std::tuple{Field{"title", &EventReport::title},
+                    Field{"summary", &EventReport::summary},
+                    Field{"details", &EventReport::details}};
 }
 
-void to_json(Json& j, const Event& v) {
-  j = Json::object();
-  WriteField(j, "id", v.id);
-  WriteField(j, "timestamp", v.timestamp);
-  WriteField(j, "commit_message", v.commit_message);
-  WriteField(j, "commit_hash", v.commit_hash);
-  WriteField(j, "backlink", v.backlink);
-  WriteField(j, "report", v.report);
-  WriteField(j, "failed", v.failed);
-}
-void from_json(const Json& j, Event& v) {
-  if (!beginRecord(j)) return;
-  ReadField(j, "id", v.id);
-  ReadField(j, "timestamp", v.timestamp);
-  ReadField(j, "commit_message", v.commit_message);
-  ReadField(j, "commit_hash", v.commit_hash);
-  ReadField(j, "backlink", v.backlink);
-  ReadField(j, "report", v.report);
-  ReadField(j, "failed", v.failed);
+constexpr auto recordFields(const Event*) {
+  return std::tuple{Field{"id", &Event::id},
+                    Field{"timestamp", &Event::timestamp},
+                    Field{"commit_message", &Event::commit_message},
+                    Field{"commit_hash", &Event::commit_hash},
+                    Field{"backlink", &Event::backlink},
+                    Field{"report", &Event::report},
+                    Field{"failed", &Event::failed}};
 }
 
-void to_json(Json& j, const Project& v) {
-  j = Json::object();
-  WriteField(j, "id", v.id);
-  WriteField(j, "is_public", v.is_public);
-  WriteField(j, "is_preset", v.is_preset);
-  WriteField(j, "vcs_reference", v.vcs_reference);
-  WriteField(j, "events", v.events);
-}
-void from_json(const Json& j, Project& v) {
-  if (!beginRecord(j)) return;
-  ReadField(j, "id", v.id);
-  ReadField(j, "is_public", v.is_public);
-  ReadField(j, "is_preset", v.is_preset);
-  ReadField(j, "vcs_reference", v.vcs_reference);
-  ReadField(j, "events", v.events);
+constexpr auto recordFields(const Project*) {
+  return std::tuple{Field{"id", &Project::id},
+                    Field{"is_public", &Project::is_public},
+                    Field{"is_preset", &Project::is_preset},
+                    Field{"vcs_reference", &Project::vcs_reference},
+                    Field{"events", &Project::events}};
 }
 
-void to_json(Json& j, const Test& v) {
-  j = Json::object();
-  WriteField(j, "id", v.id);
-  WriteField(j, "name", v.name);
-  WriteField(j, "description", v.description);
-  WriteField(j, "disabled", v.disabled);
-  WriteFieldOmitEmpty(j, "raw", v.raw);
-}
-void from_json(const Json& j, Test& v) {
-  if (!beginRecord(j)) return;
-  ReadField(j, "id", v.id);
-  ReadField(j, "name", v.name);
-  ReadField(j, "description", v.description);
-  ReadField(j, "disabled", v.disabled);
-  ReadField(j, "raw", v.raw);
+constexpr auto recordFields(const Test*) {
+  return std::tuple{Field{"id", &Test::id},
+                    Field{"name", &Test::name},
+                    Field{"description", &Test::description},
+                    Field{"disabled", &Test::disabled},
+                    Field{"raw", &Test::raw, Omit::kEmpty}};
 }
 
-void to_json(Json& j, const Picture& v) {
-  j = Json::object();
-  WriteField(j, "timestamp", v.timestamp);
-  WriteField(j, "data", v.data);
-}
-void from_json(const Json& j, Picture& v) {
-  if (!beginRecord(j)) return;
-  ReadField(j, "timestamp", v.timestamp);
-  ReadField(j, "data", v.data);
+constexpr auto recordFields(const Picture*) {
+  return std::tuple{Field{"timestamp", &Picture::timestamp},
+                    Field{"data", &Picture::data}};
 }
 
-void to_json(Json& j, const Step& v) {
-  j = Json::object();
-  WriteField(j, "cmd", v.cmd);
-  WriteField(j, "name", v.name);
-  WriteField(j, "logs", v.logs);
-  WriteField(j, "picture", v.picture);
-  WriteField(j, "status", v.status);
-  WriteField(j, "error", v.error);
-  WriteField(j, "start_time", v.start_time);
-  WriteField(j, "end_time", v.end_time);
-  WriteField(j, "duration", v.duration);
-}
-void from_json(const Json& j, Step& v) {
-  if (!beginRecord(j)) return;
-  ReadField(j, "cmd", v.cmd);
-  ReadField(j, "name", v.name);
-  ReadField(j, "logs", v.logs);
-  ReadField(j, "picture", v.picture);
-  ReadField(j, "status", v.status);
-  ReadField(j, "error", v.error);
-  ReadField(j, "start_time", v.start_time);
-  ReadField(j, "end_time", v.end_time);
-  ReadField(j, "duration", v.duration);
+constexpr auto recordFields(const Step*) {
+  return std::tuple{Field{"cmd", &Step::cmd},
+                    Field{"name", &Step::name},
+                    Field{"logs", &Step::logs},
+                    Field{"picture", &Step::picture},
+                    Field{"status", &Step::status},
+                    Field{"error", &Step::error},
+                    Field{"start_time", &Step::start_time},
+                    Field{"end_time", &Step::end_time},
+                    Field{"duration", &Step::duration}};
 }
 
-void to_json(Json& j, const Stage& v) {
-  j = Json::object();
-  WriteField(j, "name", v.name);
-  WriteField(j, "status", v.status);
-  WriteField(j, "steps", v.steps);
-}
-void from_json(const Json& j, Stage& v) {
-  if (!beginRecord(j)) return;
-  ReadField(j, "name", v.name);
-  ReadField(j, "status", v.status);
-  ReadField(j, "steps", v.steps);
+constexpr auto recordFields(const Stage*) {
+  return std::tuple{Field{"name", &Stage::name},
+                    Field{"status", &Stage::status},
+                    Field{"steps", &Stage::steps}};
 }
 
-void to_json(Json& j, const JobRequest& v) {
-  j = Json::object();
-  WriteField(j, "id", v.id);
-  WriteField(j, "username", v.username);
-  WriteField(j, "workflow_id", v.workflow_id);
-  WriteField(j, "workflow_name", v.workflow_name);
-  WriteField(j, "project_url", v.project_url);
-  WriteField(j, "back_link", v.back_link);
-  WriteFieldOmitEmpty(j, "binaries", v.binaries);
-  WriteFieldOmitEmpty(j, "info", v.info);
-  WriteField(j, "status", v.status);
-  WriteField(j, "start_time", v.start_time);
-  WriteField(j, "duration", v.duration);
-  WriteField(j, "jobs", v.jobs);
-  WriteField(j, "rerun", v.rerun);
-}
-void from_json(const Json& j, JobRequest& v) {
-  if (!beginRecord(j)) return;
-  ReadField(j, "id", v.id);
-  ReadField(j, "username", v.username);
-  ReadField(j, "workflow_id", v.workflow_id);
-  ReadField(j, "workflow_name", v.workflow_name);
-  ReadField(j, "project_url", v.project_url);
-  ReadField(j, "back_link", v.back_link);
-  ReadField(j, "binaries", v.binaries);
-  ReadField(j, "info", v.info);
-  ReadField(j, "status", v.status);
-  ReadField(j, "start_time", v.start_time);
-  ReadField(j, "duration", v.duration);
-  ReadField(j, "jobs", v.jobs);
-  ReadField(j, "rerun", v.rerun);
+constexpr auto recordFields(const JobRequest*) {
+  return std::tuple{Field{"id", &JobRequest::id},
+                    Field{"username", &JobRequest::username},
+                    Field{"workflow_id", &JobRequest::workflow_id},
+                    Field{"workflow_name", &JobRequest::workflow_name},
+                    Field{"project_url", &JobRequest::project_url},
+                    Field{"back_link", &JobRequest::back_link},
+                    Field{"binaries", &JobRequest::binaries, Omit::kEmpty},
+                    Field{"info", &JobRequest::info, Omit::kEmpty},
+                    Field{"status", &JobRequest::status},
+                    Field{"start_time", &JobRequest::start_time},
+                    Field{"duration", &JobRequest::duration},
+                    Field{"jobs", &JobRequest::jobs},
+                    Field{"rerun", &JobRequest::rerun}};
 }
 
-void to_json(Json& j, const Job& v) {
-  j = Json::object();
-  WriteField(j, "id", v.id);
-  WriteFieldOmitEmpty(j, "request", v.request);
-  WriteFieldOmitEmpty(j, "error", v.error);
-  WriteFieldOmitEmpty(j, "report", v.report);
-  WriteFieldOmitEmpty(j, "info", v.info);
-  WriteFieldOmitEmpty(j, "binaries", v.binaries);
-  WriteField(j, "status", v.status);
-  WriteField(j, "dut_id", v.dut_id);
-  WriteField(j, "label", v.label);
-  WriteFieldOmitEmpty(j, "test", v.test);
-  WriteFieldOmitEmpty(j, "stages", v.stages);
-  WriteFieldOmitEmpty(j, "components", v.components);
-  WriteFieldOmitEmpty(j, "files", v.files);
-  WriteField(j, "create_time", v.create_time);
-  WriteField(j, "start_time", v.start_time);
-  WriteField(j, "end_time", v.end_time);
-  WriteField(j, "duration", v.duration);
-  WriteField(j, "rerun", v.rerun);
-}
-void from_json(const Json& j, Job& v) {
-  if (!beginRecord(j)) return;
-  ReadField(j, "id", v.id);
-  ReadField(j, "request", v.request);
-  ReadField(j, "error", v.error);
-  ReadField(j, "report", v.report);
-  ReadField(j, "info", v.info);
-  ReadField(j, "binaries", v.binaries);
-  ReadField(j, "status", v.status);
-  ReadField(j, "dut_id", v.dut_id);
-  ReadField(j, "label", v.label);
-  ReadField(j, "test", v.test);
-  ReadField(j, "stages", v.stages);
-  ReadField(j, "components", v.components);
-  ReadField(j, "files", v.files);
-  ReadField(j, "create_time", v.create_time);
-  ReadField(j, "start_time", v.start_time);
-  ReadField(j, "end_time", v.end_time);
-  ReadField(j, "duration", v.duration);
-  ReadField(j, "rerun", v.rerun);
+constexpr auto recordFields(const Job*) {
+  return std::tuple{Field{"id", &Job::id},
+                    Field{"request", &Job::request, Omit::kEmpty},
+                    Field{"error", &Job::error, Omit::kEmpty},
+                    Field{"report", &Job::report, Omit::kEmpty},
+                    Field{"info", &Job::info, Omit::kEmpty},
+                    Field{"binaries", &Job::binaries, Omit::kEmpty},
+                    Field{"status", &Job::status},
+                    Field{"dut_id", &Job::dut_id},
+                    Field{"label", &Job::label},
+                    Field{"test", &Job::test, Omit::kEmpty},
+                    Field{"stages", &Job::stages, Omit::kEmpty},
+                    Field{"components", &Job::components, Omit::kEmpty},
+                    Field{"files", &Job::files, Omit::kEmpty},
+                    Field{"create_time", &Job::create_time},
+                    Field{"start_time", &Job::start_time},
+                    Field{"end_time", &Job::end_time},
+                    Field{"duration", &Job::duration},
+                    Field{"rerun", &Job::rerun}};
 }
 
-void to_json(Json& j, const Workflow& v) {
-  j = Json::object();
-  WriteField(j, "id", v.id);
-  WriteField(j, "user", v.user);
-  WriteField(j, "project", v.project);
-  WriteField(j, "name", v.name);
-  WriteField(j, "description", v.description);
-  WriteField(j, "label", v.label);
-  WriteField(j, "tests", v.tests);
-  WriteField(j, "disabled", v.disabled);
-  WriteField(j, "is_preset", v.is_preset);
-  WriteField(j, "secrets", v.secrets);
-  WriteFieldOmitEmpty(j, "latest_job_request", v.latest_job_request);
-  WriteFieldOmitEmpty(j, "archived", v.archived);
-}
-void from_json(const Json& j, Workflow& v) {
-  if (!beginRecord(j)) return;
-  ReadField(j, "id", v.id);
-  ReadField(j, "user", v.user);
-  ReadField(j, "project", v.project);
-  ReadField(j, "name", v.name);
-  ReadField(j, "description", v.description);
-  ReadField(j, "label", v.label);
-  ReadField(j, "tests", v.tests);
-  ReadField(j, "disabled", v.disabled);
-  ReadField(j, "is_preset", v.is_preset);
-  ReadField(j, "secrets", v.secrets);
-  ReadField(j, "latest_job_request", v.latest_job_request);
-  ReadField(j, "archived", v.archived);
+constexpr auto recordFields(const Workflow*) {
+  return std::tuple{Field{"id", &Workflow::id},
+                    Field{"user", &Workflow::user},
+                    Field{"project", &Workflow::project},
+                    Field{"name", &Workflow::name},
+                    Field{"description", &Workflow::description},
+                    Field{"label", &Workflow::label},
+                    Field{"tests", &Workflow::tests},
+                    Field{"disabled", &Workflow::disabled},
+                    Field{"is_preset", &Workflow::is_preset},
+                    Field{"secrets", &Workflow::secrets},
+                    Field{"latest_job_request", &Workflow::latest_job_request, Omit::kEmpty},
+                    Field{"archived", &Workflow::archived, Omit::kEmpty}};
 }
 
-void to_json(Json& j, const ProjectWorkflows& v) {
-  j = Json::object();
-  WriteField(j, "project", v.project);
-  WriteField(j, "workflows", v.workflows);
-}
-void from_json(const Json& j, ProjectWorkflows& v) {
-  if (!beginRecord(j)) return;
-  ReadField(j, "project", v.project);
-  ReadField(j, "workflows", v.workflows);
+constexpr auto recordFields(const ProjectWorkflows*) {
+  return std::tuple{Field{"project", &ProjectWorkflows::project},
+                    Field{"workflows", &ProjectWorkflows::workflows}};
 }
 
-void to_json(Json& j, const FileNode& v) { j = v.entries.is_object() ? v.entries : Json(nullptr); }
-void from_json(const Json& j, FileNode& v) {
-  if (!beginRecord(j)) return;
-  v.entries = j;
+constexpr auto recordFields(const Files*) {
+  return std::tuple{Field{"id", &Files::id},
+                    Field{"name", &Files::name},
+                    Field{"file_tree", &Files::file_tree}};
 }
+
+constexpr auto recordFields(const PostLoginRequest*) {
+  return std::tuple{Field{"email", &PostLoginRequest::email},
+                    Field{"password", &PostLoginRequest::password}};
+}
+
+constexpr auto recordFields(const PostRefreshRequest*) {
+  return std::tuple{Field{"refresh_token", &PostRefreshRequest::refresh_token}};
+}
+
+constexpr auto recordFields(const PostProjectRequest*) {
+  return std::tuple{Field{"vcs_references", &PostProjectRequest::vcs_references},
+                    Field{"is_public", &PostProjectRequest::is_public}};
+}
+
+constexpr auto recordFields(const UpdateProjectRequest*) {
+  return std::tuple{Field{"vcs_references", &UpdateProjectRequest::vcs_references},
+                    Field{"is_public", &UpdateProjectRequest::is_public}};
+}
+
+constexpr auto recordFields(const PostFilesRequest*) {
+  return std::tuple{Field{"name", &PostFilesRequest::name}};
+}
+
+constexpr auto recordFields(const UpdateFilesRequest*) {
+  return std::tuple{Field{"name", &UpdateFilesRequest::name},
+                    Field{"commands", &UpdateFilesRequest::commands}};
+}
+
+constexpr auto recordFields(const UpdateWorkflowSecretRequest*) {
+  return std::tuple{Field{"key", &UpdateWorkflowSecretRequest::key},
+                    Field{"value", &UpdateWorkflowSecretRequest::value}};
+}
+
+constexpr auto recordFields(const PostJobRequestRequest*) {
+  return std::tuple{Field{"workflow_id", &PostJobRequestRequest::workflow_id},
+                    Field{"binaries", &PostJobRequestRequest::binaries},
+                    Field{"info", &PostJobRequestRequest::info},
+                    Field{"test_ids", &PostJobRequestRequest::test_ids},
+                    Field{"credentials", &PostJobRequestRequest::credentials}};
+}
+
+// The envelope of an answer.
+template <class T>
+constexpr auto recordFields(const Response<T>*) {
+  return std::tuple{Field{"code", &Response<T>::code, Omit::kEmpty},
+                    Field{"error", &Response<T>::error, Omit::kEmpty},
+                    Field{"data", &Response<T>::data, Omit::kEmpty}};
+}
+
+// Answers that carry no data: any object (or null) decodes, and the data is written as {}.
+constexpr auto recordFields(const EmptyResponse*) { return std::tuple{}; }
 
 std::string FileNode::String() const {
   if (!entries.is_object()) return "";
@@ -336,111 +240,58 @@ std::string FileNode::String() const {
   return text;
 }
 
-void to_json(Json& j, const Files& v) {
-  j = Json::object();
-  WriteField(j, "id", v.id);
-  WriteField(j, "name", v.name);
-  WriteField(j, "file_tree", v.file_tree);
-}
-void from_json(const Json& j, Files& v) {
-  if (!beginRecord(j)) return;
-  ReadField(j, "id", v.id);
-  ReadField(j, "name", v.name);
-  ReadField(j, "file_tree", v.file_tree);
-}
-
 std::string Files::String() const {
   return fmt::format("\tName: {}\n\tFile-Tree:\n\t{}", name, file_tree.String());
 }
 
-void to_json(Json& j, const PostLoginRequest& v) {
-  j = Json::object();
-  WriteField(j, "email", v.email);
-  WriteField(j, "password", v.password);
-}
-void from_json(const Json& j, PostLoginRequest& v) {
-  if (!beginRecord(j)) return;
-  ReadField(j, "email", v.email);
-  ReadField(j, "password", v.password);
-}
+// The JSON forms the rest of the program uses: each record alone, in a list and optional, and the
+// plain values of envelopes and request bodies. A new shape is one more line here.
+#define ORVCTL_JSON_SHAPE(...)                                     \
+  template Status FromJson<__VA_ARGS__>(const Json&, __VA_ARGS__&); \
+  template Result<Json> ToJson<__VA_ARGS__>(const __VA_ARGS__&);
+#define ORVCTL_RECORD_JSON(R)            \
+  ORVCTL_JSON_SHAPE(R)                   \
+  ORVCTL_JSON_SHAPE(std::vector<R>)      \
+  ORVCTL_JSON_SHAPE(std::optional<R>)
 
-void to_json(Json& j, const PostRefreshRequest& v) {
-  j = Json::object();
-  WriteField(j, "refresh_token", v.refresh_token);
-}
-void from_json(const Json& j, PostRefreshRequest& v) {
-  if (!beginRecord(j)) return;
-  ReadField(j, "refresh_token", v.refresh_token);
-}
+ORVCTL_RECORD_JSON(Organization)
+ORVCTL_RECORD_JSON(User)
+ORVCTL_RECORD_JSON(Auth)
+ORVCTL_RECORD_JSON(VCSReference)
+ORVCTL_RECORD_JSON(EventReport)
+ORVCTL_RECORD_JSON(Event)
+ORVCTL_RECORD_JSON(Project)
+ORVCTL_RECORD_JSON(Test)
+ORVCTL_RECORD_JSON(Picture)
+ORVCTL_RECORD_JSON(Step)
+ORVCTL_RECORD_JSON(Stage)
+ORVCTL_RECORD_JSON(JobRequest)
+ORVCTL_RECORD_JSON(Job)
+ORVCTL_RECORD_JSON(Workflow)
+ORVCTL_RECORD_JSON(ProjectWorkflows)
+ORVCTL_RECORD_JSON(Files)
+ORVCTL_RECORD_JSON(PostLoginRequest)
+ORVCTL_RECORD_JSON(PostRefreshRequest)
+ORVCTL_RECORD_JSON(PostProjectRequest)
+ORVCTL_RECORD_JSON(UpdateProjectRequest)
+ORVCTL_RECORD_JSON(PostFilesRequest)
+ORVCTL_RECORD_JSON(UpdateFilesRequest)
+ORVCTL_RECORD_JSON(UpdateWorkflowSecretRequest)
+ORVCTL_RECORD_JSON(PostJobRequestRequest)
+ORVCTL_RECORD_JSON(EmptyResponse)
+ORVCTL_RECORD_JSON(FileNode)
+ORVCTL_RECORD_JSON(std::string)
+ORVCTL_JSON_SHAPE(std::int64_t)
+ORVCTL_JSON_SHAPE(bool)
+ORVCTL_JSON_SHAPE(Json)
+ORVCTL_JSON_SHAPE(std::map<std::string, std::string>)
+ORVCTL_JSON_SHAPE(VCSReferences)
+// Whole envelopes, as the tests write them.
+ORVCTL_JSON_SHAPE(Response<EmptyResponse>)
+ORVCTL_JSON_SHAPE(Response<std::string>)
+ORVCTL_JSON_SHAPE(Response<std::vector<Test>>)
 
-void to_json(Json& j, const PostProjectRequest& v) {
-  j = Json::object();
-  WriteField(j, "vcs_references", v.vcs_references);
-  WriteField(j, "is_public", v.is_public);
-}
-void from_json(const Json& j, PostProjectRequest& v) {
-  if (!beginRecord(j)) return;
-  ReadField(j, "vcs_references", v.vcs_references);
-  ReadField(j, "is_public", v.is_public);
-}
-
-void to_json(Json& j, const UpdateProjectRequest& v) {
-  j = Json::object();
-  WriteField(j, "vcs_references", v.vcs_references);
-  WriteField(j, "is_public", v.is_public);
-}
-void from_json(const Json& j, UpdateProjectRequest& v) {
-  if (!beginRecord(j)) return;
-  ReadField(j, "vcs_references", v.vcs_references);
-  ReadField(j, "is_public", v.is_public);
-}
-
-void to_json(Json& j, const PostFilesRequest& v) {
-  j = Json::object();
-  WriteField(j, "name", v.name);
-}
-void from_json(const Json& j, PostFilesRequest& v) {
-  if (!beginRecord(j)) return;
-  ReadField(j, "name", v.name);
-}
-
-void to_json(Json& j, const UpdateFilesRequest& v) {
-  j = Json::object();
-  WriteField(j, "name", v.name);
-  WriteField(j, "commands", v.commands);
-}
-void from_json(const Json& j, UpdateFilesRequest& v) {
-  if (!beginRecord(j)) return;
-  ReadField(j, "name", v.name);
-  ReadField(j, "commands", v.commands);
-}
-
-void to_json(Json& j, const UpdateWorkflowSecretRequest& v) {
-  j = Json::object();
-  WriteField(j, "key", v.key);
-  WriteField(j, "value", v.value);
-}
-void from_json(const Json& j, UpdateWorkflowSecretRequest& v) {
-  if (!beginRecord(j)) return;
-  ReadField(j, "key", v.key);
-  ReadField(j, "value", v.value);
-}
-
-void to_json(Json& j, const PostJobRequestRequest& v) {
-  j = Json::object();
-  WriteField(j, "workflow_id", v.workflow_id);
-  WriteField(j, "binaries", v.binaries);
-  WriteField(j, "info", v.info);
-  WriteField(j, "test_ids", v.test_ids);
-  WriteField(j, "credentials", v.credentials);
-}
-void from_json(const Json& j, PostJobRequestRequest& v) {
-  if (!beginRecord(j)) return;
-  ReadField(j, "workflow_id", v.workflow_id);
-  ReadField(j, "binaries", v.binaries);
-  ReadField(j, "info", v.info);
-  ReadField(j, "test_ids", v.test_ids);
-  ReadField(j, "credentials", v.credentials);
-}
+#undef ORVCTL_RECORD_JSON
+#undef ORVCTL_JSON_SHAPE
 
 }  // namespace orvctl::service

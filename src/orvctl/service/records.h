@@ -10,8 +10,9 @@
 #include "orvctl/service/json.h"
 #include "orvctl/service/timestamp.h"
 
-// The records exchanged with the service. Each has to_json/from_json beside it: fields are
-// written in declaration order, keys a record does not know are ignored on reading, a missing
+// The records exchanged with the service. Read and write them with DecodeJson/EncodeJson/FromJson/
+// ToJson (json.h), or as the data of an answer with HTTPRequest/DecodeEnvelope (request.h): fields
+// are written in declaration order, keys a record does not know are ignored on reading, a missing
 // key or null leaves the field empty, and a value of the wrong type fails the whole decode.
 // Lists and maps are optional because the service tells an absent one (null) from an empty one.
 namespace orvctl::service {
@@ -243,58 +244,5 @@ struct PostJobRequestRequest {
   std::string test_ids;
   std::optional<std::map<std::string, std::string>> credentials;
 };
-
-// JSON conversions of every record above. from_json throws on a value of the wrong type; reach it
-// through FromJson/DecodeJson (json.h), which turn that into an Error.
-void to_json(Json& j, const Organization& value);
-void from_json(const Json& j, Organization& value);
-void to_json(Json& j, const User& value);
-void from_json(const Json& j, User& value);
-void to_json(Json& j, const Auth& value);
-void from_json(const Json& j, Auth& value);
-void to_json(Json& j, const VCSReference& value);
-void from_json(const Json& j, VCSReference& value);
-void to_json(Json& j, const EventReport& value);
-void from_json(const Json& j, EventReport& value);
-void to_json(Json& j, const Event& value);
-void from_json(const Json& j, Event& value);
-void to_json(Json& j, const Project& value);
-void from_json(const Json& j, Project& value);
-void to_json(Json& j, const Test& value);
-void from_json(const Json& j, Test& value);
-void to_json(Json& j, const Picture& value);
-void from_json(const Json& j, Picture& value);
-void to_json(Json& j, const Step& value);
-void from_json(const Json& j, Step& value);
-void to_json(Json& j, const Stage& value);
-void from_json(const Json& j, Stage& value);
-void to_json(Json& j, const JobRequest& value);
-void from_json(const Json& j, JobRequest& value);
-void to_json(Json& j, const Job& value);
-void from_json(const Json& j, Job& value);
-void to_json(Json& j, const Workflow& value);
-void from_json(const Json& j, Workflow& value);
-void to_json(Json& j, const ProjectWorkflows& value);
-void from_json(const Json& j, ProjectWorkflows& value);
-void to_json(Json& j, const FileNode& value);
-void from_json(const Json& j, FileNode& value);
-void to_json(Json& j, const Files& value);
-void from_json(const Json& j, Files& value);
-void to_json(Json& j, const PostLoginRequest& value);
-void from_json(const Json& j, PostLoginRequest& value);
-void to_json(Json& j, const PostRefreshRequest& value);
-void from_json(const Json& j, PostRefreshRequest& value);
-void to_json(Json& j, const PostProjectRequest& value);
-void from_json(const Json& j, PostProjectRequest& value);
-void to_json(Json& j, const UpdateProjectRequest& value);
-void from_json(const Json& j, UpdateProjectRequest& value);
-void to_json(Json& j, const PostFilesRequest& value);
-void from_json(const Json& j, PostFilesRequest& value);
-void to_json(Json& j, const UpdateFilesRequest& value);
-void from_json(const Json& j, UpdateFilesRequest& value);
-void to_json(Json& j, const UpdateWorkflowSecretRequest& value);
-void from_json(const Json& j, UpdateWorkflowSecretRequest& value);
-void to_json(Json& j, const PostJobRequestRequest& value);
-void from_json(const Json& j, PostJobRequestRequest& value);
 
 }  // namespace orvctl::service

@@ -15,11 +15,6 @@ std::string AuthToken::UnscopedURL(std::string_view path) const {
   return fmt::format("{}/{}/{}", api_url, "v0", path);
 }
 
-void to_json(Json& j, const EmptyResponse&) { j = Json::object(); }
-void from_json(const Json& j, EmptyResponse&) {
-  if (!j.is_null()) ExpectObject(j);
-}
-
 Status checkStatusCode(std::int64_t code, std::string_view error) {
   switch (code) {
     case 200:
@@ -51,12 +46,12 @@ std::string AccessTokenCookie(std::string_view token) {
   return "access_token=" + value;
 }
 
-Result<HttpResponse> SendWithToken(const base::Env& env, const base::Deadline& deadline,
+Result<base::HttpResponse> SendWithToken(const base::Env& env, const base::Deadline& deadline,
                                    bool verbose, std::string_view method, std::string_view url,
                                    const AuthToken& token, std::string body, DumpBody dump_body,
                                    StatusRules rules) {
   if (!env.http) return Fail("no HTTP client");
-  HttpRequest request;
+  base::HttpRequest request;
   request.method = std::string(method);
   request.url = std::string(url);
   request.body = std::move(body);

@@ -7,7 +7,7 @@
 #include "orvctl/base/deadline.h"
 #include "orvctl/base/env.h"
 #include "orvctl/base/error.h"
-#include "orvctl/service/http_client.h"
+#include "orvctl/base/http_client.h"
 #include "orvctl/service/json.h"
 
 namespace orvctl::service {
@@ -28,32 +28,15 @@ struct AuthToken {
 struct EmptyResponse {
   friend bool operator==(const EmptyResponse&, const EmptyResponse&) = default;
 };
-void to_json(Json& j, const EmptyResponse& value);
-void from_json(const Json& j, EmptyResponse& value);
 
-// The envelope of every answer of the service.
+// The envelope of every answer of the service. `T` is a record of records.h, a list or optional
+// of one, or a plain value; the shapes are listed once in records.cc.
 template <class T>
 struct Response {
   std::int64_t code = 0;  // omitted when zero
   std::string error;      // omitted when empty
   T data{};               // omitted when empty
 };
-
-template <class T>
-void to_json(Json& j, const Response<T>& value) {
-  j = Json::object();
-  WriteFieldOmitEmpty(j, "code", value.code);
-  WriteFieldOmitEmpty(j, "error", value.error);
-  WriteFieldOmitEmpty(j, "data", value.data);
-}
-template <class T>
-void from_json(const Json& j, Response<T>& value) {
-  if (j.is_null()) return;
-  ExpectObject(j);
-  ReadField(j, "code", value.code);
-  ReadField(j, "error", value.error);
-  ReadField(j, "data", value.data);
-}
 
 // Decodes the first JSON value of `body` into `envelope`. "code", "error" and "data" are decoded
 // one by one, so that a bad "data" still leaves the code and error text readable; the first
@@ -104,7 +87,7 @@ enum class StatusRules {
 // dumped. Returns the answer; fails with the transport's error, "failed to do request: target
 // not found 404", or (with kNotFoundAndMaintenance) "failed to do request: orvane is in
 // maintenance mode, you can only do read only requests" for 403.
-Result<HttpResponse> SendWithToken(const base::Env& env, const base::Deadline& deadline,
+Result<base::HttpResponse> SendWithToken(const base::Env& env, const base::Deadline& deadline,
                                    bool verbose, std::string_view method, std::string_view url,
                                    const AuthToken& token, std::string body, DumpBody dump_body,
                                    StatusRules rules);

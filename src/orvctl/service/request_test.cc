@@ -2,14 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include "orvctl/service/curl_client.h"
 #include "orvctl/service/records.h"
-#include "orvctl/service/stub_http_client.h"
-#include "orvctl/service/testing_env.h"
+#include "tests/support/fake_env.h"
 #include "tests/support/fake_service.h"
+#include "tests/support/stub_http_client.h"
 
 namespace orvctl::service {
 namespace {
 
+using orvctl::testing::ScriptedEnv;
+using orvctl::testing::StubHttpClient;
 using orvctl::testing::FakeService;
 using orvctl::testing::JsonReply;
 using orvctl::testing::Reply;
@@ -18,11 +21,12 @@ constexpr char kToken[] = "eyJhbGciOiJIUzI1NiJ9.secret-token.sig";
 
 class RequestTest : public ::testing::Test {
  protected:
+  RequestTest() { t_.env.http = NewCurlClient(); }
   AuthToken token() const { return AuthToken{kToken, fake_.url(), "AcMe"}; }
   base::Deadline deadline() const { return base::Deadline::In(base::kRequestTimeout); }
 
   FakeService fake_;
-  TestingEnv t_;
+  ScriptedEnv t_;
 };
 
 TEST_F(RequestTest, UrlsScopeReadsToTheLowerCasedOrganisation) {
@@ -200,12 +204,12 @@ TEST_F(RequestTest, HttpStatusesOtherThan403And404ReachTheEnvelopeWithSessionRul
 }
 
 TEST(StubHttpClient, AnswersOnlyWhatWasRegistered) {
-  TestingEnv t;
+  ScriptedEnv t;
   auto stub = std::make_shared<StubHttpClient>();
   t.env.http = stub;
   AuthToken token{"tok", "http://api", "Org"};
   stub->Register("GET", "http://api/v0/org/files",
-                 HttpResponse{.status = 200, .body = R"({"code":200,"data":[]})"});
+                 base::HttpResponse{.status = 200, .body = R"({"code":200,"data":[]})"});
   Response<std::vector<Files>> files;
   EXPECT_TRUE(HTTPRequest(t.env, base::Deadline::None(), false, "GET", token.PublicURL("files"),
                           files, token));

@@ -5,14 +5,14 @@
 #include <cstdint>
 
 #include "orvctl/base/strings.h"
-#include "orvctl/service/base64.h"
+#include "orvctl/base/base64.h"
 
 namespace orvctl::service {
 
 namespace {
 
 Result<Json> decodeSegment(std::string_view segment, std::string_view what) {
-  auto bytes = DecodeBase64Url(segment);
+  auto bytes = base::DecodeBase64Url(segment);
   if (!bytes)
     return FailWrap(std::string("could not base64 decode ") + std::string(what), bytes.error());
   auto parsed = ParseJsonDocument(*bytes);

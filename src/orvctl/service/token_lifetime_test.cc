@@ -2,14 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include "orvctl/service/test_jwt.h"
-#include "orvctl/service/testing_env.h"
+#include "tests/support/fake_env.h"
+#include "tests/support/test_jwt.h"
 
 namespace orvctl::service {
 namespace {
 
+using orvctl::testing::ScriptedEnv;
+using orvctl::testing::MakeTestJwt;
+
 TEST(TokenLifetime, ExpiringWithinSixtySeconds) {
-  TestingEnv t;
+  ScriptedEnv t;
   t.now = std::chrono::system_clock::time_point(std::chrono::seconds(1'700'000'000));
   struct Case {
     std::string exp;
@@ -39,7 +42,7 @@ TEST(TokenLifetime, ExpiringWithinSixtySeconds) {
 }
 
 TEST(TokenLifetime, Errors) {
-  TestingEnv t;
+  ScriptedEnv t;
   struct Case {
     std::string token, message;
   } cases[] = {

@@ -19,8 +19,6 @@ struct TokenStore {
   std::string api_url;        // API base URL given at login
   friend bool operator==(const TokenStore&, const TokenStore&) = default;
 };
-void to_json(Json& j, const TokenStore& value);
-void from_json(const Json& j, TokenStore& value);
 
 // "<base>/.config/orvctl/auth", the base being $XDG_CONFIG_HOME when set and not empty, else
 // $HOME (relative to the working directory when both are empty). Creates the directory and its

@@ -3,12 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "orvctl/service/testing_env.h"
+#include "tests/support/fake_env.h"
 #include "tests/support/temp_dir.h"
 
 namespace orvctl::service {
 namespace {
 
+using orvctl::testing::ScriptedEnv;
 using orvctl::testing::ReadFile;
 using orvctl::testing::TempDir;
 
@@ -31,7 +32,7 @@ class TokenStoreTest : public ::testing::Test {
 
   mode_t saved_umask_ = 0;
   TempDir home_;
-  TestingEnv t_;
+  ScriptedEnv t_;
 };
 
 TEST_F(TokenStoreTest, PathFollowsXdgConfigHomeThenHome) {

@@ -22,7 +22,7 @@ TEST(InitCmd, BeforeResolve) {
   ScriptedEnv outside(dir.path());
   auto status = InitCmd{}.BeforeResolve(outside.env);
   ASSERT_FALSE(status.has_value());
-  EXPECT_TRUE(base::StartsWith(status.error().message(), "failed to detect git repository: "));
+  EXPECT_TRUE(status.error().message().starts_with("failed to detect git repository: "));
 
   ScriptedEnv no_cwd(dir.path());
   no_cwd.env.working_dir = []() -> Result<fs::path> { return Fail("getcwd: no such file"); };

@@ -6,7 +6,7 @@
 
 #include "orvctl/base/strings.h"
 #include "orvctl/git/repository.h"
-#include "orvctl/workspace/files.h"
+#include "orvctl/base/files.h"
 #include "orvctl/workspace/name_generator.h"
 #include "orvctl/workspace/templates.h"
 
@@ -31,13 +31,13 @@ Status initializeBaseDirectory(const fs::path& workspace, bool force) {
   if (fs::status(workspace, ec).type() != fs::file_type::not_found) {
     return Fail("directory .orvane already exists");
   }
-  return makeDirectories(workspace);
+  return base::MakeDirectories(workspace);
 }
 
 Status writeTemplateFile(const fs::path& file, const Template& tmpl, std::string_view name) {
   auto filled = fillTemplate(tmpl, name);
   if (!filled) return Fail(filled.error());
-  return writeFile(file, *filled);
+  return base::WriteFile(file, *filled);
 }
 
 Status createWorkflowFiles(const fs::path& dir, std::string_view name) {
@@ -45,7 +45,7 @@ Status createWorkflowFiles(const fs::path& dir, std::string_view name) {
     return FailWrap("failed to create workflow.yaml", s.error());
   }
   fs::path tests = dir / "tests";
-  if (auto s = makeDirectories(tests); !s) {
+  if (auto s = base::MakeDirectories(tests); !s) {
     return FailWrap("failed to create tests directory", s.error());
   }
   if (auto s = writeTemplateFile(tests / "test.yaml", kTestTemplate, name); !s) {
@@ -56,11 +56,11 @@ Status createWorkflowFiles(const fs::path& dir, std::string_view name) {
 
 Status createWorkflowDir(const fs::path& workspace, std::string_view name, bool no_templates) {
   fs::path workflows = workspace / "workflows";
-  if (auto s = makeDirectories(workflows); !s) {
+  if (auto s = base::MakeDirectories(workflows); !s) {
     return FailWrap("failed to create workflows directory", s.error());
   }
   fs::path dir = workflows / fmt::format("{}-{}", "workflow", name);
-  if (auto s = makeDirectories(dir); !s) {
+  if (auto s = base::MakeDirectories(dir); !s) {
     return FailWrap("failed to create workflow directory", s.error());
   }
   if (no_templates) return Ok();
@@ -69,11 +69,11 @@ Status createWorkflowDir(const fs::path& workspace, std::string_view name, bool 
 
 Status createDutDir(const fs::path& workspace, std::string_view name, bool no_templates) {
   fs::path duts = workspace / "duts";
-  if (auto s = makeDirectories(duts); !s) {
+  if (auto s = base::MakeDirectories(duts); !s) {
     return FailWrap("failed to create devices directory", s.error());
   }
   fs::path dir = duts / fmt::format("{}-{}", "dut", name);
-  if (auto s = makeDirectories(dir); !s) {
+  if (auto s = base::MakeDirectories(dir); !s) {
     return FailWrap("failed to create device directory", s.error());
   }
   if (no_templates) return Ok();
@@ -111,14 +111,14 @@ Result<fs::path> InitRepository(const base::Env& env, std::string_view name, boo
   std::string readme = fmt::format(
       "# Orvane\n\nFor detailed information on Orvane, please refer to the [official documentation]({}).",
       ORVCTL_DOCS_URL);
-  if (auto s = writeFile(workspace / "README.md", readme); !s) {
+  if (auto s = base::WriteFile(workspace / "README.md", readme); !s) {
     return FailWrap("failed to create README file", s.error());
   }
   std::string workflow_name = name.empty() ? generateName(env) : std::string(name);
   if (auto s = createWorkflowDir(workspace, workflow_name, no_templates); !s)
     return Fail(s.error());
   if (auto s = createDutDir(workspace, workflow_name, no_templates); !s) return Fail(s.error());
-  if (auto s = makeDirectories(workspace / "storage"); !s) {
+  if (auto s = base::MakeDirectories(workspace / "storage"); !s) {
     return FailWrap("failed to create storage directory", s.error());
   }
   return std::move(root->root);

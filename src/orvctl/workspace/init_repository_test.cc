@@ -70,8 +70,7 @@ TEST(InitRepository, CreatesTheLayoutAtTheRootFromASubdirectory) {
   EXPECT_FALSE(fs::exists(repo.root() / "src" / "board" / ".orvane"));
 
   std::string readme = ReadFile(workspace / "README.md");
-  EXPECT_TRUE(base::StartsWith(readme,
-                               "# Orvane\n\nFor detailed information on Orvane, please refer to "
+  EXPECT_TRUE(readme.starts_with("# Orvane\n\nFor detailed information on Orvane, please refer to "
                                "the [official documentation](https://"))
       << readme;
   EXPECT_TRUE(base::EndsWith(readme, ").")) << "no line end after the link: " << readme;
@@ -222,7 +221,7 @@ TEST(InitRepository, Failures) {
     ScriptedEnv fake(dir.path());
     auto result = InitRepository(fake.env, "fw", false, false);
     ASSERT_FALSE(result.has_value());
-    EXPECT_TRUE(base::StartsWith(result.error().message(), "failed to detect git repository: "));
+    EXPECT_TRUE(result.error().message().starts_with("failed to detect git repository: "));
     EXPECT_TRUE(fs::is_empty(dir.path()));
   }
   {

@@ -4,7 +4,7 @@
 
 #include "orvctl/base/strings.h"
 #include "orvctl/git/repository.h"
-#include "orvctl/workspace/files.h"
+#include "orvctl/base/files.h"
 
 namespace orvctl::workspace {
 
@@ -22,9 +22,9 @@ Result<fs::path> CreateStorageConfiguration(const base::Env& env, std::string_vi
   auto root = git::GetGitRoot(env, *cwd);
   if (!root) return Fail(root.error());
   fs::path dir = root->root / ".orvane" / "storage" / std::string(name);
-  if (auto s = makeDirectories(dir); !s) return FailWrap("failed to create directory", s.error());
+  if (auto s = base::MakeDirectories(dir); !s) return FailWrap("failed to create directory", s.error());
   fs::path file = dir / "storage.yaml";
-  if (auto s = writeFile(file, fmt::format("name: {}\nuri: orvctl://{}\n", name, name)); !s) {
+  if (auto s = base::WriteFile(file, fmt::format("name: {}\nuri: orvctl://{}\n", name, name)); !s) {
     return FailWrap("failed to write storage configuration", s.error());
   }
   return file;

@@ -62,14 +62,14 @@ TEST(CreateStorageConfiguration, Failures) {
     ScriptedEnv fake(repo.root());
     auto written = CreateStorageConfiguration(fake.env, c.storage);
     ASSERT_FALSE(written.has_value());
-    EXPECT_TRUE(base::StartsWith(written.error().message(), c.want_prefix))
+    EXPECT_TRUE(written.error().message().starts_with(c.want_prefix))
         << written.error().message();
   }
   testing::TempDir dir;
   ScriptedEnv outside(dir.path());
   auto written = CreateStorageConfiguration(outside.env, "fw");
   ASSERT_FALSE(written.has_value());
-  EXPECT_TRUE(base::StartsWith(written.error().message(), "failed to detect git repository: "));
+  EXPECT_TRUE(written.error().message().starts_with("failed to detect git repository: "));
 }
 
 }  // namespace

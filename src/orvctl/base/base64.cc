@@ -1,4 +1,4 @@
-#include "orvctl/service/base64.h"
+#include "orvctl/base/base64.h"
 
 #include <array>
 #include <cstdint>
@@ -6,7 +6,7 @@
 
 #include <fmt/core.h>
 
-namespace orvctl::service {
+namespace orvctl::base {
 
 // Neither libcurl nor any other of our libraries exports a base-64 codec, so it lives here.
 
@@ -103,4 +103,4 @@ Result<std::string> DecodeBase64Url(std::string_view text) {
   return decode(text, kUrlAlphabet, false);
 }
 
-}  // namespace orvctl::service
+}  // namespace orvctl::base

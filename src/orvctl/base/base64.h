@@ -5,7 +5,7 @@
 
 #include "orvctl/base/error.h"
 
-namespace orvctl::service {
+namespace orvctl::base {
 
 // Standard base-64 text (with padding) of `data`.
 std::string EncodeBase64(std::string_view data);
@@ -18,4 +18,4 @@ Result<std::string> DecodeBase64(std::string_view text);
 // Fails with "illegal base64 data at input byte N".
 Result<std::string> DecodeBase64Url(std::string_view text);
 
-}  // namespace orvctl::service
+}  // namespace orvctl::base

@@ -3,15 +3,14 @@
 #include <string>
 #include <string_view>
 
-#include "orvctl/base/strings.h"
-#include "orvctl/service/base64.h"
+#include "orvctl/base/base64.h"
 
-namespace orvctl::service {
+namespace orvctl::testing {
 
 // An unsigned-looking JSON Web Token whose claims are `claims_json`, for tests.
 inline std::string MakeTestJwt(std::string_view claims_json) {
   auto url = [](std::string_view text) {
-    std::string b = EncodeBase64(text);
+    std::string b = base::EncodeBase64(text);
     for (char& c : b) {
       if (c == '+') c = '-';
       if (c == '/') c = '_';
@@ -22,4 +21,4 @@ inline std::string MakeTestJwt(std::string_view claims_json) {
   return url(R"({"alg":"HS256","typ":"JWT"})") + "." + url(claims_json) + ".c2lnbmF0dXJl";
 }
 
-}  // namespace orvctl::service
+}  // namespace orvctl::testing

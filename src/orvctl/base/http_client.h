@@ -13,7 +13,7 @@
 #include "orvctl/base/deadline.h"
 #include "orvctl/base/error.h"
 
-namespace orvctl::service {
+namespace orvctl::base {
 
 // Header fields in the order they are sent or were received; a name may repeat (Set-Cookie).
 using Headers = std::vector<std::pair<std::string, std::string>>;
@@ -62,7 +62,7 @@ class HttpClient {
   virtual ~HttpClient() = default;
   // Sends `request` and returns the final response after redirects, whatever its status. Fails
   // for a transport error, a body stream error, or when `deadline` passes (also before sending).
-  virtual Result<HttpResponse> Do(const HttpRequest& request, const base::Deadline& deadline) = 0;
+  virtual Result<HttpResponse> Do(const HttpRequest& request, const Deadline& deadline) = 0;
 };
 
-}  // namespace orvctl::service
+}  // namespace orvctl::base

@@ -1,8 +1,8 @@
-#include "orvctl/service/base64.h"
+#include "orvctl/base/base64.h"
 
 #include <gtest/gtest.h>
 
-namespace orvctl::service {
+namespace orvctl::base {
 namespace {
 
 TEST(Base64, RoundTrip) {
@@ -52,4 +52,4 @@ TEST(Base64, UrlAlphabetWithOptionalPadding) {
 }
 
 }  // namespace
-}  // namespace orvctl::service
+}  // namespace orvctl::base

@@ -8,16 +8,16 @@
 
 #include <fmt/core.h>
 
-#include "orvctl/service/http_client.h"
+#include "orvctl/base/http_client.h"
 
-namespace orvctl::service {
+namespace orvctl::testing {
 
 // An HttpClient for unit tests: replies registered per method and URL, used in registration
 // order; any request nobody registered fails. Header-only, because only tests include it.
-class StubHttpClient : public HttpClient {
+class StubHttpClient : public base::HttpClient {
  public:
   // Answers the next `method` request to `url` with `response`.
-  void Register(std::string method, std::string url, HttpResponse response) {
+  void Register(std::string method, std::string url, base::HttpResponse response) {
     std::lock_guard lock(mutex_);
     replies_.push_back({std::move(method), std::move(url), std::move(response), std::nullopt});
   }
@@ -30,8 +30,8 @@ class StubHttpClient : public HttpClient {
   // The registered reply; fails with "stub: no reply for <METHOD> <url>" for anything else, and
   // with the stream's error when a streamed body fails. Streamed bodies are read to the end and
   // kept in the recorded request's `body`.
-  Result<HttpResponse> Do(const HttpRequest& request, const base::Deadline&) override {
-    HttpRequest seen = request;
+  Result<base::HttpResponse> Do(const base::HttpRequest& request, const base::Deadline&) override {
+    base::HttpRequest seen = request;
     if (seen.stream) {
       std::string buffer(64 * 1024, '\0');
       while (true) {
@@ -56,7 +56,7 @@ class StubHttpClient : public HttpClient {
   }
 
   // Every request received, in order.
-  std::vector<HttpRequest> requests() const {
+  std::vector<base::HttpRequest> requests() const {
     std::lock_guard lock(mutex_);
     return requests_;
   }
@@ -70,12 +70,12 @@ class StubHttpClient : public HttpClient {
   struct Reply {
     std::string method;
     std::string url;
-    HttpResponse response;
+    base::HttpResponse response;
     std::optional<Error> error;
   };
   mutable std::mutex mutex_;
   std::deque<Reply> replies_;
-  std::vector<HttpRequest> requests_;
+  std::vector<base::HttpRequest> requests_;
 };
 
-}  // namespace orvctl::service
+}  // namespace orvctl::testing

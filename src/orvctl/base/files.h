@@ -1,0 +1,35 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "orvctl/base/error.h"
+
+namespace orvctl::base {
+
+// The text of an errno value ("No such file or directory").
+std::string ErrnoText(int error);
+// "<operation> <path>: <errno text>", the form of every failed file operation.
+Error SystemError(std::string_view operation, const std::filesystem::path& path, int error);
+
+// Whether `text` names the home directory or a path below it: "~" or "~/...".
+bool IsHomePath(std::string_view text);
+// `text` ("~" or "~/...") with its "~" replaced by `home`: "~/a" -> "<home>/a", "~" -> "<home>/".
+std::filesystem::path ExpandHome(std::string_view home, std::string_view text);
+
+// Creates `dir` and its missing parents with mode 0755 (before the umask); an existing
+// directory is left as it is. Fails with "mkdir <path>: <reason>" naming the part that failed.
+Status MakeDirectories(const std::filesystem::path& dir);
+
+// Writes `content` to `file`: a new file gets mode 0600 (before the umask), an existing one is
+// truncated and keeps its mode. Fails with "open <path>: <reason>" or "write <path>: <reason>".
+Status WriteFile(const std::filesystem::path& file, std::string_view content);
+
+// Writes `content` to a private temporary file beside `path`, flushes it to the disk and renames
+// it over `path`, so readers see the old content or the new one, never a truncated file. The
+// file gets mode 0600; the temporary file is removed on every failure. Fails with
+// "<operation> <path>: <reason>".
+Status WriteFileAtomically(const std::filesystem::path& path, std::string_view content);
+
+}  // namespace orvctl::base

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string_view>
+
+namespace orvctl::base {
+
+// The parts of "scheme://userinfo@host:port/path?query#fragment", as views into the URL.
+struct URLParts {
+  std::string_view scheme;    // before "://"; empty when the URL has no "://"
+  bool has_userinfo = false;  // an "@" in the authority
+  std::string_view userinfo;  // before the last "@" of the authority
+  std::string_view host;      // the authority after the user information, port included
+  std::string_view tail;      // from the first "/", "?" or "#" after the authority on; may be empty
+};
+
+// Splits `url` without judging it: text without "://" is all authority and tail.
+// Written here rather than taken from libcurl: libcurl stays inside the HTTP client, and its URL
+// parser normalises (case, ports, escapes) what callers must see as written.
+URLParts SplitURL(std::string_view url);
+
+// Whether `scheme` is a well-formed scheme: not empty, letters, digits, "+", "-" and ".".
+bool ValidScheme(std::string_view scheme);
+
+}  // namespace orvctl::base

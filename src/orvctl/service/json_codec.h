@@ -1,0 +1,239 @@
+#pragma once
+
+// The one adapter between the records and nlohmann::json, for service/ sources only: public
+// headers never include it. Every step checks a value's type before reading it, so no exception
+// of the JSON library leaves; failures are returned as values with the reader's wording.
+//
+// A record declares its fields once, in a table returned by `recordFields(const R*)` beside it
+// (found by argument-dependent lookup); that table drives both directions:
+//
+//   constexpr auto recordFields(const Organization*) {
+//     return std::tuple{Field{"id", &Organization::id}, Field{"name", &Organization::name},
+//                       Field{"org", &Organization::org, Omit::kEmpty}};
+//   }
+
+#include <concepts>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "orvctl/base/error.h"
+#include "orvctl/base/ulid.h"
+#include "orvctl/service/json.h"
+#include "orvctl/service/timestamp.h"
+
+namespace orvctl::service {
+
+// When a field is left out of the written object.
+enum class Omit {
+  kNever,
+  kEmpty,  // empty text, false, 0, empty bytes, an absent or empty list/map, an absent record
+};
+
+// One row of a record's field table: the key, the member and the omit rule.
+template <class R, class M>
+struct Field {
+  const char* key;
+  M R::*member;
+  Omit omit = Omit::kNever;
+};
+
+template <class R>
+concept TableRecord = requires(const R* r) { recordFields(r); };
+
+// "type must be <want>, but is <actual type>".
+Error TypeMismatch(std::string_view want, const Json& j);
+
+// Decoders of single values. A JSON null leaves `out` unchanged.
+Status DecodeValue(const Json& j, std::string& out);
+Status DecodeValue(const Json& j, bool& out);
+Status DecodeValue(const Json& j, std::int64_t& out);
+Status DecodeValue(const Json& j, base::Ulid& out);
+Status DecodeValue(const Json& j, Time& out);
+Status DecodeValue(const Json& j, Bytes& out);
+Status DecodeValue(const Json& j, Json& out);
+
+// Encoders of single values.
+Result<Json> EncodeValue(const std::string& value);
+Result<Json> EncodeValue(bool value);
+Result<Json> EncodeValue(std::int64_t value);
+Result<Json> EncodeValue(const base::Ulid& value);
+Result<Json> EncodeValue(const Time& value);
+Result<Json> EncodeValue(const Bytes& value);
+Result<Json> EncodeValue(const Json& value);
+
+template <TableRecord R>
+Status DecodeValue(const Json& j, R& out);
+template <class T>
+Status DecodeValue(const Json& j, std::vector<T>& out);
+template <class T>
+Status DecodeValue(const Json& j, std::map<std::string, T>& out);
+template <class T>
+Status DecodeValue(const Json& j, std::optional<T>& out);
+
+template <TableRecord R>
+Result<Json> EncodeValue(const R& value);
+template <class T>
+Result<Json> EncodeValue(const std::vector<T>& values);
+template <class T>
+Result<Json> EncodeValue(const std::map<std::string, T>& values);
+template <class T>
+Result<Json> EncodeValue(const std::optional<T>& value);
+
+// Emptiness for the rule Omit::kEmpty.
+inline bool IsEmptyValue(const std::string& v) { return v.empty(); }
+inline bool IsEmptyValue(bool v) { return !v; }
+inline bool IsEmptyValue(std::int64_t v) { return v == 0; }
+inline bool IsEmptyValue(const Bytes& v) { return v.empty(); }
+template <class T>
+bool IsEmptyValue(const std::vector<T>& v) {
+  return v.empty();
+}
+template <class T>
+bool IsEmptyValue(const std::optional<std::vector<T>>& v) {
+  return !v || v->empty();
+}
+template <class T>
+bool IsEmptyValue(const std::optional<std::map<std::string, T>>& v) {
+  return !v || v->empty();
+}
+// An absent nested record; a present one is never empty.
+template <class T>
+bool IsEmptyValue(const std::optional<T>& v) {
+  return !v;
+}
+template <TableRecord R>
+bool IsEmptyValue(const R&) {
+  return false;
+}
+
+// Records: null decodes to nothing, anything but an object fails, then each field of the table
+// in order; the first failure ends the decode.
+template <TableRecord R>
+Status DecodeValue(const Json& j, R& out) {
+  if (j.is_null()) return Ok();
+  if (!j.is_object()) return Fail(TypeMismatch("object", j));
+  return std::apply(
+      [&](const auto&... field) {
+        Status status = Ok();
+        auto one = [&](const auto& f) {
+          if (!status) return;
+          auto it = j.find(f.key);
+          if (it != j.end()) status = DecodeValue(*it, out.*f.member);
+        };
+        (one(field), ...);
+        return status;
+      },
+      recordFields(static_cast<const R*>(nullptr)));
+}
+
+template <class T>
+Status DecodeValue(const Json& j, std::vector<T>& out) {
+  if (j.is_null()) return Ok();
+  if (!j.is_array()) return Fail(TypeMismatch("array", j));
+  out.clear();
+  out.reserve(j.size());
+  for (const auto& element : j) {
+    T value{};
+    if (auto status = DecodeValue(element, value); !status) return status;
+    out.push_back(std::move(value));
+  }
+  return Ok();
+}
+
+template <class T>
+Status DecodeValue(const Json& j, std::map<std::string, T>& out) {
+  if (j.is_null()) return Ok();
+  if (!j.is_object()) return Fail(TypeMismatch("object", j));
+  out.clear();
+  for (const auto& [key, element] : j.items()) {
+    T value{};
+    if (auto status = DecodeValue(element, value); !status) return status;
+    out[key] = std::move(value);
+  }
+  return Ok();
+}
+
+// A null leaves the value absent; anything else makes it present.
+template <class T>
+Status DecodeValue(const Json& j, std::optional<T>& out) {
+  if (j.is_null()) {
+    out.reset();
+    return Ok();
+  }
+  T value{};
+  if (auto status = DecodeValue(j, value); !status) return status;
+  out = std::move(value);
+  return Ok();
+}
+
+// Records: an object with the fields of the table in order, less those their rule omits.
+template <TableRecord R>
+Result<Json> EncodeValue(const R& value) {
+  return std::apply(
+      [&](const auto&... field) -> Result<Json> {
+        Json j = Json::object();
+        Status status = Ok();
+        auto one = [&](const auto& f) {
+          if (!status) return;
+          const auto& member = value.*f.member;
+          // A type without a notion of emptiness (a time, an id) is never left out.
+          if constexpr (requires { IsEmptyValue(member); }) {
+            if (f.omit == Omit::kEmpty && IsEmptyValue(member)) return;
+          }
+          auto encoded = EncodeValue(member);
+          if (!encoded) {
+            status = Fail(encoded.error());
+            return;
+          }
+          j[f.key] = std::move(*encoded);
+        };
+        (one(field), ...);
+        if (!status) return Fail(status.error());
+        return j;
+      },
+      recordFields(static_cast<const R*>(nullptr)));
+}
+
+template <class T>
+Result<Json> EncodeValue(const std::vector<T>& values) {
+  Json j = Json::array();
+  for (const auto& v : values) {
+    auto encoded = EncodeValue(v);
+    if (!encoded) return encoded;
+    j.push_back(std::move(*encoded));
+  }
+  return j;
+}
+
+template <class T>
+Result<Json> EncodeValue(const std::map<std::string, T>& values) {
+  Json j = Json::object();
+  for (const auto& [key, v] : values) {
+    auto encoded = EncodeValue(v);
+    if (!encoded) return encoded;
+    j[key] = std::move(*encoded);
+  }
+  return j;
+}
+
+template <class T>
+Result<Json> EncodeValue(const std::optional<T>& value) {
+  if (!value) return Json(nullptr);
+  return EncodeValue(*value);
+}
+
+template <class T>
+Status FromJson(const Json& j, T& out) {
+  return DecodeValue(j, out);
+}
+
+template <class T>
+Result<Json> ToJson(const T& value) {
+  return EncodeValue(value);
+}
+
+}  // namespace orvctl::service
