@@ -2,6 +2,8 @@
 
 #include <fmt/core.h>
 
+#include "orvctl/base/utf8.h"
+
 namespace orvctl::base {
 
 namespace {
@@ -84,11 +86,8 @@ std::string Quote(std::string_view text) {
           out += static_cast<char>(c);
         } else {
           // Copy a well-formed UTF-8 sequence; escape a stray byte.
-          size_t len = (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xe ? 3 : (c >> 3) == 0x1e ? 4 : 0;
-          bool ok = len > 0 && i + len <= text.size();
-          for (size_t k = 1; ok && k < len; ++k) {
-            ok = (static_cast<unsigned char>(text[i + k]) & 0xc0) == 0x80;
-          }
+          size_t len = ValidUtf8Length(text.substr(i));
+          bool ok = len > 0;
           if (ok) {
             out.append(text.substr(i, len));
             i += len - 1;

@@ -5,7 +5,7 @@
 #include "orvctl/cli/version_cmd.h"
 #include "orvctl/files/files_cmd.h"
 #include "orvctl/jobs/job_request_cmd.h"
-#include "orvctl/schema/validate_cmd.h"
+#include "orvctl/workspace/validate_cmd.h"
 #include "orvctl/secrets/secrets_cmd.h"
 #include "orvctl/service/login_cmd.h"
 #include "orvctl/source/integration_cmd.h"
@@ -26,7 +26,7 @@ struct CLI {
     source::IntegrationDeleteCmd del;
   } integration;
   sync::SynchronizationCmd synchronization;
-  schema::ValidateCmd validate;
+  workspace::ValidateCmd validate;
   jobs::JobRequestCmd job;
   struct {
     files::addFilesCmd add;

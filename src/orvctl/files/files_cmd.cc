@@ -1,13 +1,13 @@
 #include "orvctl/files/files_cmd.h"
 
-#include "orvctl/git/repository.h"
+#include "orvctl/workspace/initialized.h"
 
 namespace orvctl::files {
 
 Status FilesCmd::BeforeResolve(const base::Env& env) {
   auto cwd = env.working_dir();
   if (!cwd) return FailWrap("failed to get current directory", cwd.error());
-  return git::checkIfDirectoryIsInitialized(env, *cwd);
+  return workspace::checkIfDirectoryIsInitialized(env, *cwd);
 }
 
 Status addFilesCmd::Run(const base::Env&, bool) const {

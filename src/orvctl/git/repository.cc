@@ -89,23 +89,6 @@ Result<GitRoot> GetGitRoot(const base::Env& env, const fs::path& start) {
   return GitRoot{std::move(*repo), std::move(root)};
 }
 
-Status checkIfDirectoryIsInitialized(const base::Env& env, const fs::path& start) {
-  auto root = GetGitRoot(env, start);
-  if (!root) return Fail(root.error());
-  std::error_code ec;
-  auto status = fs::status(root->root / ".orvane", ec);
-  // Only absence fails: a path that cannot be inspected is left to the commands to report.
-  if (status.type() == fs::file_type::not_found) {
-    return Fail("'.orvane' directory does not exist in the root of the git repository");
-  }
-  auto configured = remoteConfigured(root->repo.get(), "origin");
-  if (!configured) return FailWrap("failed to get remote 'origin'", configured.error());
-  if (!*configured) {
-    return FailWrap("failed to get remote 'origin'", Error("remote 'origin' does not exist"));
-  }
-  return Ok();
-}
-
 Result<std::string> HeadHash(const Repository& repo) {
   git_oid oid;
   int code = git_reference_name_to_id(&oid, repo.get(), "HEAD");
@@ -120,6 +103,10 @@ Result<std::vector<std::string>> RemoteNames(const Repository& repo) {
   std::vector<std::string> result(names.strings, names.strings + names.count);
   git_strarray_dispose(&names);
   return result;
+}
+
+Result<bool> RemoteConfigured(const Repository& repo, std::string_view name) {
+  return remoteConfigured(repo.get(), name);
 }
 
 Result<std::vector<std::string>> RemoteURLs(const Repository& repo, std::string_view remote) {

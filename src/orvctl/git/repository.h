@@ -40,9 +40,6 @@ Result<Repository> CheckIfDirectoryIsGitRepository(const base::Env& env,
 // "failed to get worktree: <cause>".
 Result<GitRoot> GetGitRoot(const base::Env& env, const std::filesystem::path& start);
 
-// The workspace pre-check: `.orvane` at the root and a remote named "origin".
-Status checkIfDirectoryIsInitialized(const base::Env& env, const std::filesystem::path& start);
-
 // The commit HEAD names, as 40 lower-case hex digits; fails when HEAD cannot be resolved (for
 // instance in a repository without commits).
 Result<std::string> HeadHash(const Repository& repo);
@@ -50,6 +47,10 @@ Result<std::string> HeadHash(const Repository& repo);
 // The names of the configured remotes, in libgit2's order; fails when the configuration
 // cannot be read.
 Result<std::vector<std::string>> RemoteNames(const Repository& repo);
+
+// Whether anything is configured under remote.<name>. (a remote may lack a URL); fails when the
+// configuration cannot be read.
+Result<bool> RemoteConfigured(const Repository& repo, std::string_view name);
 
 // Every URL configured for `remote` (all remote.<name>.url entries), in configuration order;
 // empty when the remote has none. Fails with "remote '<name>' does not exist" when nothing is

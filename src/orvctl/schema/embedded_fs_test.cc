@@ -1,8 +1,10 @@
 #include "orvctl/schema/embedded_fs.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -19,6 +21,20 @@ std::vector<std::string> names(const std::vector<EmbeddedEntry>& entries) {
   for (const EmbeddedEntry& entry : entries) {
     out.push_back(entry.name + (entry.is_dir ? "/" : ""));
   }
+  return out;
+}
+
+// The entries of `dir` in the source tree of the set, as ReadDir names them, in name order: the
+// embedded tree must list exactly what the folder holds.
+std::vector<std::string> sourceListing(const std::string& dir) {
+  std::vector<std::pair<std::string, bool>> entries;
+  for (const auto& entry :
+       fs::directory_iterator(fs::path(ORVCTL_SOURCE_DIR) / "src/orvctl/schema" / dir)) {
+    entries.emplace_back(entry.path().filename().string(), entry.is_directory());
+  }
+  std::sort(entries.begin(), entries.end());
+  std::vector<std::string> out;
+  for (const auto& [name, is_dir] : entries) out.push_back(name + (is_dir ? "/" : ""));
   return out;
 }
 
@@ -47,33 +63,7 @@ TEST(EmbeddedFS, ListsDirectoriesInNameOrder) {
         "schema.json", "stage-schema.json", "storage-schema.json", "teststeps/",
         "workflow-schema.json"}},
       // "common" sorts among the files by its own name, not by its full path.
-      {"json-schemas/teststeps",
-       {"archive.json",
-        "binarly.json",
-        "bios-certificate-management.json",
-        "bios-get-setting.json",
-        "bios-set-setting.json",
-        "chipsec.json",
-        "cmd.json",
-        "common/",
-        "copy.json",
-        "cpuload.json",
-        "cpuset.json",
-        "cpustats.json",
-        "dutctl.json",
-        "firmware-version.json",
-        "fwhunt.json",
-        "fwts.json",
-        "hsi.json",
-        "hwaas.json",
-        "pikvm.json",
-        "ping.json",
-        "qemu.json",
-        "robot.json",
-        "s0ix-selftest.json",
-        "secureboot-management.json",
-        "sleep.json",
-        "sysbench.json"}},
+      {"json-schemas/teststeps", sourceListing("json-schemas/teststeps")},
       {"json-schemas/teststeps/common", {"options.json", "transport.json"}},
   };
   for (const Case& c : cases) {

@@ -13,19 +13,19 @@ std::optional<PlaceholderPatterns>& Compiled() {
 
 Result<PlaceholderPatterns> CompileAll() {
   // Named one by one: each pattern stays a single literal that grep finds.
-  auto any = Regex::Compile(R"(\[\[[^]]+\]\])");
+  auto any = jsonschema::Regex::Compile(R"(\[\[[^]]+\]\])");
   if (!any) return Fail(any.error());
-  auto defaults = Regex::Compile(R"(\[\[defaults\.[^]]+\]\])");
+  auto defaults = jsonschema::Regex::Compile(R"(\[\[defaults\.[^]]+\]\])");
   if (!defaults) return Fail(defaults.error());
-  auto input = Regex::Compile(R"(\[\[input\.[^]]+\]\])");
+  auto input = jsonschema::Regex::Compile(R"(\[\[input\.[^]]+\]\])");
   if (!input) return Fail(input.error());
-  auto attributes = Regex::Compile(R"(\[\[attributes\.[^]]+\]\])");
+  auto attributes = jsonschema::Regex::Compile(R"(\[\[attributes\.[^]]+\]\])");
   if (!attributes) return Fail(attributes.error());
-  auto secrets = Regex::Compile(R"(\[\[secrets\.[^]]+\]\])");
+  auto secrets = jsonschema::Regex::Compile(R"(\[\[secrets\.[^]]+\]\])");
   if (!secrets) return Fail(secrets.error());
-  auto reservation = Regex::Compile(R"(\[\[reservation\.[^]]+\]\])");
+  auto reservation = jsonschema::Regex::Compile(R"(\[\[reservation\.[^]]+\]\])");
   if (!reservation) return Fail(reservation.error());
-  auto storage = Regex::Compile(R"(\[\[storage\.(.*?)\]\])");
+  auto storage = jsonschema::Regex::Compile(R"(\[\[storage\.(.*?)\]\])");
   if (!storage) return Fail(storage.error());
   return PlaceholderPatterns{std::move(*any),        std::move(*defaults), std::move(*input),
                              std::move(*attributes), std::move(*secrets),  std::move(*reservation),

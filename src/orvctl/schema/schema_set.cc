@@ -19,8 +19,8 @@ constexpr std::size_t kRootCount = 5;
 
 // Compiled once at start and only read afterwards.
 struct SchemaSet {
-  SchemaPool pool;
-  std::array<std::optional<CompiledSchema>, kRootCount> roots;
+  jsonschema::SchemaPool pool;
+  std::array<std::optional<jsonschema::CompiledSchema>, kRootCount> roots;
 };
 
 SchemaSet& TheSet() {
@@ -31,7 +31,7 @@ SchemaSet& TheSet() {
 
 // Registers the files below `dir`, entries in name order, subdirectories depth first where they
 // are met.
-Status loadSchemas(SchemaPool& pool, const std::string& dir) {
+Status loadSchemas(jsonschema::SchemaPool& pool, const std::string& dir) {
   auto entries = EmbeddedFS::ReadDir(dir);
   if (!entries) return FailWrap(fmt::format("failed to read directory {}", dir), entries.error());
   for (const auto& entry : *entries) {
@@ -86,7 +86,7 @@ Status LoadSchemaSet() {
   return outcome;
 }
 
-Result<const CompiledSchema*> RootSchema(Schema schema) {
+Result<const jsonschema::CompiledSchema*> RootSchema(Schema schema) {
   auto index = static_cast<std::size_t>(schema);
   if (index >= kRootCount) {
     return Fail(fmt::format("unknown schema type: {}", static_cast<unsigned>(schema)));

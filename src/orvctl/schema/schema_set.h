@@ -1,8 +1,8 @@
 #pragma once
 
 #include "orvctl/base/error.h"
-#include "orvctl/schema/validate_schema.h"
-#include "orvctl/schema/validator.h"
+#include "orvctl/jsonschema/validator.h"
+#include "orvctl/schema/schema_kind.h"
 
 namespace orvctl::schema {
 
@@ -15,6 +15,6 @@ Status LoadSchemaSet();
 
 // The compiled root schema for `schema`; fails with "unknown schema type: %v" for a value outside
 // the enumeration, or with the load failure when LoadSchemaSet fails.
-Result<const CompiledSchema*> RootSchema(Schema schema);
+Result<const jsonschema::CompiledSchema*> RootSchema(Schema schema);
 
 }  // namespace orvctl::schema

@@ -1,6 +1,7 @@
 // The carried schema set: how its files fit together, and the verdicts and violation lines that
 // the set gives on small workspace documents.
 
+#include <algorithm>
 #include <initializer_list>
 #include <map>
 #include <set>
@@ -13,7 +14,6 @@
 
 #include "orvctl/schema/embedded_fs.h"
 #include "orvctl/schema/validate_schema.h"
-#include "orvctl/workspace/templates.h"
 
 namespace orvctl::schema {
 namespace {
@@ -106,31 +106,19 @@ TEST(SchemaSet, ReferencesAreBareNamesOfFilesInTheSet) {
 }
 
 TEST(SchemaSet, StepsAreOfferedInCatalogueOrder) {
-  const std::vector<std::string> want = {"archive.json",
-                                         "binarly.json",
-                                         "bios-certificate-management.json",
-                                         "bios-get-setting.json",
-                                         "bios-set-setting.json",
-                                         "chipsec.json",
-                                         "cmd.json",
-                                         "copy.json",
-                                         "cpuload.json",
-                                         "cpuset.json",
-                                         "cpustats.json",
-                                         "dutctl.json",
-                                         "firmware-version.json",
-                                         "fwhunt.json",
-                                         "fwts.json",
-                                         "hsi.json",
-                                         "hwaas.json",
-                                         "pikvm.json",
-                                         "ping.json",
-                                         "robot.json",
-                                         "s0ix-selftest.json",
-                                         "secureboot-management.json",
-                                         "sleep.json",
-                                         "qemu.json",
-                                         "sysbench.json"};
+  // The step kinds are the files of teststeps, offered in name order but for qemu.json, which
+  // stands after sleep.json.
+  std::vector<std::string> want;
+  auto entries = EmbeddedFS::ReadDir("json-schemas/teststeps");
+  ASSERT_TRUE(entries.has_value()) << entries.error().message();
+  for (const EmbeddedEntry& entry : *entries) {
+    if (!entry.is_dir && entry.name.ends_with(".json")) want.push_back(entry.name);
+  }
+  ASSERT_EQ(want.size(), 25u);
+  auto qemu = std::find(want.begin(), want.end(), "qemu.json");
+  auto sleep = std::find(want.begin(), want.end(), "sleep.json");
+  ASSERT_TRUE(qemu != want.end() && sleep != want.end() && qemu < sleep);
+  std::rotate(qemu, qemu + 1, sleep + 1);
   const auto files = loadSet();
   const json::json_pointer stage_steps("/properties/steps/items/anyOf");
   const json::json_pointer pre_post_steps("/items/anyOf");
@@ -198,37 +186,6 @@ void expectVerdicts(Schema schema, const std::vector<Case>& cases) {
     } else {
       EXPECT_EQ(got.error().message(), c.want);
     }
-  }
-}
-
-TEST(SchemaSet, InitTemplatesAreValid) {
-  // The templates `init` writes, filled with a plain and with an escaped name.
-  const struct {
-    Schema schema;
-    const workspace::Template& tmpl;
-  } kinds[] = {
-      {Schema::WorkflowSchema, workspace::kWorkflowTemplate},
-      {Schema::TestSchema, workspace::kTestTemplate},
-      {Schema::DUTSchema, workspace::kDutTemplate},
-      {Schema::DUTPrePostSchema, workspace::kPreStageTemplate},
-      {Schema::DUTPrePostSchema, workspace::kPostStageTemplate},
-  };
-  struct Filled {
-    Schema schema;
-    std::string text;
-  };
-  std::vector<Filled> templates;
-  for (const auto& kind : kinds) {
-    for (std::string_view name : {"quantum-matrix", "a&b \"x\""}) {
-      auto text = workspace::fillTemplate(kind.tmpl, name);
-      ASSERT_TRUE(text.has_value()) << kind.tmpl.name;
-      templates.push_back({kind.schema, *text});
-    }
-  }
-  for (const auto& t : templates) {
-    SCOPED_TRACE(t.text);
-    const Status got = ValidateSchema(t.text, t.schema);
-    EXPECT_TRUE(got.has_value()) << got.error().message();
   }
 }
 

@@ -3,13 +3,13 @@
 #include <fmt/core.h>
 
 #include "orvctl/schema/schema_set.h"
-#include "orvctl/schema/yaml_to_json.h"
+#include "orvctl/yaml/yaml_to_json.h"
 
 namespace orvctl::schema {
 
 namespace {
 
-Result<std::vector<Violation>> validateWithSchema(std::string_view json, Schema schema) {
+Result<std::vector<jsonschema::Violation>> validateWithSchema(std::string_view json, Schema schema) {
   auto root = RootSchema(schema);
   if (!root) return Fail(root.error());
   auto violations = (*root)->ValidateJson(json);
@@ -20,7 +20,7 @@ Result<std::vector<Violation>> validateWithSchema(std::string_view json, Schema 
 }  // namespace
 
 Status ValidateSchema(std::string_view document, Schema schema) {
-  auto json = ParseYAMLToJSON(document);
+  auto json = yaml::ParseYAMLToJSON(document);
   if (!json) return FailWrap("failed to parse YAML to JSON", json.error());
   auto violations = validateWithSchema(*json, schema);
   if (!violations) return Fail(violations.error());

@@ -3,6 +3,7 @@
 #include <fmt/core.h>
 
 #include "orvctl/base/strings.h"
+#include "orvctl/base/template_text.h"
 
 namespace orvctl::workspace {
 
@@ -94,30 +95,13 @@ std::string EscapeHTML(std::string_view text) {
   return out;
 }
 
-// A hand-written filler: the templates use one action, "{{.Name}}", and nothing else of a
-// template language.
 Result<std::string> fillTemplate(const Template& tmpl, std::string_view name) {
-  std::string out;
-  std::string_view rest = tmpl.text;
-  while (true) {
-    size_t open = rest.find("{{");
-    if (open == std::string_view::npos) break;
-    out.append(rest.substr(0, open));
-    size_t close = rest.find("}}", open + 2);
-    if (close == std::string_view::npos) {
-      return FailWrap(fmt::format("failed to fill {} template", tmpl.name),
-                      Error("unclosed action"));
-    }
-    std::string_view action = base::TrimSpace(rest.substr(open + 2, close - open - 2));
-    if (action != ".Name") {
-      return FailWrap(fmt::format("failed to fill {} template", tmpl.name),
-                      Error(fmt::format("unknown action {}", base::Quote(action))));
-    }
-    out += EscapeHTML(name);
-    rest.remove_prefix(close + 2);
-  }
-  out.append(rest);
-  return out;
+  auto filled = base::FillTemplate(tmpl.text, [&](std::string_view action) -> Result<std::string> {
+    if (action != ".Name") return Fail(fmt::format("unknown action {}", base::Quote(action)));
+    return EscapeHTML(name);
+  });
+  if (!filled) return FailWrap(fmt::format("failed to fill {} template", tmpl.name), filled.error());
+  return filled;
 }
 
 }  // namespace orvctl::workspace

@@ -1,6 +1,12 @@
 #include "orvctl/workspace/templates.h"
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include <gtest/gtest.h>
+
+#include "orvctl/schema/validate_schema.h"
 
 namespace orvctl::workspace {
 namespace {
@@ -49,6 +55,37 @@ TEST(FillTemplate, BrokenActions) {
     auto filled = fillTemplate(Template{"broken", c.text}, "n");
     ASSERT_FALSE(filled.has_value());
     EXPECT_EQ(filled.error().message(), c.want);
+  }
+}
+
+TEST(Templates, FilledTemplatesAreValid) {
+  // The templates `init` writes, filled with a plain and with an escaped name.
+  const struct {
+    schema::Schema schema;
+    const Template& tmpl;
+  } kinds[] = {
+      {schema::Schema::WorkflowSchema, kWorkflowTemplate},
+      {schema::Schema::TestSchema, kTestTemplate},
+      {schema::Schema::DUTSchema, kDutTemplate},
+      {schema::Schema::DUTPrePostSchema, kPreStageTemplate},
+      {schema::Schema::DUTPrePostSchema, kPostStageTemplate},
+  };
+  struct Filled {
+    schema::Schema schema;
+    std::string text;
+  };
+  std::vector<Filled> templates;
+  for (const auto& kind : kinds) {
+    for (std::string_view name : {"quantum-matrix", "a&b \"x\""}) {
+      auto text = fillTemplate(kind.tmpl, name);
+      ASSERT_TRUE(text.has_value()) << kind.tmpl.name;
+      templates.push_back({kind.schema, *text});
+    }
+  }
+  for (const auto& t : templates) {
+    SCOPED_TRACE(t.text);
+    const Status got = schema::ValidateSchema(t.text, t.schema);
+    EXPECT_TRUE(got.has_value()) << got.error().message();
   }
 }
 

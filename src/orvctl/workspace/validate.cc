@@ -1,0 +1,269 @@
+#include "orvctl/workspace/validate.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <fmt/core.h>
+#include <sys/stat.h>
+
+#include "orvctl/base/color.h"
+#include "orvctl/base/strings.h"
+#include "orvctl/git/repository.h"
+#include "orvctl/jsonschema/regex.h"
+#include "orvctl/schema/validate_schema.h"
+
+namespace orvctl::workspace {
+
+namespace {
+
+// "<op> <path>: <reason>", the reason in lower case as the C library words it
+// ("open /x/a.yaml: permission denied").
+Error pathError(std::string_view op, std::string_view path, int error_number) {
+  std::string reason = std::strerror(error_number);
+  if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z') reason[0] += 'a' - 'A';
+  return Error(fmt::format("{} {}: {}", op, path, reason));
+}
+
+// The last element of `path`, trailing slashes ignored.
+std::string_view baseName(std::string_view path) {
+  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+  auto slash = path.rfind('/');
+  return slash == std::string_view::npos || path.size() == 1 ? path : path.substr(slash + 1);
+}
+
+// `dir` and `name` joined by one slash. Paths below the given one are formed only this way, from
+// names read from directories, so they stay clean once the given path is.
+std::string joinPath(std::string_view dir, std::string_view name) {
+  std::string path(dir);
+  if (path.empty() || path.back() != '/') path += '/';
+  path += name;
+  return path;
+}
+
+struct DirEntry {
+  std::string name;
+  bool is_dir;  // a directory itself, not a link to one
+};
+
+// The entries of `dir`, byte-sorted by name.
+Result<std::vector<DirEntry>> readDir(const std::string& dir) {
+  std::unique_ptr<DIR, int (*)(DIR*)> handle(opendir(dir.c_str()), closedir);
+  if (!handle) return Fail(pathError("open", dir, errno));
+  std::vector<DirEntry> entries;
+  while (true) {
+    errno = 0;
+    const dirent* entry = readdir(handle.get());
+    if (entry == nullptr) {
+      if (errno != 0) return Fail(pathError("readdirent", dir, errno));
+      break;
+    }
+    std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    bool is_dir = entry->d_type == DT_DIR;
+    if (entry->d_type == DT_UNKNOWN) {
+      // Some file systems do not tell the type here; ask without following links.
+      std::string path = joinPath(dir, name);
+      struct stat st {};
+      if (lstat(path.c_str(), &st) != 0) return Fail(pathError("lstat", path, errno));
+      is_dir = S_ISDIR(st.st_mode);
+    }
+    entries.push_back(DirEntry{std::string(name), is_dir});
+  }
+  std::sort(entries.begin(), entries.end(),
+            [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+  return entries;
+}
+
+// `path` in its shortest lexical form, as Go's filepath.Clean gives it ("/a/./b/" is "/a/b").
+std::string cleanPath(const std::string& path) {
+  std::string clean = std::filesystem::path(path).lexically_normal().string();
+  while (clean.size() > 1 && clean.back() == '/') clean.pop_back();
+  return clean.empty() ? "." : clean;
+}
+
+using Visit = std::function<Status(const std::string& path, bool is_dir)>;
+
+// Visits `path`, then what lies below it; `clean` is the clean form of `path`, to which the
+// names below are joined.
+Status walkEntry(const std::string& path, const std::string& clean, bool is_dir,
+                 const Visit& visit) {
+  if (!is_dir) return visit(path, false);
+  auto entries = readDir(path);
+  if (!entries) return Fail(entries.error());
+  if (auto s = visit(path, true); !s) return s;
+  for (const auto& entry : *entries) {
+    std::string child = joinPath(clean, entry.name);
+    if (auto s = walkEntry(child, child, entry.is_dir, visit); !s) return s;
+  }
+  return Ok();
+}
+
+// Visits `root` (as given) and everything below it: entries in name order, depth first, each
+// directory before its contents; symbolic links are reported, never followed. The first error
+// ends it.
+Status walkTree(const std::string& root, const Visit& visit) {
+  struct stat st {};
+  if (lstat(root.c_str(), &st) != 0) return Fail(pathError("lstat", root, errno));
+  return walkEntry(root, cleanPath(root), S_ISDIR(st.st_mode), visit);
+}
+
+// The schema of a document by its base name; the first pattern that matches decides.
+schema::Schema schemaFor(std::string_view name) {
+  struct Rule {
+    std::optional<jsonschema::Regex> regex;
+    schema::Schema schema;
+  };
+  static const std::vector<Rule> kRules = [] {
+    std::vector<Rule> rules;
+    auto add = [&](std::string_view pattern, schema::Schema schema) {
+      auto compiled = jsonschema::Regex::Compile(pattern);
+      rules.push_back(
+          {compiled ? std::optional<jsonschema::Regex>(std::move(*compiled)) : std::nullopt, schema});
+    };
+    add(R"(^workflow\.(yaml|yml)$)", schema::Schema::WorkflowSchema);
+    add(R"(^pre\.(yaml|yml)$)", schema::Schema::DUTPrePostSchema);
+    add(R"(^post\.(yaml|yml)$)", schema::Schema::DUTPrePostSchema);
+    add(R"(^storage\.(yaml|yml)$)", schema::Schema::StorageSchema);
+    add(R"(^dut\.(yaml|yml)$)", schema::Schema::DUTSchema);
+    return rules;
+  }();
+  for (const auto& rule : kRules) {
+    if (rule.regex && rule.regex->Search(name)) return rule.schema;
+  }
+  return schema::Schema::TestSchema;
+}
+
+// Reads a document whole. nullopt when it is larger than kMaxDocumentSize.
+Result<std::optional<std::string>> readDocument(const std::string& path) {
+  // O_NONBLOCK: a FIFO named like a document must not hang the run.
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return Fail(pathError("open", path, errno));
+  struct Closer {
+    int fd;
+    ~Closer() { close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return Fail(pathError("stat", path, errno));
+  if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    return Fail(fmt::format("read {}: not a regular file", path));
+  }
+  if (S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) > kMaxDocumentSize) {
+    return std::optional<std::string>();
+  }
+  // Sized by fstat; the loop still ends at end of file, whatever the size said.
+  const std::size_t expected =
+      S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) + 1 : 65536;
+  std::string data;
+  while (true) {
+    std::size_t used = data.size();
+    data.resize(used + (used < expected ? expected - used : 65536));
+    ssize_t n = read(fd, data.data() + used, data.size() - used);
+    data.resize(used + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Fail(pathError("read", path, errno));
+    if (n == 0) break;
+    if (data.size() > kMaxDocumentSize) return std::optional<std::string>();
+  }
+  return std::optional<std::string>(std::move(data));
+}
+
+// One validate run: its output and the failed-flag of the current subdirectory or file.
+class Run {
+ public:
+  explicit Run(const base::Env& env) : env_(env) {}
+
+  Status validateSingleFile(const std::string& path) {
+    failed_ = false;
+    if (auto s = validatePath(path); !s) return s;
+    if (!failed_) base::PrintColored(env_, base::Color::kGreen, "- validation passed");
+    return Ok();
+  }
+
+  Status validateOrvaneDir(const std::string& dir) {
+    auto entries = readDir(dir);
+    if (!entries) return Fail(entries.error());
+    const std::string clean = cleanPath(dir);
+    for (const auto& entry : *entries) {
+      // Files directly in the workspace directory are not documents.
+      if (!entry.is_dir) continue;
+      if (auto s = validateDir(joinPath(clean, entry.name)); !s) return s;
+    }
+    return Ok();
+  }
+
+  // Walks a tree and validates every ".orvane" directory met, going on below it as well.
+  Status validateTree(const std::string& root) {
+    return walkTree(root, [this](const std::string& path, bool is_dir) -> Status {
+      if (is_dir && baseName(path) == ".orvane") return validateOrvaneDir(path);
+      return Ok();
+    });
+  }
+
+ private:
+  Status validateDir(const std::string& dir) {
+    *env_.out << fmt::format("- {}\n", baseName(dir));
+    failed_ = false;
+    auto walked =
+        walkTree(dir, [this](const std::string& path, bool) { return validatePath(path); });
+    if (!walked) return walked;
+    if (!failed_) base::PrintColored(env_, base::Color::kGreen, "  - passed\n");
+    return Ok();
+  }
+
+  // An entry is judged by its name alone: a directory named x.yaml is passed on as well.
+  Status validatePath(const std::string& path) {
+    std::string_view name = baseName(path);
+    if (!base::EndsWith(name, ".yml") && !base::EndsWith(name, ".yaml")) return Ok();
+    return validateFile(path, schemaFor(name));
+  }
+
+  Status validateFile(const std::string& path, schema::Schema schema) {
+    auto document = readDocument(path);
+    if (!document) return Fail(document.error());
+    Status verdict = *document
+                         ? schema::ValidateSchema(**document, schema)
+                         : Fail(fmt::format("file is too large to validate: more than {} bytes",
+                                            kMaxDocumentSize));
+    if (verdict) return Ok();
+    failed_ = true;
+    std::string text = base::ReplaceAll(verdict.error().message(), "- ", "    - ");
+    base::PrintColored(env_, base::Color::kRed, fmt::format("  - {}: {}\n", path, text));
+    return Ok();
+  }
+
+  const base::Env& env_;
+  bool failed_ = false;
+};
+
+}  // namespace
+
+Status Validate(const base::Env& env, std::string_view path_text) {
+  *env.out << fmt::format("Validating files in {}...\n", path_text);
+  std::string path(path_text);
+  if (path.empty()) {
+    auto cwd = env.working_dir();
+    if (!cwd) return FailWrap("failed to get current directory", cwd.error());
+    auto root = git::GetGitRoot(env, *cwd);
+    if (!root) return Fail(root.error());
+    path = root->root.string();
+  }
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return Fail(pathError("stat", path, errno));
+  Run run(env);
+  if (!S_ISDIR(st.st_mode)) return run.validateSingleFile(path);
+  if (baseName(path) == ".orvane") return run.validateOrvaneDir(path);
+  return run.validateTree(path);
+}
+
+}  // namespace orvctl::workspace

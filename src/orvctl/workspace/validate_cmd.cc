@@ -1,0 +1,20 @@
+#include "orvctl/workspace/validate_cmd.h"
+
+#include "orvctl/workspace/initialized.h"
+#include "orvctl/workspace/validate.h"
+
+namespace orvctl::workspace {
+
+Status ValidateCmd::BeforeResolve(const base::Env& env) const {
+  // The working directory decides, whatever path is given.
+  auto cwd = env.working_dir();
+  if (!cwd) return FailWrap("failed to get current directory", cwd.error());
+  return checkIfDirectoryIsInitialized(env, *cwd);
+}
+
+Status ValidateCmd::Run(const base::Env& env) const {
+  if (auto s = Validate(env, path); !s) return FailWrap("validation failed", s.error());
+  return Ok();
+}
+
+}  // namespace orvctl::workspace

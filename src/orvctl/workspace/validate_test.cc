@@ -1,0 +1,194 @@
+// The validate walk in-process: the cases that need no git repository and no binary (those are
+// in tests/e2e/validate_test.cc).
+
+#include "orvctl/workspace/validate.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "tests/support/git_fixture.h"
+#include "tests/support/temp_dir.h"
+
+namespace orvctl::workspace {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ScriptedEnv;
+using testing::TempDir;
+
+constexpr std::string_view kWorkflow = "name: w\ndescription: d\nruns-on: lab\n";
+
+struct Outcome {
+  Status status;
+  std::string out;
+};
+
+Outcome RunValidate(const fs::path& path, bool color = false) {
+  ScriptedEnv scripted(path.parent_path());
+  scripted.env.color = color;
+  Status status = Validate(scripted.env, path.string());
+  return {std::move(status), scripted.out.str()};
+}
+
+TEST(Validate, WalksTheTreeAndEveryWorkspaceInIt) {
+  TempDir dir;
+  dir.Write("b/.orvane/workflows/workflow.yaml", kWorkflow);
+  dir.Write("a/.orvane/storage/storage.yaml", "name: s\n");
+  dir.Write("a/.orvane/notes.yaml", "not: validated\n");
+  dir.Write("a/.orvane/storage/deeper/.orvane/duts/dut.yaml", "name: d\nlabel: l\n");
+  // A link to a workspace is not followed.
+  fs::create_directory_symlink(dir.path() / "b", dir.path() / "c");
+  auto result = RunValidate(dir.path());
+  ASSERT_TRUE(result.status.has_value()) << result.status.error().message();
+  const std::string a = (dir.path() / "a/.orvane").string();
+  EXPECT_EQ(result.out, "Validating files in " + dir.path().string() + "...\n" +
+                            "- storage\n"
+                            "  - " +
+                            a +
+                            "/storage/storage.yaml: invalid YAML:\n"
+                            "    - uri is required\n"
+                            "- duts\n"
+                            "  - passed\n"
+                            "- workflows\n"
+                            "  - passed\n");
+}
+
+TEST(Validate, AWorkspaceGivenDirectly) {
+  TempDir dir;
+  dir.Write(".orvane/workflows/wf/workflow.yml", "name: w\n");
+  auto result = RunValidate(dir.path() / ".orvane");
+  ASSERT_TRUE(result.status.has_value());
+  EXPECT_EQ(result.out, "Validating files in " + (dir.path() / ".orvane").string() + "...\n" +
+                            "- workflows\n"
+                            "  - " +
+                            (dir.path() / ".orvane/workflows/wf/workflow.yml").string() +
+                            ": invalid YAML:\n"
+                            "    - description is required\n"
+                            "    - runs-on is required\n");
+}
+
+TEST(Validate, PathsBelowAnUncleanPathAreClean) {
+  TempDir dir;
+  dir.Write(".orvane/duts/dut.yaml", "name: d\n");
+  const std::string given = dir.path().string() + "/./.orvane/";
+  ScriptedEnv scripted(dir.path());
+  ASSERT_TRUE(Validate(scripted.env, given).has_value());
+  EXPECT_EQ(scripted.out.str(), "Validating files in " + given + "...\n" +
+                                    "- duts\n"
+                                    "  - " +
+                                    (dir.path() / ".orvane/duts/dut.yaml").string() +
+                                    ": invalid YAML:\n    - label is required\n");
+}
+
+TEST(Validate, AnEmptyPathStandsForTheWorkingTreeRoot) {
+  testing::GitRepo repo;
+  repo.Write(".orvane/duts/dut.yaml", "name: d\nlabel: l\n");
+  fs::create_directories(repo.root() / "src");
+  ScriptedEnv scripted(repo.root() / "src");
+  ASSERT_TRUE(Validate(scripted.env, "").has_value());
+  EXPECT_EQ(scripted.out.str(), "Validating files in ...\n- duts\n  - passed\n");
+}
+
+TEST(Validate, ColoursTheVerdicts) {
+  TempDir dir;
+  dir.Write(".orvane/duts/dut.yaml", "name: d\n");
+  dir.Write(".orvane/storage/storage.yaml", "name: s\nuri: orvctl://s\n");
+  auto result = RunValidate(dir.path() / ".orvane", /*color=*/true);
+  ASSERT_TRUE(result.status.has_value());
+  EXPECT_EQ(result.out, "Validating files in " + (dir.path() / ".orvane").string() + "...\n" +
+                            "- duts\n"
+                            "\x1b[31m  - " +
+                            (dir.path() / ".orvane/duts/dut.yaml").string() +
+                            ": invalid YAML:\n    - label is required\n\x1b[0m"
+                            "- storage\n"
+                            "\x1b[32m  - passed\n\x1b[0m");
+}
+
+TEST(Validate, BadDocumentsAreReportedAndTheRunGoesOn) {
+  TempDir dir;
+  const std::string alias_bomb =
+      "a: &a [x, x, x, x, x, x, x, x, x]\nb: &b [*a, *a, *a, *a, *a, *a, *a, *a, *a]\n"
+      "c: &c [*b, *b, *b, *b, *b, *b, *b, *b, *b]\nd: &d [*c, *c, *c, *c, *c, *c, *c, *c, *c]\n"
+      "e: &e [*d, *d, *d, *d, *d, *d, *d, *d, *d]\nf: &f [*e, *e, *e, *e, *e, *e, *e, *e, *e]\n"
+      "g: &g [*f, *f, *f, *f, *f, *f, *f, *f, *f]\nh: &h [*g, *g, *g, *g, *g, *g, *g, *g, *g]\n";
+  struct Case {
+    std::string_view name;
+    std::string content;
+  } cases[] = {
+      {"binary.yaml", std::string("\x7f"
+                                  "ELF\x02\x01\x01\0\0\0",
+                                  10)},
+      {"latin1.yaml", "name: caf\xe9\n"},
+      {"deep.yaml", "a: " + std::string(100000, '[')},
+      {"bomb.yaml", alias_bomb},
+      {"huge.yaml", "name: " + std::string(kMaxDocumentSize, 'x') + "\n"},
+  };
+  for (const auto& c : cases)
+    dir.Write(std::string(".orvane/workflows/") + std::string(c.name), c.content);
+  dir.Write(".orvane/workflows/workflow.yaml", kWorkflow);
+  auto result = RunValidate(dir.path() / ".orvane");
+  ASSERT_TRUE(result.status.has_value()) << result.status.error().message();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string line = "  - " + (dir.path() / ".orvane/workflows" / c.name).string() + ": ";
+    EXPECT_NE(result.out.find(line), std::string::npos) << result.out.substr(0, 2000);
+  }
+  EXPECT_NE(result.out.find("huge.yaml: file is too large to validate: more than 4194304 bytes\n"),
+            std::string::npos);
+  EXPECT_EQ(result.out.find("  - passed"), std::string::npos);
+}
+
+TEST(Validate, RunEndingErrors) {
+  TempDir dir;
+  dir.Write(".orvane/workflows/a.yaml", "name: t\n");
+  fs::create_directories(dir.path() / ".orvane/workflows/b.yaml");
+  auto directory = RunValidate(dir.path() / ".orvane");
+  ASSERT_FALSE(directory.status.has_value());
+  EXPECT_EQ(directory.status.error().message(),
+            "read " + (dir.path() / ".orvane/workflows/b.yaml").string() + ": is a directory");
+  // What was found before the error stays printed.
+  EXPECT_NE(directory.out.find("a.yaml: invalid YAML:"), std::string::npos);
+
+  TempDir fifo_dir;
+  fs::create_directories(fifo_dir.path() / ".orvane/workflows");
+  const fs::path fifo = fifo_dir.path() / ".orvane/workflows/pipe.yaml";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  auto pipe = RunValidate(fifo_dir.path() / ".orvane");
+  ASSERT_FALSE(pipe.status.has_value());
+  EXPECT_EQ(pipe.status.error().message(), "read " + fifo.string() + ": not a regular file");
+
+  auto missing = RunValidate(dir.path() / "missing");
+  ASSERT_FALSE(missing.status.has_value());
+  EXPECT_EQ(missing.status.error().message(),
+            "stat " + (dir.path() / "missing").string() + ": no such file or directory");
+}
+
+TEST(Validate, UnreadableFilesEndTheRun) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  TempDir dir;
+  auto file = dir.Write(".orvane/workflows/workflow.yaml", kWorkflow);
+  fs::permissions(file, fs::perms::none);
+  auto result = RunValidate(dir.path() / ".orvane");
+  ASSERT_FALSE(result.status.has_value());
+  EXPECT_EQ(result.status.error().message(), "open " + file.string() + ": permission denied");
+}
+
+TEST(Validate, ALinkedDocumentIsReadThroughTheLink) {
+  TempDir dir;
+  auto target = dir.Write("elsewhere/wf.txt", "name: w\n");
+  fs::create_directories(dir.path() / ".orvane/workflows");
+  fs::create_symlink(target, dir.path() / ".orvane/workflows/workflow.yaml");
+  auto result = RunValidate(dir.path() / ".orvane");
+  ASSERT_TRUE(result.status.has_value());
+  EXPECT_NE(result.out.find("workflow.yaml: invalid YAML:\n    - description is required\n"),
+            std::string::npos)
+      << result.out;
+}
+
+}  // namespace
+}  // namespace orvctl::workspace

@@ -1,0 +1,516 @@
+#include "orvctl/yaml/yaml_decoder.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include <fmt/core.h>
+
+#include "orvctl/base/strings.h"
+#include "orvctl/base/utf8.h"
+#include "orvctl/yaml/yaml_scalar.h"
+
+namespace orvctl::yaml {
+
+namespace {
+
+// Type errors are collected, and n equal keys give n*(n-1)/2 of them: report a bounded number.
+constexpr size_t kMaxReportedErrors = 100;
+// Scalar bytes that aliases may copy into the result, on top of ten times the input's size.
+constexpr size_t kAliasedBytesAllowance = size_t{16} << 20;
+
+// The mapping that keys and values are decoded into: one with string keys (the top level, and
+// nested mappings whose keys are all strings), or one whose content is only checked.
+struct MapTarget {
+  bool string_keys = true;
+  Value::Members* members = nullptr;
+};
+
+// Go's yaml.v3 limit on alias expansion, relative to the number of nodes decoded so far.
+double allowedAliasRatio(uint64_t decoded) {
+  if (decoded <= 400000) {
+    return 0.99;
+  }
+  if (decoded >= 4000000) {
+    return 0.10;
+  }
+  return 0.99 - 0.89 * (static_cast<double>(decoded - 400000) / 3600000.0);
+}
+
+std::string shortenForMessage(std::string_view text) {
+  if (text.size() <= 10) return std::string(text);
+  size_t cut = 7;
+  while (cut > 0 && base::IsUtf8Continuation(text[cut])) --cut;
+  return std::string(text.substr(0, cut)) + "...";
+}
+
+class Decoder {
+ public:
+  Decoder(const Graph& graph, size_t input_size, std::deque<std::string>& owned)
+      : graph_(graph),
+        nodes_(graph.nodes),
+        owned_(owned),
+        aliased_bytes_budget_(kAliasedBytesAllowance + 10 * input_size) {}
+  // Strings of the decoded values point into the graph and into owned_.
+  Decoder(const Decoder&) = delete;
+  Decoder& operator=(const Decoder&) = delete;
+
+  // The document's value: a mapping, or null. Fails on the first fatal problem, or with every
+  // collected type error at the end.
+  Result<Value> decodeDocument() {
+    ++decode_count_;  // the document itself
+    constexpr uint32_t kRoot = 0;
+    const Node& root = nodes_[kRoot];
+    if (auto ok = visit(kRoot, 1); !ok) return Fail(ok.error());
+    Value result;
+    if (root.kind == NodeKind::kMapping) {
+      result.kind = Value::Kind::kMapping;
+      result.members = std::make_unique<Value::Members>();
+      auto decoded = decodeMapping(kRoot, MapTarget{true, result.members.get()}, 1);
+      if (!decoded) return Fail(decoded.error());
+    } else if (root.kind == NodeKind::kSequence) {
+      addTypeError(fmt::format("line {}: cannot unmarshal {} into map[string]interface {{}}",
+                               root.line, tagOrDefault(root, kSeqTag)));
+    } else {
+      auto resolved = resolveScalar(kRoot);
+      if (!resolved) return Fail(resolved.error());
+      if (resolved->kind != ScalarKind::kNull) {
+        addTypeError(fmt::format("line {}: cannot unmarshal {} `{}` into map[string]interface {{}}",
+                                 root.line, resolved->tag, shortenForMessage(graph_.textOf(root))));
+      }
+    }
+    if (!errors_.empty()) {
+      std::string message = "yaml: unmarshal errors:";
+      for (const std::string& error : errors_) {
+        message += "\n  ";
+        message += error;
+      }
+      return Fail(message);
+    }
+    return result;
+  }
+
+ private:
+  using MergedKeys = std::unordered_set<std::string>;
+
+  uint32_t valueOf(uint32_t key) const { return nodes_[key].end; }
+  uint32_t nextPair(uint32_t key) const { return nodes_[valueOf(key)].end; }
+  const Node& followAlias(uint32_t n) const {
+    const Node& node = nodes_[n];
+    return node.kind == NodeKind::kAlias ? nodes_[node.target] : node;
+  }
+
+  std::string_view tagOrDefault(const Node& node, std::string_view fallback) const {
+    std::string_view tag = graph_.tagOf(node);
+    return tag.empty() ? fallback : tag;
+  }
+
+  void addTypeError(std::string message) {
+    if (errors_.size() < kMaxReportedErrors) errors_.push_back(std::move(message));
+  }
+
+  // Counts one node visit and applies the guards against deep and exploding documents.
+  Status visit(uint32_t n, int depth) {
+    const Node& node = nodes_[n];
+    if (depth >= kMaxDepth) {
+      return Fail(fmt::format("yaml: line {}: exceeded max depth of {}", node.line, kMaxDepth));
+    }
+    ++decode_count_;
+    if (alias_depth_ > 0) {
+      ++alias_count_;
+      if (node.kind == NodeKind::kScalar) {
+        aliased_bytes_ += node.text_size + 1;
+      }
+    }
+    if ((alias_count_ > 100 && decode_count_ > 1000 &&
+         static_cast<double>(alias_count_) / static_cast<double>(decode_count_) >
+             allowedAliasRatio(decode_count_)) ||
+        aliased_bytes_ > aliased_bytes_budget_) {
+      return Fail(fmt::format("yaml: line {}: document contains excessive aliasing", node.line));
+    }
+    return Ok();
+  }
+
+  // A scalar that is a string by its style or its !!str tag, whatever its text.
+  bool isIndicatedString(const Node& node) const {
+    if (node.kind != NodeKind::kScalar) {
+      return false;
+    }
+    std::string_view tag = graph_.tagOf(node);
+    return tag == kStrTag || (tag.empty() && node.quoted);
+  }
+
+  // The tag a node has or resolves to, as used to tell string keys from others.
+  std::string_view shortTag(uint32_t n) const {
+    const Node& node = nodes_[n];
+    if (node.kind == NodeKind::kAlias) return shortTag(node.target);
+    if (isIndicatedString(node)) return kStrTag;
+    std::string_view tag = graph_.tagOf(node);
+    if (!tag.empty()) return tag;
+    if (node.kind == NodeKind::kSequence) return kSeqTag;
+    if (node.kind == NodeKind::kMapping) return kMapTag;
+    return resolvePlain(graph_.textOf(node), true).tag;
+  }
+
+  bool isMergeKey(const Node& node) const {
+    std::string_view tag = graph_.tagOf(node);
+    return node.kind == NodeKind::kScalar && !node.quoted && graph_.textOf(node) == "<<" &&
+           (tag.empty() || tag == kMergeTag);
+  }
+
+  bool isStringMap(uint32_t n) const {
+    for (uint32_t key = n + 1; key < nodes_[n].end; key = nextPair(key)) {
+      std::string_view tag = shortTag(key);
+      if (tag != kStrTag && tag != kMergeTag) return false;
+    }
+    return true;
+  }
+
+  Result<Resolved> resolveScalar(uint32_t n) {
+    const Node& node = nodes_[n];
+    std::string_view text = graph_.textOf(node);
+    if (isIndicatedString(node)) {
+      return resolvedString();
+    }
+    auto resolved = resolve(graph_.tagOf(node), text);
+    if (!resolved) {
+      return Fail(fmt::format("yaml: line {}: {}", node.line, resolved.error().message()));
+    }
+    return resolved;
+  }
+
+  // The text of a string-valued scalar: its own, or the bytes a !!binary scalar encodes.
+  Result<std::string_view> stringText(uint32_t n, const Resolved& resolved) {
+    const Node& node = nodes_[n];
+    if (resolved.tag != kBinaryTag) return graph_.textOf(node);
+    auto data = decodeBase64(graph_.textOf(node));
+    if (!data) {
+      return Fail(
+          fmt::format("yaml: line {}: !!binary value contains invalid base64 data", node.line));
+    }
+    return std::string_view(owned_.emplace_back(std::move(*data)));
+  }
+
+  Status decodeScalar(uint32_t n, Value& out) {
+    auto resolved = resolveScalar(n);
+    if (!resolved) return Fail(resolved.error());
+    switch (resolved->kind) {
+      case ScalarKind::kNull:
+        out.kind = Value::Kind::kNull;
+        break;
+      case ScalarKind::kBool:
+        out.kind = Value::Kind::kBool;
+        out.boolean = resolved->boolean;
+        break;
+      case ScalarKind::kInt:
+        out.kind = Value::Kind::kInt;
+        out.integer = resolved->integer;
+        break;
+      case ScalarKind::kUint:
+        out.kind = Value::Kind::kUint;
+        out.unsigned_integer = resolved->unsigned_integer;
+        break;
+      case ScalarKind::kFloat:
+        out.kind = Value::Kind::kFloat;
+        out.number = resolved->number;
+        break;
+      case ScalarKind::kTimestamp:
+        out.kind = Value::Kind::kString;
+        out.text = owned_.emplace_back(std::move(resolved->timestamp));
+        break;
+      case ScalarKind::kString: {
+        auto text = stringText(n, *resolved);
+        if (!text) return Fail(text.error());
+        out.kind = Value::Kind::kString;
+        out.text = *text;
+        break;
+      }
+    }
+    return Ok();
+  }
+
+  // Decodes any node into `out`; false when the node was left out (a mapping with duplicate
+  // keys, whose errors are collected).
+  Result<bool> decodeValue(uint32_t n, Value& out, int depth) {
+    if (auto ok = visit(n, depth); !ok) return Fail(ok.error());
+    const Node& node = nodes_[n];
+    switch (node.kind) {
+      case NodeKind::kAlias: {
+        ++alias_depth_;
+        auto decoded = decodeValue(node.target, out, depth);
+        --alias_depth_;
+        return decoded;
+      }
+      case NodeKind::kScalar:
+        if (auto ok = decodeScalar(n, out); !ok) return Fail(ok.error());
+        return true;
+      case NodeKind::kSequence:
+        out.kind = Value::Kind::kSequence;
+        for (uint32_t child = n + 1; child < node.end; child = nodes_[child].end) {
+          Value item;
+          auto decoded = decodeValue(child, item, depth + 1);
+          if (!decoded) return decoded;
+          if (*decoded) {
+            out.items.push_back(std::move(item));
+          }
+        }
+        return true;
+      case NodeKind::kMapping: {
+        bool string_keys = isStringMap(n);
+        out.kind = string_keys ? Value::Kind::kMapping : Value::Kind::kGeneralMapping;
+        if (string_keys) out.members = std::make_unique<Value::Members>();
+        return decodeMapping(n, MapTarget{string_keys, out.members.get()}, depth);
+      }
+    }
+    return true;
+  }
+
+  // Decodes a key of a string-keyed mapping: its text; nullopt for a null key, which is dropped.
+  Result<std::optional<std::string_view>> decodeStringKey(uint32_t n, int depth) {
+    if (auto ok = visit(n, depth); !ok) return Fail(ok.error());
+    const Node& node = nodes_[n];
+    if (node.kind == NodeKind::kAlias) {
+      ++alias_depth_;
+      auto decoded = decodeStringKey(node.target, depth);
+      --alias_depth_;
+      return decoded;
+    }
+    if (node.kind != NodeKind::kScalar) {
+      addTypeError(
+          fmt::format("line {}: cannot unmarshal {} into string", node.line,
+                      tagOrDefault(node, node.kind == NodeKind::kSequence ? kSeqTag : kMapTag)));
+      return std::optional<std::string_view>();
+    }
+    auto resolved = resolveScalar(n);
+    if (!resolved) return Fail(resolved.error());
+    if (resolved->kind == ScalarKind::kNull) return std::optional<std::string_view>();
+    // Keys keep the text they were written with: "0x10" stays "0x10", "1.50" stays "1.50".
+    auto text = stringText(n, *resolved);
+    if (!text) return Fail(text.error());
+    return std::optional<std::string_view>(*text);
+  }
+
+  // How a key decoded into a general mapping compares with other keys when merging.
+  static std::string identityOf(const Value& key) {
+    switch (key.kind) {
+      case Value::Kind::kNull:
+        return "n";
+      case Value::Kind::kBool:
+        return key.boolean ? "b1" : "b0";
+      case Value::Kind::kInt:
+        return fmt::format("i{}", key.integer);
+      case Value::Kind::kUint:
+        return fmt::format("u{}", key.unsigned_integer);
+      case Value::Kind::kFloat:
+        return fmt::format("f{}", key.number);
+      case Value::Kind::kString:
+        return "s" + std::string(key.text);
+      default:
+        return "c";
+    }
+  }
+
+  // How a key written in a mapping that has a merge compares with merged keys. Keys compare by
+  // type and value: a merged "1" (string) does not match a written 1 (integer).
+  std::string writtenKeyIdentity(uint32_t n) const {
+    const Node& node = followAlias(n);
+    uint32_t index = nodes_[n].kind == NodeKind::kAlias ? nodes_[n].target : n;
+    if (node.kind != NodeKind::kScalar) return fmt::format("c{}", index);
+    std::string_view text = graph_.textOf(node);
+    if (isIndicatedString(node)) return "s" + std::string(text);
+    auto resolved = resolve(graph_.tagOf(node), text);
+    if (!resolved) return "s" + std::string(text);
+    if (resolved->tag == kBinaryTag) {
+      auto data = decodeBase64(text);
+      return "s" + (data ? *data : std::string(text));
+    }
+    switch (resolved->kind) {
+      case ScalarKind::kNull:
+        return "n";
+      case ScalarKind::kBool:
+        return resolved->boolean ? "b1" : "b0";
+      case ScalarKind::kInt:
+        return fmt::format("i{}", resolved->integer);
+      case ScalarKind::kUint:
+        return fmt::format("u{}", resolved->unsigned_integer);
+      case ScalarKind::kFloat:
+        return fmt::format("f{}", resolved->number);
+      case ScalarKind::kTimestamp:
+        return "t" + resolved->timestamp;
+      case ScalarKind::kString:
+        break;
+    }
+    return "s" + std::string(text);
+  }
+
+  // Collects an error for every pair of equal keys (same kind and same written text) and tells
+  // whether there was none. Pairs are reported by the first key's position, then the second's.
+  bool checkDuplicateKeys(uint32_t n) {
+    struct KeyText {
+      NodeKind kind;
+      std::string_view text;
+      bool operator==(const KeyText&) const = default;
+    };
+    struct KeyTextHash {
+      size_t operator()(const KeyText& key) const {
+        return std::hash<std::string_view>()(key.text) * 31 + static_cast<size_t>(key.kind);
+      }
+    };
+    std::vector<uint32_t> keys;
+    for (uint32_t key = n + 1; key < nodes_[n].end; key = nextPair(key)) keys.push_back(key);
+    if (keys.size() < 2) return true;
+    std::unordered_map<KeyText, size_t, KeyTextHash> last_seen;
+    std::vector<size_t> next_equal(keys.size(), SIZE_MAX);
+    bool duplicates = false;
+    for (size_t i = 0; i < keys.size(); ++i) {
+      const Node& key = nodes_[keys[i]];
+      KeyText text{key.kind, key.kind == NodeKind::kScalar || key.kind == NodeKind::kAlias
+                                 ? graph_.textOf(key)
+                                 : std::string_view()};
+      auto [it, inserted] = last_seen.try_emplace(text, i);
+      if (!inserted) {
+        next_equal[it->second] = i;
+        it->second = i;
+        duplicates = true;
+      }
+    }
+    if (!duplicates) return true;
+    for (size_t i = 0; i < keys.size() && errors_.size() < kMaxReportedErrors; ++i) {
+      const Node& first = nodes_[keys[i]];
+      for (size_t j = next_equal[i]; j != SIZE_MAX && errors_.size() < kMaxReportedErrors;
+           j = next_equal[j]) {
+        const Node& second = nodes_[keys[j]];
+        std::string_view text = first.kind == NodeKind::kScalar || first.kind == NodeKind::kAlias
+                                    ? graph_.textOf(first)
+                                    : std::string_view();
+        addTypeError(fmt::format("line {}: mapping key {} already defined at line {}", second.line,
+                                 base::Quote(text), first.line));
+      }
+    }
+    return false;
+  }
+
+  // Decodes the pairs of mapping `n` into `target`. Within a merge, keys already present (written
+  // in the merging mapping, or merged earlier) are skipped; a merge key's mappings are applied
+  // after the written pairs.
+  Result<bool> decodeMapping(uint32_t n, MapTarget target, int depth) {
+    if (!checkDuplicateKeys(n)) return false;
+    MergedKeys* merged = merged_keys_;
+    merged_keys_ = nullptr;
+    std::optional<uint32_t> merge_value;
+    for (uint32_t key = n + 1; key < nodes_[n].end; key = nextPair(key)) {
+      uint32_t value = valueOf(key);
+      if (isMergeKey(nodes_[key])) {
+        merge_value = value;
+        continue;
+      }
+      std::optional<std::string_view> key_text;
+      std::string identity;
+      if (target.string_keys) {
+        auto decoded = decodeStringKey(key, depth + 1);
+        if (!decoded) return Fail(decoded.error());
+        if (!*decoded) continue;
+        key_text = **decoded;
+        if (merged) identity = "s" + std::string(*key_text);
+      } else {
+        Value decoded_key;
+        auto decoded = decodeValue(key, decoded_key, depth + 1);
+        if (!decoded) return decoded;
+        if (!*decoded) continue;
+        if (decoded_key.kind == Value::Kind::kSequence ||
+            decoded_key.kind == Value::Kind::kMapping ||
+            decoded_key.kind == Value::Kind::kGeneralMapping) {
+          return Fail(fmt::format("yaml: line {}: invalid map key: {}", nodes_[key].line,
+                                  decoded_key.kind == Value::Kind::kSequence ? kSeqTag : kMapTag));
+        }
+        if (merged) identity = identityOf(decoded_key);
+      }
+      if (merged && !merged->insert(std::move(identity)).second) continue;
+      Value decoded_value;
+      auto decoded = decodeValue(value, decoded_value, depth + 1);
+      if (!decoded) return decoded;
+      if (*decoded && target.members && key_text) {
+        (*target.members)[*key_text] = std::move(decoded_value);
+      }
+    }
+    merged_keys_ = merged;
+    if (merge_value) {
+      if (auto ok = merge(n, *merge_value, target, depth + 1); !ok) return Fail(ok.error());
+    }
+    return true;
+  }
+
+  bool isMappingOrAliasOfOne(uint32_t n) const { return followAlias(n).kind == NodeKind::kMapping; }
+
+  Status decodeIntoMap(uint32_t n, MapTarget target, int depth) {
+    if (auto ok = visit(n, depth); !ok) return ok;
+    const Node& node = nodes_[n];
+    if (node.kind == NodeKind::kAlias) {
+      ++alias_depth_;
+      auto ok = decodeIntoMap(node.target, target, depth);
+      --alias_depth_;
+      return ok;
+    }
+    auto decoded = decodeMapping(n, target, depth);
+    if (!decoded) return Fail(decoded.error());
+    return Ok();
+  }
+
+  // Applies the value of mapping `parent`'s merge key: a mapping, an alias of one, or a sequence
+  // of those, of which earlier ones win.
+  Status merge(uint32_t parent, uint32_t value, MapTarget target, int depth) {
+    MergedKeys* outer = merged_keys_;
+    MergedKeys written;
+    if (outer == nullptr) {
+      for (uint32_t key = parent + 1; key < nodes_[parent].end; key = nextPair(key)) {
+        written.insert(writtenKeyIdentity(key));
+      }
+      merged_keys_ = &written;
+    }
+    const Node& node = nodes_[value];
+    auto wrong = [&](const Node& at) {
+      return Fail(fmt::format(
+          "yaml: line {}: map merge requires map or sequence of maps as the value", at.line));
+    };
+    Status status = Ok();
+    if (node.kind == NodeKind::kSequence) {
+      for (uint32_t child = value + 1; child < node.end && status; child = nodes_[child].end) {
+        status = isMappingOrAliasOfOne(child) ? decodeIntoMap(child, target, depth)
+                                              : Status(wrong(nodes_[child]));
+      }
+    } else if (isMappingOrAliasOfOne(value)) {
+      status = decodeIntoMap(value, target, depth);
+    } else {
+      status = wrong(node);
+    }
+    merged_keys_ = outer;
+    return status;
+  }
+
+  const Graph& graph_;
+  const std::vector<Node>& nodes_;
+  std::deque<std::string>& owned_;  // texts made while decoding (timestamps, binary data)
+  std::vector<std::string> errors_;
+  MergedKeys* merged_keys_ = nullptr;
+  uint64_t decode_count_ = 0;
+  uint64_t alias_count_ = 0;
+  int alias_depth_ = 0;
+  uint64_t aliased_bytes_ = 0;
+  uint64_t aliased_bytes_budget_;
+};
+
+}  // namespace
+
+Result<Value> decodeDocument(const Graph& graph, size_t input_size,
+                             std::deque<std::string>& owned) {
+  Decoder decoder(graph, input_size, owned);
+  return decoder.decodeDocument();
+}
+
+}  // namespace orvctl::yaml

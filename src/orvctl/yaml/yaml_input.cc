@@ -1,0 +1,117 @@
+#include "orvctl/yaml/yaml_input.h"
+
+#include <cstdint>
+#include <utility>
+
+#include <fmt/core.h>
+
+#include "orvctl/base/utf8.h"
+
+namespace orvctl::yaml {
+
+namespace {
+
+// yaml-cpp keeps positions in an int; stay well inside it.
+constexpr size_t kMaxInputSize = size_t{1} << 30;
+
+// Code points a YAML stream may carry: tab, line ends, printable ASCII, NEL, and the printable
+// ranges above; C0 and C1 controls, DEL, surrogates, U+FFFE and U+FFFF are refused.
+bool isAllowedCharacter(uint32_t c) {
+  return c == 0x09 || c == 0x0A || c == 0x0D || (c >= 0x20 && c <= 0x7E) || c == 0x85 ||
+         (c >= 0xA0 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+         (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// Checks that `text` is well-formed UTF-8 made of allowed characters; yaml-cpp passes bytes through
+// unchecked and takes 0x04 for the end of input, so this runs before it sees anything.
+Status checkCharacters(std::string_view text) {
+  int line = 1;
+  for (size_t i = 0; i < text.size();) {
+    unsigned char lead = static_cast<unsigned char>(text[i]);
+    if (lead < 0x80) {
+      if (!isAllowedCharacter(lead)) {
+        return Fail(fmt::format("yaml: line {}: control characters are not allowed", line));
+      }
+      if (lead == '\n') ++line;
+      ++i;
+      continue;
+    }
+    base::Utf8Char c = base::DecodeUtf8(text.substr(i));
+    switch (c.fault) {
+      case base::Utf8Fault::kNone:
+        break;
+      case base::Utf8Fault::kBadLead:
+        return Fail(fmt::format("yaml: line {}: invalid leading UTF-8 octet", line));
+      case base::Utf8Fault::kTruncated:
+        return Fail(fmt::format("yaml: line {}: incomplete UTF-8 octet sequence", line));
+      case base::Utf8Fault::kBadContinuation:
+        return Fail(fmt::format("yaml: line {}: invalid trailing UTF-8 octet", line));
+      case base::Utf8Fault::kOverlong:
+        return Fail(fmt::format("yaml: line {}: invalid length of a UTF-8 sequence", line));
+      case base::Utf8Fault::kOutOfRange:
+        return Fail(fmt::format("yaml: line {}: invalid Unicode character", line));
+    }
+    uint32_t value = c.code_point;
+    size_t width = c.length;
+    if (!isAllowedCharacter(value)) {
+      return Fail(fmt::format("yaml: line {}: control characters are not allowed", line));
+    }
+    i += width;
+  }
+  return Ok();
+}
+
+// UTF-16 text (after its byte order mark) as UTF-8.
+Result<std::string> transcodeUTF16(std::string_view bytes, bool big_endian) {
+  std::string out;
+  out.reserve(bytes.size());
+  int line = 1;
+  auto unit = [&](size_t at) -> uint32_t {
+    uint32_t a = static_cast<unsigned char>(bytes[at]);
+    uint32_t b = static_cast<unsigned char>(bytes[at + 1]);
+    return big_endian ? (a << 8) | b : (b << 8) | a;
+  };
+  for (size_t i = 0; i < bytes.size();) {
+    if (i + 2 > bytes.size()) {
+      return Fail(fmt::format("yaml: line {}: incomplete UTF-16 character", line));
+    }
+    uint32_t c = unit(i);
+    i += 2;
+    if (c >= 0xDC00 && c <= 0xDFFF) {
+      return Fail(fmt::format("yaml: line {}: unexpected low surrogate area", line));
+    }
+    if (c >= 0xD800 && c <= 0xDBFF) {
+      if (i + 2 > bytes.size()) {
+        return Fail(fmt::format("yaml: line {}: incomplete UTF-16 surrogate pair", line));
+      }
+      uint32_t low = unit(i);
+      if (low < 0xDC00 || low > 0xDFFF) {
+        return Fail(fmt::format("yaml: line {}: expected low surrogate area", line));
+      }
+      i += 2;
+      c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+    }
+    if (c == '\n') ++line;
+    base::AppendUtf8(out, c);
+  }
+  return out;
+}
+
+}  // namespace
+
+Result<Input> decodeInput(std::string_view bytes) {
+  if (bytes.size() > kMaxInputSize) return Fail("yaml: input is too large");
+  Input input;
+  if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
+    auto text = transcodeUTF16(bytes.substr(2), bytes[0] == '\xFE');
+    if (!text) return Fail(text.error());
+    input.transcoded = true;
+    input.owned = std::move(*text);
+  } else {
+    input.borrowed = bytes.starts_with("\xEF\xBB\xBF") ? bytes.substr(3) : bytes;
+  }
+  if (auto ok = checkCharacters(input.text()); !ok) return Fail(ok.error());
+  return input;
+}
+
+}  // namespace orvctl::yaml

@@ -1,0 +1,36 @@
+#include "orvctl/yaml/yaml_to_json.h"
+
+#include <deque>
+#include <string>
+#include <string_view>
+
+#include "orvctl/yaml/yaml_decoder.h"
+#include "orvctl/yaml/yaml_graph.h"
+#include "orvctl/yaml/yaml_input.h"
+#include "orvctl/yaml/yaml_value.h"
+
+namespace orvctl::yaml {
+
+// The conversion runs in steps, each in its own file: yaml_input checks the encoding and the
+// characters, yaml_graph reads yaml-cpp's events into nodes, yaml_decoder turns the nodes into
+// values (resolving scalars by yaml_scalar), and yaml_value writes them as JSON.
+Result<std::string> ParseYAMLToJSON(std::string_view source) {
+  auto input = yaml::decodeInput(source);
+  if (!input) return FailWrap("failed to unmarshal yaml", input.error());
+  std::string_view text = input->text();
+  auto graph = yaml::readDocument(text);
+  if (!graph) return FailWrap("failed to unmarshal yaml", graph.error());
+  // No document at all (empty input, only comments): the empty mapping.
+  if (!graph->has_value()) {
+    return std::string("{}");
+  }
+  std::deque<std::string> owned;  // texts made while decoding; the value points into them
+  auto value = yaml::decodeDocument(**graph, text.size(), owned);
+  if (!value) return FailWrap("failed to unmarshal yaml", value.error());
+  std::string json;
+  if (auto ok = yaml::appendJSON(json, *value); !ok)
+    return FailWrap("failed to marshal json", ok.error());
+  return json;
+}
+
+}  // namespace orvctl::yaml
