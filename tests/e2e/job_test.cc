@@ -1,10 +1,9 @@
 // `orvctl job`: the listing, workflow and test selection, the streamed binaries upload and the
 // job request, against a fake service.
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sys/stat.h>
 
 #include "tests/e2e/workflow_service.h"
 
@@ -74,8 +73,9 @@ TEST_F(Job, UploadsLocalBinariesAndPostsTheJob) {
   fs::path a = service_.home.Write("build/coreboot.rom", std::string("ROM\0\x1b[2J", 8));
   fs::path b = service_.home.Write("data.tar.gz", "");
   fs::path old = service_.home.Write("old.rom", "old");
-  service_.fake.On("POST", kBinariesPath,
-                   JsonReply(200, R"({"code":200,"data":{"Binary":"store://1","Data":"store://2"}})"));
+  service_.fake.On(
+      "POST", kBinariesPath,
+      JsonReply(200, R"({"code":200,"data":{"Binary":"store://1","Data":"store://2"}})"));
   auto r = run({"-w", "nightly", "Zeta=https://example.invalid/fw.rom", "Binary=" + old.string(),
                 "Data=" + b.string(), "Binary=" + a.string(), "Odd=x=y;z"},
                "\n");
@@ -128,8 +128,9 @@ TEST_F(Job, NoBinariesStillSendsTheUpload) {
 
 TEST_F(Job, DisabledWorkflowStopsBeforeTheTests) {
   auto r = run({"-w", "off", "Binary=https://example.invalid/x"}, "");
-  EXPECT_EQ(r.out, "Binaries to use:\n  Binary: https://example.invalid/x\n\n"
-                   "workflow off is disabled\n");
+  EXPECT_EQ(r.out,
+            "Binaries to use:\n  Binary: https://example.invalid/x\n\n"
+            "workflow off is disabled\n");
   EXPECT_TRUE(service_.Received("GET", kTestsPath).empty());
   EXPECT_TRUE(service_.Received("POST", kBinariesPath).empty());
 }
@@ -139,8 +140,8 @@ TEST_F(Job, TestsNamedOnTheCommandLine) {
   EXPECT_EQ(r.out,
             "\nSelected workflow: nightly\nSelected tests:\n 1. smoke\n 2. smoke\n 3. boot\n"
             " 4. smoke\n 5. smoke\nSuccessfully started\n");
-  EXPECT_EQ(jobBody()["test_ids"], testId(3) + "," + testId(5) + "," + testId(2) + "," +
-                                       testId(3) + "," + testId(5));
+  EXPECT_EQ(jobBody()["test_ids"],
+            testId(3) + "," + testId(5) + "," + testId(2) + "," + testId(3) + "," + testId(5));
 
   auto missing = run({"-w", "nightly", "-t", "boot", "-t", "Smoke"}, "");
   EXPECT_EQ(missing.out, "\nSelected workflow: nightly\ntest Smoke not found\n");
@@ -175,8 +176,8 @@ TEST_F(Job, TestDialogue) {
     SCOPED_TRACE(c.input);
     auto before = service_.Received("POST", "/v0/job").size();
     auto r = run({"-w", "nightly"}, c.input);
-    bool dialogue = c.input.starts_with("y\n") || c.input.starts_with("Y\n") ||
-                    c.input.starts_with("y ");
+    bool dialogue =
+        c.input.starts_with("y\n") || c.input.starts_with("Y\n") || c.input.starts_with("y ");
     std::string expected = std::string("\nSelected workflow: nightly\n") + kPartialQuestion +
                            (dialogue ? kTestList : "") + c.outcome;
     if (c.test_ids) expected += "Successfully started\n";
@@ -244,10 +245,10 @@ TEST_F(Job, BadBinaryPathsFailBeforeAnythingIsSent) {
     SCOPED_TRACE(c.value);
     auto r = run({"-w", "nightly", "Binary=" + c.value}, "\n");
     EXPECT_FALSE(r.timed_out);
-    EXPECT_TRUE(r.out.ends_with(
-        "Uploading binaries. This may take a while...\n"
-        "failed to post job request: failed to copy local file to Orvane: " +
-        c.error + "\n"))
+    EXPECT_TRUE(
+        r.out.ends_with("Uploading binaries. This may take a while...\n"
+                        "failed to post job request: failed to copy local file to Orvane: " +
+                        c.error + "\n"))
         << r.out;
   }
   EXPECT_TRUE(service_.Received("POST", kBinariesPath).empty());

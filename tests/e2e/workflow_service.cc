@@ -9,15 +9,13 @@ std::string WorkflowId(int project, int workflow) {
 }
 
 WorkflowService::WorkflowService() {
-  home.Write(".config/orvctl/auth",
-             nlohmann::json{{"access_token", ""},
-                            {"refresh_token", ""},
-                            {"user_token", "api-token"},
-                            {"user_org", "Acme"},
-                            {"api_url", fake.url()}}
-                 .dump());
-  fake.On("GET", "/session",
-          JsonReply(200, R"({"code":200,"data":{"email":"ada@example.com"}})"));
+  home.Write(".config/orvctl/auth", nlohmann::json{{"access_token", ""},
+                                                   {"refresh_token", ""},
+                                                   {"user_token", "api-token"},
+                                                   {"user_org", "Acme"},
+                                                   {"api_url", fake.url()}}
+                                        .dump());
+  fake.On("GET", "/session", JsonReply(200, R"({"code":200,"data":{"email":"ada@example.com"}})"));
 }
 
 void WorkflowService::SetProjects(const std::vector<FakeProject>& projects) {

@@ -1,12 +1,12 @@
 #include "orvctl/jobs/binary_file.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include <fmt/core.h>
+#include <sys/stat.h>
 
 #include "orvctl/base/files.h"
 

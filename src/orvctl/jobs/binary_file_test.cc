@@ -1,11 +1,11 @@
 #include "orvctl/jobs/binary_file.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "tests/support/temp_dir.h"
 
@@ -71,8 +71,8 @@ TEST(BinaryFile, RefusesWhatIsNotARegularFile) {
       {dir.path() / "sub", "read " + (dir.path() / "sub").string() + ": is a directory"},
       // A FIFO without a writer is refused at once instead of blocking.
       {fifo, "open " + fifo.string() + ": not a regular file"},
-      {dir.path() / "none", "open " + (dir.path() / "none").string() +
-                                ": No such file or directory"},
+      {dir.path() / "none",
+       "open " + (dir.path() / "none").string() + ": No such file or directory"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);

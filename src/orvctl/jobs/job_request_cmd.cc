@@ -51,7 +51,8 @@ Status TriggerJobRequest(const base::Env& env, const base::Deadline& deadline, b
   auto answer =
       PostJob(env, run_deadline, verbose, workflow_id, binaries, test_ids, token, trigger);
   if (!answer) return FailWrap("failed to post job request", answer.error());
-  if (answer->code != 201) return Fail(fmt::format("failed to post job request: {}", answer->error));
+  if (answer->code != 201)
+    return Fail(fmt::format("failed to post job request: {}", answer->error));
   base::PrintColored(env, base::Color::kGreen, "Successfully started\n");
   return Ok();
 }

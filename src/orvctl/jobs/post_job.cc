@@ -98,9 +98,9 @@ Result<PostJobAnswer> PostJob(const base::Env& env, const base::Deadline& deadli
   if (!text) return Fail(text.error());
 
   service::Response<service::EmptyResponse> envelope;
-  auto status = service::HTTPRequest(env, job_deadline.Narrow(base::kRequestTimeout), verbose,
-                                     "POST", token.UnscopedURL("job"), envelope, token,
-                                     std::move(*text));
+  auto status =
+      service::HTTPRequest(env, job_deadline.Narrow(base::kRequestTimeout), verbose, "POST",
+                           token.UnscopedURL("job"), envelope, token, std::move(*text));
   if (!status) return Fail(status.error());
   return PostJobAnswer{.code = envelope.code, .error = envelope.error};
 }

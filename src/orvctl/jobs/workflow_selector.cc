@@ -1,10 +1,10 @@
 #include "orvctl/jobs/workflow_selector.h"
 
 #include <charconv>
+#include <ostream>
 #include <utility>
 
 #include <fmt/core.h>
-#include <ostream>
 
 #include "orvctl/base/prompt.h"
 #include "orvctl/base/strings.h"
@@ -99,8 +99,7 @@ bool Selector::findProjectByWorkflowName() {
     }
   }
   if (candidates.empty()) return false;
-  project_name_ =
-      candidates.size() == 1 ? candidates[0] : promptForProjectSelection(candidates);
+  project_name_ = candidates.size() == 1 ? candidates[0] : promptForProjectSelection(candidates);
   return true;
 }
 
@@ -135,8 +134,7 @@ void Selector::detectProjectFromGit() {
 }
 
 bool Selector::confirmProjectSelection(std::string_view url) {
-  *env_.out << fmt::format("Detected project: {}\nWould you like to use this project? (y/N): ",
-                           url)
+  *env_.out << fmt::format("Detected project: {}\nWould you like to use this project? (y/N): ", url)
             << std::flush;
   auto answer = base::ReadWord(env_);
   if (!answer) return false;
@@ -248,9 +246,9 @@ Result<WorkflowPick> parseWorkflowSelection(std::string_view answer,
   return pick;
 }
 
-Result<Workflow> SelectWorkflow(const base::Env& env, const base::Deadline& deadline,
-                                bool verbose, std::string_view project_name,
-                                std::string_view workflow_name, const service::AuthToken& token) {
+Result<Workflow> SelectWorkflow(const base::Env& env, const base::Deadline& deadline, bool verbose,
+                                std::string_view project_name, std::string_view workflow_name,
+                                const service::AuthToken& token) {
   Selector selector(env, deadline, verbose, token, std::string(project_name),
                     std::string(workflow_name));
   return selector.Select();

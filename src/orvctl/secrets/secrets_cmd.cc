@@ -20,8 +20,8 @@ Status updateSecretsCmd::Run(const base::Env& env, bool verbose) const {
   *env.out << fmt::format("Selected workflow: {}\n", selected->name) << std::flush;
 
   service::Response<service::Workflow> envelope;
-  auto updated = UpdateWorkflowSecrets(env, base::Deadline::None(), verbose,
-                                       selected->id.String(), key, value, *token, envelope);
+  auto updated = UpdateWorkflowSecrets(env, base::Deadline::None(), verbose, selected->id.String(),
+                                       key, value, *token, envelope);
   if (!updated) {
     return Fail(fmt::format("failed to update secret\nerror: {}", updated.error().message()));
   }
