@@ -266,7 +266,7 @@ TEST_F(Job, VerboseDumpNamesFilesWithoutTheirBytes) {
   EXPECT_NE(dump.find("Content-Length: "), std::string::npos);
   EXPECT_NE(dump.find("Content-Disposition: form-data; name=\"Binary\"; filename=\"fw.rom\"\r\n"
                       "Content-Type: application/octet-stream\r\n\r\n"
-                      "[content of \"fw.rom\": 13 bytes]\r\n--"),
+                      "<file \"fw.rom\", 13 bytes>\r\n--"),
             std::string::npos)
       << dump;
   EXPECT_NE(r.out.find("Successfully started\n"), std::string::npos);

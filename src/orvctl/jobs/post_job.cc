@@ -12,7 +12,6 @@
 #include "orvctl/service/dump.h"
 #include "orvctl/service/json.h"
 #include "orvctl/service/multipart.h"
-#include "orvctl/service/multipart_dump.h"
 #include "orvctl/service/records.h"
 
 namespace orvctl::jobs {
@@ -34,7 +33,6 @@ Result<Binaries> postBinariesToServer(const base::Env& env, const base::Deadline
                                       const base::Ulid& workflow_id) {
   base::Deadline upload_deadline = deadline.Narrow(base::kUploadTimeout);
   auto writer = std::make_shared<service::MultipartWriter>(env);
-  std::vector<service::MultipartPartDescription> shown;
   Binaries result;
   // Every file is opened before anything is sent, so that a bad path fails the upload early.
   for (const auto& [key, value] : binaries) {
@@ -45,8 +43,7 @@ Result<Binaries> postBinariesToServer(const base::Env& env, const base::Deadline
     auto file = BinaryFile::Open(value);
     if (!file) return Fail(file.error());
     std::string filename = std::filesystem::path(value).filename().string();
-    writer->AddFile(key, filename, *file, (*file)->size());
-    shown.push_back({.name = key, .filename = filename, .size = (*file)->size()});
+    writer->AddFile(key, filename, *file, static_cast<std::int64_t>((*file)->size()));
   }
 
   base::HttpRequest request;
@@ -57,8 +54,7 @@ Result<Binaries> postBinariesToServer(const base::Env& env, const base::Deadline
   request.stream_length = writer->Length();
   request.stream = writer;
   if (verbose) {
-    service::DumpRequestShowing(env, request,
-                                service::RenderMultipartDump(writer->Boundary(), shown));
+    service::DumpMultipartRequest(env, request, *writer);
   }
   if (!env.http) return Fail("no HTTP client");
   auto response = env.http->Do(request, upload_deadline);

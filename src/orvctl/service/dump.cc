@@ -88,11 +88,7 @@ std::string RenderRequest(const base::HttpRequest& request, bool with_body) {
   Target target = splitUrl(request.url);
   std::string text = fmt::format("{} {} HTTP/1.1\r\nHost: {}\r\n", request.method,
                                  target.request_uri, target.host);
-  if (request.stream && request.stream_length) {
-    text += fmt::format("Content-Length: {}\r\n", *request.stream_length);
-  } else if (request.stream) {
-    text += "Transfer-Encoding: chunked\r\n";
-  }
+  if (request.stream) text += "Transfer-Encoding: chunked\r\n";
   for (const auto& [name, value] : request.headers) {
     std::string lower = base::ToLower(name);
     std::string shown = lower == "authorization" ? std::string(kMask)
@@ -103,6 +99,10 @@ std::string RenderRequest(const base::HttpRequest& request, bool with_body) {
   text += "\r\n";
   if (with_body && !request.stream) text += maskBody(request.body);
   return text;
+}
+
+std::string RenderMultipartRequest(const base::HttpRequest& request, const MultipartWriter& body) {
+  return RenderRequest(request, false) + body.Outline(maskBody);
 }
 
 std::string RenderResponse(const base::HttpResponse& response, bool with_body) {
@@ -124,10 +124,10 @@ Status DumpRequest(const base::Env& env, const base::HttpRequest& request, bool 
   return Ok();
 }
 
-Status DumpRequestShowing(const base::Env& env, const base::HttpRequest& request,
-                          std::string_view shown_body) {
+Status DumpMultipartRequest(const base::Env& env, const base::HttpRequest& request,
+                            const MultipartWriter& body) {
   base::PrintColored(env, base::Color::kBlue,
-                     fmt::format("Request:\n{}{}", RenderRequest(request, false), shown_body));
+                     fmt::format("Request:\n{}", RenderMultipartRequest(request, body)));
   return Ok();
 }
 

@@ -5,6 +5,8 @@
 
 #include <fmt/core.h>
 
+#include "orvctl/base/strings.h"
+
 namespace orvctl::service {
 
 namespace {
@@ -46,10 +48,15 @@ std::string MultipartWriter::FormDataContentType() const {
   return "multipart/form-data; boundary=" + boundary_;
 }
 
+std::string MultipartWriter::closingText() const {
+  return (parts_ == 0 ? "" : "\r\n") + ("--" + boundary_ + "--\r\n");
+}
+
 void MultipartWriter::beginPart(std::string headers) {
   std::string text = parts_ == 0 ? "" : "\r\n";
   text += "--" + boundary_ + "\r\n" + headers + "\r\n";
   known_length_ += text.size();
+  outline_.push_back(PartOutline{text, "", std::nullopt, std::nullopt});
   segments_.push_back(Segment{std::move(text), nullptr});
   ++parts_;
 }
@@ -57,19 +64,22 @@ void MultipartWriter::beginPart(std::string headers) {
 void MultipartWriter::AddField(std::string_view name, std::string value) {
   beginPart(fmt::format("Content-Disposition: form-data; name=\"{}\"\r\n", escapeParameter(name)));
   known_length_ += value.size();
+  outline_.back().value = value;
   segments_.back().text += value;
 }
 
 void MultipartWriter::AddFile(std::string_view field, std::string_view filename,
                               std::shared_ptr<base::BodyReader> content,
-                              std::optional<std::uint64_t> size) {
+                              std::optional<std::int64_t> size) {
   beginPart(
       fmt::format("Content-Disposition: form-data; name=\"{}\"; filename=\"{}\"\r\n"
                   "Content-Type: application/octet-stream\r\n",
                   escapeParameter(field), escapeParameter(filename)));
+  outline_.back().filename = std::string(filename);
+  outline_.back().size = size;
   segments_.back().content = std::move(content);
   if (size) {
-    known_length_ += *size;
+    known_length_ += static_cast<std::uint64_t>(*size);
   } else {
     unknown_length_ = true;
   }
@@ -77,17 +87,29 @@ void MultipartWriter::AddFile(std::string_view field, std::string_view filename,
 
 std::optional<std::uint64_t> MultipartWriter::Length() const {
   if (unknown_length_) return std::nullopt;
-  // The closing boundary that Read appends: "\r\n" after a last part, "--", boundary, "--\r\n".
-  std::uint64_t closing = (parts_ == 0 ? 0 : 2) + 2 + boundary_.size() + 4;
-  return known_length_ + closing;
+  return known_length_ + closingText().size();
+}
+
+std::string MultipartWriter::Outline(
+    const std::function<std::string(const std::string&)>& show_value) const {
+  std::string text;
+  for (const auto& part : outline_) {
+    text += part.head;
+    if (!part.filename) {
+      text += show_value(part.value);
+    } else if (part.size) {
+      text += fmt::format("<file {}, {} bytes>", base::Quote(*part.filename), *part.size);
+    } else {
+      text += fmt::format("<file {}, size unknown>", base::Quote(*part.filename));
+    }
+  }
+  return text + closingText();
 }
 
 Result<std::size_t> MultipartWriter::Read(std::span<char> buffer) {
   if (!closed_) {
     closed_ = true;
-    std::string closing = parts_ == 0 ? "" : "\r\n";
-    closing += "--" + boundary_ + "--\r\n";
-    segments_.push_back(Segment{std::move(closing), nullptr});
+    segments_.push_back(Segment{closingText(), nullptr});
   }
   while (!segments_.empty() && !buffer.empty()) {
     Segment& segment = segments_.front();
