@@ -55,6 +55,7 @@ std::string MultipartWriter::closingText() const {
 void MultipartWriter::beginPart(std::string headers) {
   std::string text = parts_ == 0 ? "" : "\r\n";
   text += "--" + boundary_ + "\r\n" + headers + "\r\n";
+  known_length_ += text.size();
   outline_.push_back(PartOutline{text, "", std::nullopt, std::nullopt});
   segments_.push_back(Segment{std::move(text), nullptr});
   ++parts_;
@@ -62,6 +63,7 @@ void MultipartWriter::beginPart(std::string headers) {
 
 void MultipartWriter::AddField(std::string_view name, std::string value) {
   beginPart(fmt::format("Content-Disposition: form-data; name=\"{}\"\r\n", escapeParameter(name)));
+  known_length_ += value.size();
   outline_.back().value = value;
   segments_.back().text += value;
 }
@@ -76,6 +78,17 @@ void MultipartWriter::AddFile(std::string_view field, std::string_view filename,
   outline_.back().filename = std::string(filename);
   outline_.back().size = size;
   segments_.back().content = std::move(content);
+  if (size) {
+    known_length_ += static_cast<std::uint64_t>(*size);
+  } else {
+    unknown_length_ = true;
+  }
+}
+
+std::optional<std::uint64_t> MultipartWriter::Length() const {
+  // Parts still to come from a source have no length yet.
+  if (unknown_length_ || source_) return std::nullopt;
+  return known_length_ + closingText().size();
 }
 
 std::string MultipartWriter::Outline(

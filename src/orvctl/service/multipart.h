@@ -30,9 +30,14 @@ class MultipartWriter : public base::BodyReader {
   // Appends a form field `name` holding `value`.
   void AddField(std::string_view name, std::string value);
   // Appends a form file `field` named `filename` (type application/octet-stream) whose content
-  // is read from `content` as the body is sent. `size`, when known, is only shown by Outline.
+  // is read from `content` as the body is sent. `size`, when known, is shown by Outline and
+  // counted by Length; the content must then deliver exactly that many bytes (or fail).
   void AddFile(std::string_view field, std::string_view filename,
                std::shared_ptr<base::BodyReader> content, std::optional<std::int64_t> size = {});
+
+  // The length of the whole body in bytes, closing boundary included; nullopt when a file part
+  // was added without its size or a part source is set. Call it before the first Read.
+  std::optional<std::uint64_t> Length() const;
 
   // The body as a verbose dump shows it, built without reading any part: boundaries and part
   // headers as sent, each field's value as `show_value` returns it, and each file's content
@@ -70,6 +75,8 @@ class MultipartWriter : public base::BodyReader {
   std::vector<PartOutline> outline_;
   std::deque<Segment> segments_;
   PartSource source_;
+  std::uint64_t known_length_ = 0;  // of the segments so far, sized contents included
+  bool unknown_length_ = false;
   size_t parts_ = 0;
   bool closed_ = false;
   size_t text_offset_ = 0;

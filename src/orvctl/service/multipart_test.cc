@@ -144,5 +144,22 @@ TEST(Multipart, PartsFromASourceWhileReading) {
   EXPECT_EQ(failed.error().message(), "walk failed");
 }
 
+TEST(Multipart, LengthMatchesTheBytesWritten) {
+  ScriptedEnv t;
+  MultipartWriter empty(t.env);
+  EXPECT_EQ(empty.Length(), drain(empty, 100).size());
+
+  MultipartWriter sized(t.env);
+  sized.AddField("key", "value");
+  sized.AddFile("a", "a.bin", std::make_shared<StringReader>("12345"), 5);
+  sized.AddFile("b", "b.bin", std::make_shared<StringReader>(""), 0);
+  auto length = sized.Length();
+  EXPECT_EQ(length, drain(sized, 3).size());
+
+  MultipartWriter unsized(t.env);
+  unsized.AddFile("a", "a.bin", std::make_shared<StringReader>("12345"));
+  EXPECT_EQ(unsized.Length(), std::nullopt);
+}
+
 }  // namespace
 }  // namespace orvctl::service
