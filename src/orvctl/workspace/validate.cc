@@ -178,6 +178,10 @@ Result<std::optional<std::string>> readDocument(const std::string& path) {
   return std::optional<std::string>(std::move(data));
 }
 
+bool isDocumentName(std::string_view name) {
+  return base::EndsWith(name, ".yml") || base::EndsWith(name, ".yaml");
+}
+
 // One validate run: its output and the failed-flag of the current subdirectory or file.
 class Run {
  public:
@@ -185,6 +189,11 @@ class Run {
 
   Status validateSingleFile(const std::string& path) {
     failed_ = false;
+    // Only documents are validated; passing a file that was never read would be a false verdict.
+    if (!isDocumentName(baseName(path))) {
+      *env_.out << fmt::format("- skipped {}: its name does not end in .yaml or .yml\n", path);
+      return Ok();
+    }
     if (auto s = validatePath(path); !s) return s;
     if (!failed_) base::PrintColored(env_, base::Color::kGreen, "- validation passed");
     return Ok();
@@ -224,7 +233,7 @@ class Run {
   // An entry is judged by its name alone: a directory named x.yaml is passed on as well.
   Status validatePath(const std::string& path) {
     std::string_view name = baseName(path);
-    if (!base::EndsWith(name, ".yml") && !base::EndsWith(name, ".yaml")) return Ok();
+    if (!isDocumentName(name)) return Ok();
     return validateFile(path, schemaFor(name));
   }
 
