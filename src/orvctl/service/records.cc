@@ -294,4 +294,7 @@ ORVCTL_JSON_SHAPE(Response<std::vector<Test>>)
 #undef ORVCTL_RECORD_JSON
 #undef ORVCTL_JSON_SHAPE
 
+// Defaulted here, where Job is complete: JobRequest holds Jobs and a Job holds its JobRequest.
+bool operator==(const JobRequest&, const JobRequest&) = default;
+
 }  // namespace orvctl::service

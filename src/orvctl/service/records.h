@@ -156,8 +156,6 @@ struct Job {
   friend bool operator==(const Job&, const Job&) = default;
 };
 
-inline bool operator==(const JobRequest&, const JobRequest&) = default;
-
 struct Workflow {
   base::Ulid id;
   User user;
