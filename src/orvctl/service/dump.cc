@@ -93,7 +93,8 @@ std::string maskText(std::string_view body) {
     if (value == std::string_view::npos) value = body.size();
     size_t end = valueEnd(body, value);
     out.append(body.substr(copied, value - copied));
-    if (end > value) out += std::string(kMask);
+    // A string stays a string, so the masked text keeps its shape.
+    if (end > value) out += body[value] == '"' ? "\"" + std::string(kMask) + "\"" : std::string(kMask);
     copied = end;
     i = end - 1;
   }

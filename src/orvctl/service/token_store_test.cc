@@ -124,7 +124,7 @@ TEST_F(TokenStoreTest, LoadErrors) {
   auto directory = LoadTokens(t_.env);
   ASSERT_FALSE(directory.has_value());
   EXPECT_EQ(directory.error().message(),
-            "failed to read auth file: read " + authFile().string() + ": Is a directory");
+            "failed to read auth file: " + authFile().string() + " is not a regular file");
 }
 
 TEST_F(TokenStoreTest, UnusableBaseDirectory) {

@@ -111,6 +111,40 @@ std::optional<std::string_view> nameFault(std::string_view name) {
 
 Status createWorkspaceContent(const base::Env& env, const fs::path& workspace,
                               std::string_view name, bool no_templates) {
+  std::string readme = fmt::format(
+      "# Orvane\n\nFor detailed information on Orvane, please refer to the [official documentation]({}).",
+      ORVCTL_DOCS_URL);
+  if (auto s = base::WriteFile(workspace / "README.md", readme); !s) {
+    return FailWrap("failed to create README file", s.error());
+  }
+  std::string workflow_name = name.empty() ? generateName(env) : std::string(name);
+  if (auto s = createWorkflowDir(workspace, workflow_name, no_templates); !s) return s;
+  if (auto s = createDutDir(workspace, workflow_name, no_templates); !s) return s;
+  if (auto s = base::MakeDirectories(workspace / "storage"); !s) {
+    return FailWrap("failed to create storage directory", s.error());
+  }
+  return Ok();
+}
+
+}  // namespace
+
+Result<fs::path> InitRepository(const base::Env& env, std::string_view name, bool no_templates,
+                                bool force) {
+  // The name becomes part of two directory names (a separator would place them elsewhere,
+  // possibly outside the workspace) and of the documents. Checked first so that nothing is
+  // created.
+  if (auto fault = nameFault(name)) {
+    return Fail(fmt::format("invalid workflow name {}: {}", base::Quote(name), *fault));
+  }
+  auto cwd = env.working_dir();
+  if (!cwd) return FailWrap("failed to get current directory", cwd.error());
+  auto root = git::GetGitRoot(env, *cwd);
+  if (!root) return Fail(root.error());
+  fs::path workspace = root->root / ".orvane";
+
+  if (auto s = initializeBaseDirectory(workspace, force); !s) {
+    return FailWrap("failed to initialize base directory", s.error());
+  }
   // The workspace did not exist before this point (or was just removed with --force), so all
   // below it is this run's: a failure takes it away again rather than leaving half a workspace
   // that the next init would refuse to replace.
