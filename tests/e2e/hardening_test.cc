@@ -2,12 +2,11 @@
 // and odd remote URLs do to the whole program: every run must end, and end with a clear message,
 // without crashing and without showing or misplacing a secret.
 
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "tests/support/fake_service.h"
 #include "tests/support/git_fixture.h"
@@ -120,9 +119,10 @@ TEST_F(Hardening, SecretsInURLsAreNotShown) {
   GitRepo repo;
   std::string head = repo.Commit("first");
   repo.Git({"remote", "set-url", "origin", "https://ghp_s3cret@git.example.invalid/o/r.git"});
-  auto banner = RunOrvctl({"version"}, {.cwd = repo.root(), .env = {{"HOME", repo.home().string()}}});
-  EXPECT_TRUE(banner.out.starts_with("Not authorized in https://xxxxx@git.example.invalid/o/r.git@" +
-                                     head.substr(0, 7) + "\n\n"))
+  auto banner =
+      RunOrvctl({"version"}, {.cwd = repo.root(), .env = {{"HOME", repo.home().string()}}});
+  EXPECT_TRUE(banner.out.starts_with(
+      "Not authorized in https://xxxxx@git.example.invalid/o/r.git@" + head.substr(0, 7) + "\n\n"))
       << banner.out;
 
   repo.Git({"remote", "set-url", "origin", "https://git.example.invalid/o/r.git?token=s3cret"});

@@ -74,14 +74,14 @@ FakeService::FakeService() : server_(std::make_unique<httplib::Server>()) {
       return;
     }
     if (reply.endless) {
-      res.set_chunked_content_provider(
-          reply.content_type, [this, piece = reply.body](size_t, httplib::DataSink& sink) {
-            {
-              std::lock_guard lock(mutex_);
-              if (stopping_) return false;
-            }
-            return sink.write(piece.data(), piece.size());
-          });
+      res.set_chunked_content_provider(reply.content_type,
+                                       [this, piece = reply.body](size_t, httplib::DataSink& sink) {
+                                         {
+                                           std::lock_guard lock(mutex_);
+                                           if (stopping_) return false;
+                                         }
+                                         return sink.write(piece.data(), piece.size());
+                                       });
       return;
     }
     res.set_content(reply.body, reply.content_type);

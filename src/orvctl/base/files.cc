@@ -35,7 +35,9 @@ int writeAll(int fd, std::string_view content) {
 
 }  // namespace
 
-std::string ErrnoText(int error) { return std::error_code(error, std::generic_category()).message(); }
+std::string ErrnoText(int error) {
+  return std::error_code(error, std::generic_category()).message();
+}
 
 Error SystemError(std::string_view operation, const fs::path& path, int error) {
   return Error(fmt::format("{} {}: {}", operation, path.string(), ErrnoText(error)));
@@ -134,8 +136,7 @@ Status WriteFileAtomically(const fs::path& path, std::string_view content) {
   if (::rename(pattern.c_str(), path.c_str()) != 0) {
     int error = errno;
     ::unlink(pattern.c_str());
-    return Fail(
-        Error(fmt::format("rename {} {}: {}", pattern, path.string(), ErrnoText(error))));
+    return Fail(Error(fmt::format("rename {} {}: {}", pattern, path.string(), ErrnoText(error))));
   }
   // Make the rename itself durable; a failure here loses nothing that is not already on disk.
   int dir_fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

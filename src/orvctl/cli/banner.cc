@@ -55,7 +55,8 @@ std::string PrintRepo(const base::Env& env) {
   auto urls = git::RemoteURLs(*repo, remotes->front());
   if (!urls || urls->empty()) return "";
   // A password or token written into the URL, or into its query, stays off the screen.
-  return fmt::format("in {}{}", base::Paint(env, base::Color::kBlue, base::RedactURL(urls->front())),
+  return fmt::format("in {}{}",
+                     base::Paint(env, base::Color::kBlue, base::RedactURL(urls->front())),
                      base::Paint(env, base::Color::kGreen, "@" + head->substr(0, 7)));
 }
 

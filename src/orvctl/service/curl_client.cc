@@ -129,7 +129,8 @@ Result<HeaderList> headerLines(const base::HttpRequest& request) {
   bool has_content_type = false, has_accept = false, has_expect = false;
   for (const auto& [name, value] : request.headers) {
     if (!validHeaderName(name)) {
-      return requestFailure(request, fmt::format("invalid header field name {}", base::Quote(name)));
+      return requestFailure(request,
+                            fmt::format("invalid header field name {}", base::Quote(name)));
     }
     if (!validHeaderValue(value)) {
       return requestFailure(request,
@@ -249,17 +250,15 @@ void setTimeout(CURL* h, const base::Deadline& deadline) {
 
 // The outcome of a finished transfer: the body stream's error first, then the deadline, then
 // libcurl's own error text.
-Result<base::HttpResponse> outcome(const base::HttpRequest& request,
-                                   const base::Deadline& deadline, CURLcode code,
-                                   Transfer& transfer, const char* error_text) {
+Result<base::HttpResponse> outcome(const base::HttpRequest& request, const base::Deadline& deadline,
+                                   CURLcode code, Transfer& transfer, const char* error_text) {
   if (transfer.stream_error) {
-    return FailWrap(fmt::format("{} {}", operation(request.method),
-                                base::Quote(base::RedactURL(request.url))),
-                    *transfer.stream_error);
+    return FailWrap(
+        fmt::format("{} {}", operation(request.method), base::Quote(base::RedactURL(request.url))),
+        *transfer.stream_error);
   }
   if (transfer.body_too_large || code == CURLE_FILESIZE_EXCEEDED) {
-    return requestFailure(request,
-                          fmt::format("response body exceeds {} bytes", kMaxResponseBody));
+    return requestFailure(request, fmt::format("response body exceeds {} bytes", kMaxResponseBody));
   }
   if (code == CURLE_OPERATION_TIMEDOUT && deadline.has_limit()) {
     return requestFailure(request, "context deadline exceeded");
@@ -321,8 +320,7 @@ class CurlClient : public base::HttpClient {
         return response;
       }
       if (redirects == kMaxRedirects) {
-        return requestFailure(request,
-                              fmt::format("stopped after {} redirects", kMaxRedirects));
+        return requestFailure(request, fmt::format("stopped after {} redirects", kMaxRedirects));
       }
       if (!sameOrigin(request.url, target)) {
         return requestFailure(

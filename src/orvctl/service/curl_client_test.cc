@@ -14,10 +14,10 @@
 namespace orvctl::service {
 namespace {
 
-using orvctl::testing::ScriptedEnv;
 using orvctl::testing::FakeService;
 using orvctl::testing::JsonReply;
 using orvctl::testing::Reply;
+using orvctl::testing::ScriptedEnv;
 
 base::Deadline soon() { return base::Deadline::In(std::chrono::seconds(10)); }
 
@@ -207,7 +207,8 @@ TEST(CurlClient, TransportFailures) {
        base::Deadline::In(std::chrono::seconds(0)),
        "Get \"" + fake.url() + "/cut\": context deadline exceeded"},
       {"header injection",
-       base::HttpRequest{.url = fake.url() + "/cut", .headers = {{"Authorization", "a\r\nX-Evil: 1"}}},
+       base::HttpRequest{.url = fake.url() + "/cut",
+                         .headers = {{"Authorization", "a\r\nX-Evil: 1"}}},
        soon(), "Get \"" + fake.url() + "/cut\": invalid header field value for \"Authorization\""},
       {"unsupported scheme", base::HttpRequest{.url = "ftp://127.0.0.1/x"}, soon(),
        "Get \"ftp://127.0.0.1/x\": "},
@@ -324,8 +325,7 @@ TEST(CurlClient, TransportErrorsHideCredentialsOfTheURL) {
   ScriptedEnv t;
   t.env.http = NewCurlClient();
   auto response = t.env.http->Do(
-      base::HttpRequest{.url = "http://user:s3cret@127.0.0.1:" + port + "/x?api_key=k3y"},
-      soon());
+      base::HttpRequest{.url = "http://user:s3cret@127.0.0.1:" + port + "/x?api_key=k3y"}, soon());
   ASSERT_FALSE(response.has_value());
   EXPECT_TRUE(response.error().message().starts_with("Get \"http://xxxxx@127.0.0.1:" + port +
                                                      "/x?api_key=xxxxx\": "))

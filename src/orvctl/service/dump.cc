@@ -94,7 +94,8 @@ std::string maskText(std::string_view body) {
     size_t end = valueEnd(body, value);
     out.append(body.substr(copied, value - copied));
     // A string stays a string, so the masked text keeps its shape.
-    if (end > value) out += body[value] == '"' ? "\"" + std::string(kMask) + "\"" : std::string(kMask);
+    if (end > value)
+      out += body[value] == '"' ? "\"" + std::string(kMask) + "\"" : std::string(kMask);
     copied = end;
     i = end - 1;
   }

@@ -42,8 +42,8 @@ TEST(Dump, BodiesThatAreNotJsonStillHideTheirSecrets) {
 TEST(Dump, DeeplyNestedBodiesAreShownWithoutRecursing) {
   // Deep enough to exhaust the stack of any recursive walk.
   const size_t depth = 200000;
-  std::string deep = "{\"token\":\"s1\",\"a\":" + std::string(depth, '[') +
-                     std::string(depth, ']') + "}";
+  std::string deep =
+      "{\"token\":\"s1\",\"a\":" + std::string(depth, '[') + std::string(depth, ']') + "}";
   std::string shown = renderBody(deep);
   EXPECT_EQ(shown.find("s1"), std::string::npos);
   EXPECT_EQ(shown.size(), deep.size() + 2);

@@ -58,8 +58,8 @@ Result<Json> readJson(std::string_view text, bool strict) {
   try {
     Json value;
     DepthLimitedReader reader(value);
-    bool done = Json::sax_parse(text.begin(), text.end(), &reader, nlohmann::json::input_format_t::json,
-                                strict);
+    bool done = Json::sax_parse(text.begin(), text.end(), &reader,
+                                nlohmann::json::input_format_t::json, strict);
     if (reader.too_deep()) {
       return Fail(fmt::format("JSON nesting exceeds {} levels", kMaxJsonDepth));
     }

@@ -9,8 +9,8 @@
 namespace orvctl::service {
 namespace {
 
-using orvctl::testing::ScriptedEnv;
 using orvctl::testing::ReadFile;
+using orvctl::testing::ScriptedEnv;
 using orvctl::testing::TempDir;
 
 namespace fs = std::filesystem;
@@ -160,8 +160,8 @@ TEST_F(TokenStoreTest, OnlyASmallRegularFileIsRead) {
   home_.Write(".config/orvctl/auth", std::string(kMaxAuthFileSize + 1, ' '));
   auto large = LoadTokens(t_.env);
   ASSERT_FALSE(large.has_value());
-  EXPECT_EQ(large.error().message(), "failed to read auth file: " + authFile().string() +
-                                         " is larger than 1048576 bytes");
+  EXPECT_EQ(large.error().message(),
+            "failed to read auth file: " + authFile().string() + " is larger than 1048576 bytes");
 
   // A link to a regular file is read like the file itself.
   ASSERT_TRUE(SaveTokens(t_.env, "", "", "tok", "o", "u"));

@@ -5,10 +5,10 @@
 
 #include <fmt/core.h>
 
+#include "orvctl/base/files.h"
 #include "orvctl/base/strings.h"
 #include "orvctl/base/utf8.h"
 #include "orvctl/git/repository.h"
-#include "orvctl/base/files.h"
 #include "orvctl/workspace/name_generator.h"
 #include "orvctl/workspace/templates.h"
 

@@ -71,8 +71,9 @@ TEST(InitRepository, CreatesTheLayoutAtTheRootFromASubdirectory) {
   EXPECT_FALSE(fs::exists(repo.root() / "src" / "board" / ".orvane"));
 
   std::string readme = ReadFile(workspace / "README.md");
-  EXPECT_TRUE(readme.starts_with("# Orvane\n\nFor detailed information on Orvane, please refer to "
-                               "the [official documentation](https://"))
+  EXPECT_TRUE(
+      readme.starts_with("# Orvane\n\nFor detailed information on Orvane, please refer to "
+                         "the [official documentation](https://"))
       << readme;
   EXPECT_TRUE(base::EndsWith(readme, ").")) << "no line end after the link: " << readme;
   EXPECT_EQ(std::count(readme.begin(), readme.end(), '\n'), 2);
@@ -242,16 +243,11 @@ TEST(InitRepository, NamesThatYamlReadsOtherwiseAreQuoted) {
     std::string name;
     std::string line;  // line 2 of workflow.yaml
   } cases[] = {
-      {"fw-1", "name: fw-1"},
-      {"a&b", "name: a&amp;b"},
-      {"123", "name: \"123\""},
-      {"true", "name: \"true\""},
-      {"null", "name: \"null\""},
-      {"~", "name: \"~\""},
-      {"[a]", "name: \"[a]\""},
-      {"a #b", "name: \"a #b\""},
-      {"x: y", "name: \"x: y\""},
-      {"back\\slash: \"q\"", "name: \"back\\\\slash: &#34;q&#34;\""},
+      {"fw-1", "name: fw-1"},     {"a&b", "name: a&amp;b"},
+      {"123", "name: \"123\""},   {"true", "name: \"true\""},
+      {"null", "name: \"null\""}, {"~", "name: \"~\""},
+      {"[a]", "name: \"[a]\""},   {"a #b", "name: \"a #b\""},
+      {"x: y", "name: \"x: y\""}, {"back\\slash: \"q\"", "name: \"back\\\\slash: &#34;q&#34;\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -118,7 +118,8 @@ Result<std::string> fillTemplate(const Template& tmpl, std::string_view name) {
     if (action == ".Name | yaml") return YAMLValue(EscapeHTML(name));
     return Fail(fmt::format("unknown action {}", base::Quote(action)));
   });
-  if (!filled) return FailWrap(fmt::format("failed to fill {} template", tmpl.name), filled.error());
+  if (!filled)
+    return FailWrap(fmt::format("failed to fill {} template", tmpl.name), filled.error());
   return filled;
 }
 

@@ -129,7 +129,8 @@ schema::Schema schemaFor(std::string_view name) {
     auto add = [&](std::string_view pattern, schema::Schema schema) {
       auto compiled = jsonschema::Regex::Compile(pattern);
       rules.push_back(
-          {compiled ? std::optional<jsonschema::Regex>(std::move(*compiled)) : std::nullopt, schema});
+          {compiled ? std::optional<jsonschema::Regex>(std::move(*compiled)) : std::nullopt,
+           schema});
     };
     add(R"(^workflow\.(yaml|yml)$)", schema::Schema::WorkflowSchema);
     add(R"(^pre\.(yaml|yml)$)", schema::Schema::DUTPrePostSchema);
