@@ -123,7 +123,7 @@ Status DecodeValue(const Json& j, R& out) {
   return std::apply(
       [&](const auto&... field) {
         Status status = Ok();
-        auto one = [&](const auto& f) {
+        [[maybe_unused]] auto one = [&](const auto& f) {
           if (!status) return;
           auto it = j.find(f.key);
           if (it != j.end()) status = DecodeValue(*it, out.*f.member);
@@ -181,7 +181,7 @@ Result<Json> EncodeValue(const R& value) {
       [&](const auto&... field) -> Result<Json> {
         Json j = Json::object();
         Status status = Ok();
-        auto one = [&](const auto& f) {
+        [[maybe_unused]] auto one = [&](const auto& f) {
           if (!status) return;
           const auto& member = value.*f.member;
           // A type without a notion of emptiness (a time, an id) is never left out.
