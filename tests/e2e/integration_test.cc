@@ -206,7 +206,9 @@ TEST_F(Integration, DeleteAsksFirst) {
     EXPECT_EQ(r.out, question + c.after);
     auto requests = serviceRequests();
     EXPECT_EQ(requests.size() - before, c.deleted ? 2u : 1u);
-    if (c.deleted) EXPECT_EQ(requests.back().method, "DELETE");
+    if (c.deleted) {
+      EXPECT_EQ(requests.back().method, "DELETE");
+    }
   }
 }
 

@@ -31,7 +31,9 @@ TEST(Run, ExitStatuses) {
     EXPECT_EQ(cli::Run(fake.env, c.args), c.status);
     EXPECT_TRUE(fake.out.str().starts_with("Not authorized \n\n")) << fake.out.str();
     EXPECT_TRUE(fake.err.str().starts_with(c.err_start)) << fake.err.str();
-    if (c.status == 0) EXPECT_EQ(fake.err.str(), "");
+    if (c.status == 0) {
+      EXPECT_EQ(fake.err.str(), "");
+    }
   }
 }
 
