@@ -32,7 +32,10 @@ function(orvctl_finish_tests)
     list(TRANSFORM sources PREPEND "${dir}/")
     add_executable(${name} ${sources})
     target_link_libraries(${name} PRIVATE ${deps} orvctl_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
-    add_dependencies(${name} orvctl)
+    # Only the end-to-end tests run build/orvctl; unit-test binaries need not wait for its link.
+    if(dir MATCHES "/tests/e2e$")
+      add_dependencies(${name} orvctl)
+    endif()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                          PROPERTIES TIMEOUT 300)
   endforeach()

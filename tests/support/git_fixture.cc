@@ -1,5 +1,7 @@
 #include "tests/support/git_fixture.h"
 
+#include <stdlib.h>
+
 #include <stdexcept>
 
 #include "tests/support/run_orvctl.h"
@@ -35,14 +37,68 @@ std::string RunGit(const fs::path& cwd, const std::vector<std::string>& args, co
   return result.out;
 }
 
-GitRepo::GitRepo(bool with_origin) : root_(tmp_.path() / "work") {
-  fs::create_directories(home());
-  RunGit(tmp_.path(), {"init", "-q", "-b", "main", "work"}, home());
-  Git({"config", "user.name", "Ada Tester"});
-  Git({"config", "user.email", "ada@example.com"});
+namespace {
+
+// Lays out what a fresh GitRepo holds below `dir`: home/, the working copy work/ and, when asked,
+// the bare origin.git/ as its remote "origin".
+void buildRepo(const fs::path& dir, bool with_origin) {
+  const fs::path home = dir / "home";
+  fs::create_directories(home);
+  RunGit(dir, {"init", "-q", "-b", "main", "work"}, home);
+  RunGit(dir / "work", {"config", "user.name", "Ada Tester"}, home);
+  RunGit(dir / "work", {"config", "user.email", "ada@example.com"}, home);
   if (with_origin) {
-    RunGit(tmp_.path(), {"init", "-q", "--bare", "-b", "main", "origin.git"}, home());
-    Git({"remote", "add", "origin", origin().string()});
+    RunGit(dir, {"init", "-q", "--bare", "-b", "main", "origin.git"}, home);
+    RunGit(dir / "work", {"remote", "add", "origin", (dir / "origin.git").string()}, home);
+  }
+}
+
+// The layout buildRepo makes, built once per test binary and copied by every GitRepo, which spares
+// each test five git processes. ctest runs every test in a process of its own, so the template
+// lives on disk beside the binary, under a name holding the binary's modification time: a rebuilt
+// binary (perhaps with a changed fixture) builds a fresh one. Concurrent tests of one binary each
+// build into a directory of their own and the first rename wins.
+fs::path templateRepo(bool with_origin) {
+  const fs::path binary = fs::read_symlink("/proc/self/exe");
+  const std::string stamp = std::to_string(
+      static_cast<std::uint64_t>(fs::last_write_time(binary).time_since_epoch().count()));
+  const fs::path cache = binary.parent_path() / (binary.filename().string() + ".git-templates");
+  const fs::path ready = cache / ((with_origin ? "origin-" : "plain-") + stamp);
+  if (fs::is_directory(ready)) return ready;
+
+  fs::create_directories(cache);
+  std::error_code ec;
+  // Templates of earlier builds of this binary.
+  for (const auto& entry : fs::directory_iterator(cache, ec)) {
+    if (entry.path().filename().string().find(stamp) == std::string::npos) {
+      fs::remove_all(entry.path(), ec);
+    }
+  }
+  std::string pattern = (cache / (ready.filename().string() + ".tmp-XXXXXX")).string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  const fs::path building = pattern;
+  buildRepo(building, with_origin);
+  fs::rename(building, ready, ec);
+  if (ec) fs::remove_all(building, ec);  // another test got there first
+  if (!fs::is_directory(ready)) throw std::runtime_error("cannot build " + ready.string());
+  return ready;
+}
+
+}  // namespace
+
+GitRepo::GitRepo(bool with_origin) : root_(tmp_.path() / "work") {
+  const fs::path source = templateRepo(with_origin);
+  fs::copy(source, tmp_.path(), fs::copy_options::recursive);
+  if (with_origin) {
+    // The remote's URL is the only absolute path in the copy: point it at this test's origin.
+    const fs::path config = root_ / ".git" / "config";
+    std::string text = ReadFile(config);
+    const std::string built_url = "\turl = ";
+    size_t at = text.find(built_url);
+    if (at == std::string::npos) throw std::runtime_error("no remote URL in " + config.string());
+    at += built_url.size();
+    text.replace(at, text.find('\n', at) - at, origin().string());
+    tmp_.Write("work/.git/config", text);
   }
 }
 

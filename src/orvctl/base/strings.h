@@ -10,7 +10,6 @@ namespace orvctl::base {
 std::string_view TrimSpace(std::string_view text);
 // ASCII lower case.
 std::string ToLower(std::string_view text);
-bool StartsWith(std::string_view text, std::string_view prefix);
 bool EndsWith(std::string_view text, std::string_view suffix);
 // Every occurrence of `from` replaced by `to`.
 std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to);

@@ -1,5 +1,7 @@
 #include "orvctl/jsonschema/uri.h"
 
+#include "orvctl/base/url.h"
+
 namespace orvctl::jsonschema {
 
 namespace {
@@ -26,16 +28,10 @@ UriParts Split(std::string_view uri) {
     parts.query = uri.substr(question + 1);
     uri = uri.substr(0, question);
   }
-  if (!uri.empty() && IsAlpha(uri[0])) {
-    std::size_t i = 1;
-    while (i < uri.size() && (IsAlpha(uri[i]) || (uri[i] >= '0' && uri[i] <= '9') ||
-                              uri[i] == '+' || uri[i] == '-' || uri[i] == '.')) {
-      ++i;
-    }
-    if (i < uri.size() && uri[i] == ':') {
-      parts.scheme = uri.substr(0, i);
-      uri = uri.substr(i + 1);
-    }
+  if (auto colon = uri.find(':'); colon != std::string_view::npos && IsAlpha(uri[0]) &&
+                                   base::ValidScheme(uri.substr(0, colon))) {
+    parts.scheme = uri.substr(0, colon);
+    uri = uri.substr(colon + 1);
   }
   if (uri.substr(0, 2) == "//") {
     uri = uri.substr(2);

@@ -80,7 +80,7 @@ TEST(ValidateSchema, ConversionFailuresKeepTheReadersMessage) {
     SCOPED_TRACE(yaml);
     std::string verdict = Verdict(yaml, Schema::TestSchema);
     EXPECT_TRUE(
-        base::StartsWith(verdict, "failed to parse YAML to JSON: failed to unmarshal yaml: "))
+        verdict.starts_with("failed to parse YAML to JSON: failed to unmarshal yaml: "))
         << verdict;
   }
 }
