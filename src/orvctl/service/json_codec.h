@@ -40,6 +40,9 @@ struct Field {
   M R::*member;
   Omit omit = Omit::kNever;
 };
+// Spelled out for compilers without deduction for aggregates (clang 16).
+template <class R, class M>
+Field(const char*, M R::*, Omit = Omit::kNever) -> Field<R, M>;
 
 template <class R>
 concept TableRecord = requires(const R* r) { recordFields(r); };

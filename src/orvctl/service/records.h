@@ -153,10 +153,11 @@ struct Job {
   Time end_time;
   std::string duration;
   bool rerun = false;
-  friend bool operator==(const Job&, const Job&) = default;
+  friend bool operator==(const Job&, const Job&);
 };
 
 inline bool operator==(const JobRequest&, const JobRequest&) = default;
+inline bool operator==(const Job&, const Job&) = default;
 
 struct Workflow {
   base::Ulid id;
