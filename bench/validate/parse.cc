@@ -2,13 +2,13 @@
 // parses it with libyaml, pulling the events of the whole stream and doing nothing with them.
 // Prints the number of files parsed.
 
+#include <yaml.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-
-#include <yaml.h>
 
 namespace {
 

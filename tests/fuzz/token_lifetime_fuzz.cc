@@ -11,7 +11,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const orvctl::base::Env env = [] {
     orvctl::base::Env e;
-    e.now = [] { return std::chrono::system_clock::time_point(std::chrono::seconds(1'700'000'000)); };
+    e.now = [] {
+      return std::chrono::system_clock::time_point(std::chrono::seconds(1'700'000'000));
+    };
     return e;
   }();
   std::string_view token(reinterpret_cast<const char*>(data), size);

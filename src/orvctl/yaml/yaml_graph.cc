@@ -1,11 +1,11 @@
 #include "orvctl/yaml/yaml_graph.h"
 
-#include <cstring>
+#include <yaml.h>
+
 #include <unordered_map>
 #include <utility>
 
 #include <fmt/core.h>
-#include <yaml.h>
 
 namespace orvctl::yaml {
 
