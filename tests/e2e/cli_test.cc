@@ -117,7 +117,8 @@ TEST_F(CliTest, IntegrationDefaultsToAdd) {
     SCOPED_TRACE(::testing::PrintToString(args));
     auto r = Run(args);
     EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.out, std::string(kBanner) + "the integration add command is not available yet\n");
+    // add runs, and needs a login first.
+    EXPECT_EQ(r.out, std::string(kBanner) + "failed to load tokens: not logged in\n");
   }
 }
 
@@ -125,7 +126,7 @@ TEST_F(CliTest, ColourOnlyOnATerminal) {
   auto tty = Run({"version"}, {}, /*tty=*/true);
   EXPECT_EQ(tty.out, std::string(kBanner) + "Orvane CLI \x1b[35munstable\x1b[0m\n");
   auto failed = Run({"int"}, {}, /*tty=*/true);
-  EXPECT_NE(failed.out.find("\x1b[31mthe integration add command is not available yet\x1b[0m\n"),
+  EXPECT_NE(failed.out.find("\x1b[31mfailed to load tokens: not logged in\x1b[0m\n"),
             std::string::npos)
       << failed.out;
 

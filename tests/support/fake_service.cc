@@ -83,7 +83,7 @@ FakeService::FakeService() : server_(std::make_unique<httplib::Server>()) {
                              const httplib::ContentReader& reader) {
     RecordedRequest rec = record(req);
     if (req.is_multipart_form_data()) {
-      reader(
+      rec.body_complete = reader(
           [&rec](const httplib::MultipartFormData& part) {
             rec.parts.push_back({part.name, part.filename, part.content_type, ""});
             return true;
@@ -93,7 +93,7 @@ FakeService::FakeService() : server_(std::make_unique<httplib::Server>()) {
             return true;
           });
     } else {
-      reader([&rec](const char* data, size_t size) {
+      rec.body_complete = reader([&rec](const char* data, size_t size) {
         rec.body.append(data, size);
         return true;
       });

@@ -36,6 +36,7 @@ struct RecordedRequest {
   std::vector<std::pair<std::string, std::string>> headers;  // sorted by name
   std::string body;                                          // chunked bodies arrive decoded
   std::vector<RecordedPart> parts;  // multipart/form-data bodies, in order (body stays empty)
+  bool body_complete = true;        // false when the body ended early or was malformed
 
   // First value of header `name` (any letter case), or nullopt.
   std::optional<std::string> Header(std::string_view name) const;

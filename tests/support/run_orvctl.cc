@@ -32,7 +32,7 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   }
 
   std::vector<std::string> env_strings;
-  env_strings.push_back("PATH=/usr/local/bin:/usr/bin:/bin");
+  if (!options.env.contains("PATH")) env_strings.push_back("PATH=/usr/local/bin:/usr/bin:/bin");
   for (const auto& [key, value] : options.env) env_strings.push_back(key + "=" + value);
   std::vector<char*> envp;
   for (auto& s : env_strings) envp.push_back(s.data());

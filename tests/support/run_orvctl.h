@@ -17,8 +17,9 @@ struct RunResult {
 
 struct RunOptions {
   std::filesystem::path cwd;
-  // The whole environment of the child besides PATH: nothing of the test's own environment
-  // leaks in (no proxies, no GIT_TOKEN, no NO_COLOR unless given).
+  // The whole environment of the child besides PATH (a fixed system PATH unless given here):
+  // nothing of the test's own environment leaks in (no proxies, no GIT_TOKEN, no NO_COLOR unless
+  // given).
   std::map<std::string, std::string> env;
   std::string stdin_data;
   std::chrono::seconds timeout{60};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -37,8 +38,11 @@ struct HttpRequest {
   Headers headers;
   // The body, unless `stream` is set.
   std::string body;
-  // A streamed body: sent with chunked transfer encoding and no length.
+  // A streamed body: sent with chunked transfer encoding and no length, unless
+  // `stream_length` announces its length; a stream that ends before or runs past the announced
+  // length must fail instead.
   std::shared_ptr<BodyReader> stream;
+  std::optional<std::uint64_t> stream_length;
   // Speak HTTP/1.1 only, never HTTP/2.
   bool force_http1 = false;
   // Ignore the proxy variables of the environment.

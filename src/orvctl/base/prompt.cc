@@ -19,6 +19,16 @@ std::string ReadLine(const Env& env) {
   return line;
 }
 
+Result<std::string> ReadWholeLine(const Env& env) {
+  std::string line;
+  if (env.in == nullptr) return Fail("EOF");
+  std::getline(*env.in, line);
+  // getline stops at end of input too; only a line end it consumed makes the line whole.
+  if (env.in->fail() || env.in->eof()) return Fail("EOF");
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
 std::string ReadSecret(const Env& env) {
   if (!env.stdin_is_terminal || env.in_fd < 0) return ReadLine(env);
   termios saved{};

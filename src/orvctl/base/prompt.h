@@ -13,6 +13,10 @@ namespace orvctl::base {
 // error (often nothing) is the answer.
 std::string ReadLine(const Env& env);
 
+// Reads one whole line from env.in without its line end ("\r\n" or "\n"). Fails with "EOF"
+// when input ends before a line end, even after some text.
+Result<std::string> ReadWholeLine(const Env& env);
+
 // As ReadLine, with echo turned off while reading when env.in is a terminal.
 std::string ReadSecret(const Env& env);
 

@@ -49,3 +49,24 @@ TEST(ReadNumber, ReadsOneLineAtATime) {
 
 }  // namespace
 }  // namespace orvctl::base
+
+namespace orvctl::base {
+namespace {
+
+TEST(ReadWholeLine, OnlyALineEndMakesALine) {
+  struct Case {
+    std::string input;
+    std::string want;  // the line, or the error
+  } cases[] = {
+      {" YES \n", " YES "}, {"y\r\n", "y"}, {"\n", ""}, {"", "EOF"}, {"yes", "EOF"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    testing::ScriptedEnv fake("/", {}, c.input);
+    auto line = ReadWholeLine(fake.env);
+    EXPECT_EQ(line ? *line : line.error().message(), c.want);
+  }
+}
+
+}  // namespace
+}  // namespace orvctl::base

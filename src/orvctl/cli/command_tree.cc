@@ -133,6 +133,7 @@ Program BuildProgram(const base::Env& env, CLI& cli) {
                          &cli.synchronization.remote, "origin"),
                 BoolFlag(DeriveName("Force"), 'f', "Force synchronization.",
                          &cli.synchronization.force)},
+      .before_resolve = [e, &cli] { return cli.synchronization.BeforeResolve(*e); },
       .run = [e, verbose, &cli] { return cli.synchronization.Run(*e, *verbose); },
   };
 

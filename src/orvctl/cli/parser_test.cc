@@ -93,7 +93,8 @@ TEST_F(ParseTest, AppliesValuesAndDefaults) {
   ASSERT_EQ(Run({"int", "-p"}).status, ParseStatus::kRun);
   EXPECT_TRUE(cli_.integration.add.public_);
 
-  ASSERT_EQ(Run({"sync"}).status, ParseStatus::kRun);
+  // sync's pre-check needs a working copy; without one it fails after the defaults are set.
+  ASSERT_EQ(Run({"sync"}).status, ParseStatus::kPrecheckError);
   EXPECT_EQ(cli_.synchronization.path, ".orvane");
   EXPECT_EQ(cli_.synchronization.remote, "origin");
 

@@ -1,8 +1,60 @@
 #include "orvctl/files/files_cmd.h"
 
+#include <ostream>
+
+#include <fmt/core.h>
+
+#include "orvctl/base/color.h"
+#include "orvctl/base/deadline.h"
+#include "orvctl/base/prompt.h"
+#include "orvctl/files/files_api.h"
+#include "orvctl/service/authorization.h"
 #include "orvctl/workspace/initialized.h"
+#include "orvctl/workspace/storage_config.h"
 
 namespace orvctl::files {
+
+namespace {
+
+std::string noFilesWithName(std::string_view name) {
+  return fmt::format("no files with name {}", name);
+}
+
+// The identifier of the last set named `name` exactly.
+Result<std::string> findFilesByName(const base::Env& env, bool verbose,
+                                    const service::AuthToken& token, std::string_view name) {
+  auto list = GetFilesList(env, base::Deadline::None(), verbose, token);
+  if (!list) return FailWrap("failed to fetch files list", list.error());
+  if (list->code != 200) return Fail(fmt::format("failed to fetch files list: {}", list->error));
+  std::optional<std::string> id;
+  for (const auto& files : list->files) {
+    if (files.name == name) id = files.id.String();
+  }
+  if (!id) return Fail(noFilesWithName(name));
+  return *id;
+}
+
+Result<service::AuthToken> authorize(const base::Env& env) {
+  return service::GetAuthorizationToken(env, base::Deadline::In(base::kRequestTimeout));
+}
+
+void printFileByName(const base::Env& env, const std::vector<service::Files>& list,
+                     std::string_view name) {
+  for (const auto& files : list) {
+    if (files.name == name) {
+      *env.out << fmt::format("files:\n{}", files.String());
+      return;
+    }
+  }
+  base::PrintColored(env, base::Color::kRed, noFilesWithName(name));
+}
+
+void printFilesList(const base::Env& env, const std::vector<service::Files>& list) {
+  *env.out << "List of Files:\n";
+  for (size_t i = 0; i < list.size(); ++i) *env.out << fmt::format("{}.{}", i, list[i].String());
+}
+
+}  // namespace
 
 Status FilesCmd::BeforeResolve(const base::Env& env) {
   auto cwd = env.working_dir();
@@ -10,20 +62,85 @@ Status FilesCmd::BeforeResolve(const base::Env& env) {
   return workspace::checkIfDirectoryIsInitialized(env, *cwd);
 }
 
-Status addFilesCmd::Run(const base::Env&, bool) const {
-  return Fail("the files add command is not available yet");
+Status addFilesCmd::Run(const base::Env& env, bool verbose) const {
+  auto token = authorize(env);
+  if (!token) return Fail(token.error());
+  auto added = AddFiles(env, base::Deadline::None(), verbose, name, path, *token);
+  if (!added) return FailWrap("failed to add files", added.error());
+  if (added->code != 201) {
+    return Fail(fmt::format("failed to move files to server: {}", added->error));
+  }
+  base::PrintColored(
+      env, base::Color::kGreen,
+      fmt::format("Successfully moved files to server\nFiles:\n{}", added->data.String()));
+  *env.out << "\nDo you want to create the configuration for this file? (y/N): ";
+  env.out->flush();
+  auto answer = base::ReadWholeLine(env);
+  if (!answer) return FailWrap("failed to read input", answer.error());
+  if (!base::IsYes(*answer)) return Ok();
+  auto created = workspace::CreateStorageConfiguration(env, name);
+  if (!created) return FailWrap("failed to create configuration", created.error());
+  base::PrintColored(env, base::Color::kGreen,
+                     fmt::format("Configuration created in: {}\n", created->string()));
+  return Ok();
 }
 
-Status getFilesCmd::Run(const base::Env&, bool) const {
-  return Fail("the files get command is not available yet");
+Status getFilesCmd::Run(const base::Env& env, bool verbose) const {
+  auto token = authorize(env);
+  if (!token) return Fail(token.error());
+  auto list = GetFilesList(env, base::Deadline::None(), verbose, *token);
+  if (!list) return FailWrap("failed to fetch files list", list.error());
+  if (list->code != 200) {
+    base::PrintColored(env, base::Color::kRed,
+                       fmt::format("failed to get files list: {}", list->error));
+    return Ok();
+  }
+  if (list->files.empty()) {
+    *env.out << "no files";
+  } else if (!name.empty()) {
+    printFileByName(env, list->files, name);
+  } else {
+    printFilesList(env, list->files);
+  }
+  env.out->flush();
+  return Ok();
 }
 
-Status updateFilesCmd::Run(const base::Env&, bool) const {
-  return Fail("the files update command is not available yet");
+Status updateFilesCmd::Run(const base::Env& env, bool verbose) const {
+  auto token = authorize(env);
+  if (!token) return Fail(token.error());
+  auto id = findFilesByName(env, verbose, *token, files_name);
+  if (!id) return Fail(id.error());
+  auto updated = UpdateFiles(env, base::Deadline::None(), verbose, *id, name, path, *token);
+  if (!updated) {
+    return Fail(Error(fmt::format("failed to update files:{}", updated.error().message()),
+                      updated.error()));
+  }
+  if (updated->code == 200) {
+    base::PrintColored(
+        env, base::Color::kGreen,
+        fmt::format("successfully updated files\nFiles:\n{}", updated->data.String()));
+  } else {
+    base::PrintColored(env, base::Color::kRed,
+                       fmt::format("failed to update files\nerror: {}", updated->error));
+  }
+  return Ok();
 }
 
-Status deleteFilesCmd::Run(const base::Env&, bool) const {
-  return Fail("the files delete command is not available yet");
+Status deleteFilesCmd::Run(const base::Env& env, bool verbose) const {
+  auto token = authorize(env);
+  if (!token) return Fail(token.error());
+  auto id = findFilesByName(env, verbose, *token, files_name);
+  if (!id) return Fail(id.error());
+  auto deleted = DeleteFiles(env, base::Deadline::None(), verbose, *id, *token);
+  if (!deleted) return FailWrap("delete files", deleted.error());
+  if (deleted->code == 200) {
+    base::PrintColored(env, base::Color::kGreen, "deleted files");
+  } else {
+    base::PrintColored(env, base::Color::kRed,
+                       fmt::format("failed to delete files\nerror:{}", deleted->error));
+  }
+  return Ok();
 }
 
 }  // namespace orvctl::files

@@ -29,7 +29,9 @@ FileReader::~FileReader() {
 
 Status FileReader::Open() {
   if (fd_ >= 0) return Ok();
-  int fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  // O_NONBLOCK keeps the open of a FIFO without a writer from waiting forever; such files are
+  // refused below, and regular files read the same either way.
+  int fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return Fail(base::SystemError("open", path_, errno));
   struct stat info {};
   if (fstat(fd, &info) != 0) {
@@ -37,6 +39,12 @@ Status FileReader::Open() {
     close(fd);
     return Fail(base::SystemError("stat", path_, error));
   }
+  // A directory fails at its first read; FIFOs, sockets and devices have no size to send.
+  if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+    close(fd);
+    return Fail(fmt::format("open {}: not a regular file", path_.string()));
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   fd_ = fd;
   size_ = static_cast<std::int64_t>(info.st_size);
   return Ok();

@@ -29,7 +29,8 @@ class FileReader : public base::BodyReader {
   FileReader(const FileReader&) = delete;
   FileReader& operator=(const FileReader&) = delete;
 
-  // Opens the file unless it is open; fails with "open <path>: <reason>".
+  // Opens the file unless it is open; fails with "open <path>: <reason>", also for anything
+  // that is neither a regular file nor a directory (a FIFO, a socket, a device).
   Status Open();
   // Size of the open file in bytes (0 before Open).
   std::int64_t size() const { return size_; }

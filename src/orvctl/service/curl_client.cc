@@ -173,12 +173,14 @@ void setCommonOptions(CURL* h, const base::HttpRequest& request, curl_slist* hea
 void setMethodAndBody(CURL* h, const base::HttpRequest& request, Transfer& transfer) {
   const std::string& method = request.method;
   if (request.stream) {
-    // A POST of unknown size goes out chunked over HTTP/1.1.
+    // A POST of unknown size goes out chunked over HTTP/1.1; a known one with Content-Length.
     transfer.stream = request.stream.get();
     curl_easy_setopt(h, CURLOPT_POST, 1L);
     curl_easy_setopt(h, CURLOPT_READFUNCTION, onRead);
     curl_easy_setopt(h, CURLOPT_READDATA, &transfer);
-    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(-1));
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE,
+                     request.stream_length ? static_cast<curl_off_t>(*request.stream_length)
+                                           : static_cast<curl_off_t>(-1));
     if (method != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
   } else if (method == "GET" && request.body.empty()) {
     curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);

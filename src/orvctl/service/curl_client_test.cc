@@ -171,6 +171,24 @@ TEST(CurlClient, MultipartPartsStreamFromTheirReaders) {
   EXPECT_TRUE(received.parts[1].content == content);
 }
 
+TEST(CurlClient, StreamWithKnownLengthIsNotChunked) {
+  FakeService fake;
+  fake.On("PUT", "/upload", JsonReply(200, "{}"));
+  ScriptedEnv t;
+  t.env.http = NewCurlClient();
+  base::HttpRequest request;
+  request.method = "PUT";
+  request.url = fake.url() + "/upload";
+  request.stream = std::make_shared<StringReader>("twelve bytes");
+  request.stream_length = 12;
+  auto response = t.env.http->Do(request, soon());
+  ASSERT_TRUE(response.has_value()) << response.error().message();
+  auto received = fake.requests().at(0);
+  EXPECT_EQ(received.Header("Content-Length"), "12");
+  EXPECT_EQ(received.Header("Transfer-Encoding"), std::nullopt);
+  EXPECT_EQ(received.body, "twelve bytes");
+}
+
 TEST(CurlClient, ResponseKeepsRepeatedHeadersInOrder) {
   FakeService fake;
   Reply reply = JsonReply(200, "{}");

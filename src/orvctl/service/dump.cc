@@ -101,6 +101,10 @@ std::string RenderRequest(const base::HttpRequest& request, bool with_body) {
   return text;
 }
 
+std::string RenderMultipartRequest(const base::HttpRequest& request, const MultipartWriter& body) {
+  return RenderRequest(request, false) + body.Outline(maskBody);
+}
+
 std::string RenderResponse(const base::HttpResponse& response, bool with_body) {
   std::string text = response.reason.empty()
                          ? fmt::format("HTTP/1.1 {}\r\n", response.status)
@@ -117,6 +121,13 @@ std::string RenderResponse(const base::HttpResponse& response, bool with_body) {
 Status DumpRequest(const base::Env& env, const base::HttpRequest& request, bool with_body) {
   base::PrintColored(env, base::Color::kBlue,
                      fmt::format("Request:\n{}", RenderRequest(request, with_body)));
+  return Ok();
+}
+
+Status DumpMultipartRequest(const base::Env& env, const base::HttpRequest& request,
+                            const MultipartWriter& body) {
+  base::PrintColored(env, base::Color::kBlue,
+                     fmt::format("Request:\n{}", RenderMultipartRequest(request, body)));
   return Ok();
 }
 

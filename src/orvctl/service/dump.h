@@ -6,6 +6,7 @@
 #include "orvctl/base/env.h"
 #include "orvctl/base/error.h"
 #include "orvctl/base/http_client.h"
+#include "orvctl/service/multipart.h"
 
 namespace orvctl::service {
 
@@ -24,6 +25,14 @@ std::string RenderResponse(const base::HttpResponse& response, bool with_body);
 // Prints "Request:\n<text>" in blue to env.out. Rendering works on copies and cannot fail, so
 // this always succeeds; the Status keeps call sites uniform.
 Status DumpRequest(const base::Env& env, const base::HttpRequest& request, bool with_body);
+// `request`, whose streamed body is `body`, as RenderRequest shows it with the body's outline
+// (MultipartWriter::Outline) in place of the body: field values masked like a JSON body, each
+// file's content replaced by one line naming the file and its size. Nothing of the body is read,
+// so the request still streams when it is sent.
+std::string RenderMultipartRequest(const base::HttpRequest& request, const MultipartWriter& body);
+// Prints "Request:\n<text>" of RenderMultipartRequest in blue to env.out. Always succeeds.
+Status DumpMultipartRequest(const base::Env& env, const base::HttpRequest& request,
+                            const MultipartWriter& body);
 // Prints "Response:\n<text>" in blue to env.out. Always succeeds, like DumpRequest.
 Status DumpResponse(const base::Env& env, const base::HttpResponse& response, bool with_body);
 

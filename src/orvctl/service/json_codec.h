@@ -40,7 +40,8 @@ struct Field {
   M R::*member;
   Omit omit = Omit::kNever;
 };
-// Spelled out for compilers without deduction for aggregates (clang 16).
+// Spelled out for compilers without deduction for aggregates (clang before 17, which clang-tidy
+// uses).
 template <class R, class M>
 Field(const char*, M R::*, Omit = Omit::kNever) -> Field<R, M>;
 
@@ -122,7 +123,7 @@ Status DecodeValue(const Json& j, R& out) {
   return std::apply(
       [&](const auto&... field) {
         Status status = Ok();
-        auto one = [&](const auto& f) {
+        [[maybe_unused]] auto one = [&](const auto& f) {
           if (!status) return;
           auto it = j.find(f.key);
           if (it != j.end()) status = DecodeValue(*it, out.*f.member);
@@ -180,7 +181,7 @@ Result<Json> EncodeValue(const R& value) {
       [&](const auto&... field) -> Result<Json> {
         Json j = Json::object();
         Status status = Ok();
-        auto one = [&](const auto& f) {
+        [[maybe_unused]] auto one = [&](const auto& f) {
           if (!status) return;
           const auto& member = value.*f.member;
           // A type without a notion of emptiness (a time, an id) is never left out.

@@ -1,6 +1,9 @@
 #include "orvctl/service/records.h"
 
+#include <algorithm>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include <fmt/core.h>
 
@@ -220,22 +223,33 @@ constexpr auto recordFields(const Response<T>*) {
 // Answers that carry no data: any object (or null) decodes, and the data is written as {}.
 constexpr auto recordFields(const EmptyResponse*) { return std::tuple{}; }
 
+namespace {
+
+// A file entry's value as the tree shows it: text bare, numbers in their shortest form ("12" for
+// 12.0), true/false, "null", arrays compact.
+std::string treeValueText(const Json& value) {
+  if (value.is_object()) return "...";
+  if (value.is_string()) return value.get<std::string>();
+  std::string text = DumpJson(value);
+  if (value.is_number_float() && text.ends_with(".0")) text.resize(text.size() - 2);
+  return text;
+}
+
+}  // namespace
+
 std::string FileNode::String() const {
   if (!entries.is_object()) return "";
+  // Entries in name order, so that the same tree always prints the same.
+  std::vector<std::pair<std::string, const Json*>> sorted;
+  for (const auto& [name, value] : entries.items()) sorted.emplace_back(name, &value);
+  std::sort(sorted.begin(), sorted.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
   std::string text;
-  size_t index = 0;
-  for (const auto& [name, value] : entries.items()) {
-    std::string shown;
-    if (value.is_object()) {
-      shown = "...";
-    } else if (value.is_string()) {
-      shown = value.get<std::string>();
-    } else {
-      shown = DumpJson(value);
-    }
-    bool last = ++index == entries.size();
-    text +=
-        last ? fmt::format("└── {}: {}\n", name, shown) : fmt::format("├── {}: {}\n", name, shown);
+  for (size_t i = 0; i < sorted.size(); ++i) {
+    const auto& [name, value] = sorted[i];
+    std::string shown = treeValueText(*value);
+    text += i + 1 == sorted.size() ? fmt::format("└── {}: {}\n", name, shown)
+                                   : fmt::format("├── {}: {}\n", name, shown);
   }
   return text;
 }
@@ -293,5 +307,10 @@ ORVCTL_JSON_SHAPE(Response<std::vector<Test>>)
 
 #undef ORVCTL_RECORD_JSON
 #undef ORVCTL_JSON_SHAPE
+
+// Defaulted here, where Job is complete: JobRequest holds Jobs and a Job holds its JobRequest. Job's
+// is defaulted here as well: clang 16 crashes on it defaulted inside Job.
+bool operator==(const JobRequest&, const JobRequest&) = default;
+bool operator==(const Job&, const Job&) = default;
 
 }  // namespace orvctl::service

@@ -156,9 +156,6 @@ struct Job {
   friend bool operator==(const Job&, const Job&);
 };
 
-inline bool operator==(const JobRequest&, const JobRequest&) = default;
-inline bool operator==(const Job&, const Job&) = default;
-
 struct Workflow {
   base::Ulid id;
   User user;

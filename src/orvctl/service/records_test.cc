@@ -171,8 +171,10 @@ TEST(Records, FileTreeText) {
   } cases[] = {
       {R"({"a":12,"lib":{"x":1}})", "├── a: 12\n└── lib: ...\n"},
       {R"({"only":"text value"})", "└── only: text value\n"},
-      {R"({"t":true,"n":null,"l":[1,"x"],"f":1.5})",
-       "├── t: true\n├── n: null\n├── l: [1,\"x\"]\n└── f: 1.5\n"},
+      // Name order, whatever order the service sent.
+      {R"({"lib":{},"a":12})", "├── a: 12\n└── lib: ...\n"},
+      {R"({"t":true,"n":null,"l":[1,"x"],"f":1.5,"g":12.0,"h":-0.25})",
+       "├── f: 1.5\n├── g: 12\n├── h: -0.25\n├── l: [1,\"x\"]\n├── n: null\n└── t: true\n"},
       {R"({})", ""},
       {R"(null)", ""},
   };

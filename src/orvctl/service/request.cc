@@ -46,6 +46,13 @@ std::string AccessTokenCookie(std::string_view token) {
   return "access_token=" + value;
 }
 
+Status checkNotFound(const base::HttpResponse& response) {
+  if (response.status == 404) {
+    return Fail(fmt::format("failed to do request: target not found {}", response.status));
+  }
+  return Ok();
+}
+
 Result<base::HttpResponse> SendWithToken(const base::Env& env, const base::Deadline& deadline,
                                    bool verbose, std::string_view method, std::string_view url,
                                    const AuthToken& token, std::string body, DumpBody dump_body,
@@ -69,9 +76,7 @@ Result<base::HttpResponse> SendWithToken(const base::Env& env, const base::Deadl
   if (verbose) {
     if (auto dumped = DumpResponse(env, *response, true); !dumped) return Fail(dumped.error());
   }
-  if (response->status == 404) {
-    return Fail(fmt::format("failed to do request: target not found {}", response->status));
-  }
+  if (auto found = checkNotFound(*response); !found) return Fail(found.error());
   if (response->status == 403 && rules == StatusRules::kNotFoundAndMaintenance) {
     return Fail(
         "failed to do request: orvane is in maintenance mode, you can only do read only requests");

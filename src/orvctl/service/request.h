@@ -82,6 +82,9 @@ enum class StatusRules {
   kNotFoundOnly,            // 404 only, the rule of the session check
 };
 
+// Fails with "failed to do request: target not found 404" when `response` has HTTP status 404.
+Status checkNotFound(const base::HttpResponse& response);
+
 // Sends `body` with `method` to `url` carrying `token` as the whole Authorization value and as
 // the cookie "access_token", and no other header. With `verbose` the request and the answer are
 // dumped. Returns the answer; fails with the transport's error, "failed to do request: target

@@ -2,9 +2,13 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
+#include "orvctl/base/deadline.h"
 #include "orvctl/base/env.h"
 #include "orvctl/base/error.h"
+#include "orvctl/service/records.h"
+#include "orvctl/service/request.h"
 
 namespace orvctl::source {
 
@@ -34,5 +38,13 @@ struct IntegrationUpdateCmd : IntegrationFlags {
 struct IntegrationDeleteCmd {
   Status Run(const base::Env& env, bool verbose) const;
 };
+
+// Lists the non-preset projects under "Select the project to <verb>:" and returns the one whose
+// number (from 1) the user answers. Fails with "failed to get existing projects: ...", "no
+// projects found" (an empty list, before any output), "failed to read input" or "invalid index,
+// must be between 1 and <count>".
+Result<service::Project> getProject(const base::Env& env, const base::Deadline& deadline,
+                                    bool verbose, const service::AuthToken& token,
+                                    std::string_view verb);
 
 }  // namespace orvctl::source

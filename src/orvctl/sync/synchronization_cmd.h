@@ -13,6 +13,9 @@ struct SynchronizationCmd {
   std::string remote = "origin";
   bool force = false;
 
+  // The pre-check: a working copy around the current directory with `.orvane` at its root and a
+  // remote "origin". Fails with "failed to get current directory: ..." or the check's error.
+  Status BeforeResolve(const base::Env& env) const;
   Status Run(const base::Env& env, bool verbose) const;
 };
 

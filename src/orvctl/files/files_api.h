@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "orvctl/base/deadline.h"
+#include "orvctl/base/env.h"
+#include "orvctl/base/error.h"
+#include "orvctl/service/records.h"
+#include "orvctl/service/request.h"
+
+namespace orvctl::files {
+
+// The service's answer to the listing: the envelope's code and error text, and the sets.
+struct FilesList {
+  std::int64_t code = 0;
+  std::string error;
+  std::vector<service::Files> files;
+};
+
+// Every file set: GET "files" in the organisation, 15 s. Fails with the common request's errors.
+Result<FilesList> GetFilesList(const base::Env& env, const base::Deadline& deadline, bool verbose,
+                               const service::AuthToken& token);
+
+// One file set: GET "files/<id>" in the organisation, 15 s. Fails with "get files: ID is
+// malformed: must be an ULID: <cause>" or the common request's errors.
+Result<service::Response<service::Files>> GetFiles(const base::Env& env,
+                                                   const base::Deadline& deadline, bool verbose,
+                                                   std::string_view id,
+                                                   const service::AuthToken& token);
+
+// Uploads a new set `name` from the file at `path`: prints "Uploading file <name> from <file>",
+// then POST "v0/files" streamed, 30 minutes. Fails like streamUpload (upload.h).
+Result<service::Response<service::Files>> AddFiles(const base::Env& env,
+                                                   const base::Deadline& deadline, bool verbose,
+                                                   std::string_view name, const std::string& path,
+                                                   const service::AuthToken& token);
+
+// Replaces the file of set `id` with the one at `path` and renames it to `new_name` (none when
+// empty): fetches the set, prints "Uploading file <name> from <file>" naming `new_name` or, without
+// one, the set's current name, then PUT "v0/files/<id>" streamed; 30 minutes for the whole. Fails
+// with "update files: failed to find Files withfilesID <id>: <cause>" or like streamUpload.
+Result<service::Response<service::Files>> UpdateFiles(
+    const base::Env& env, const base::Deadline& deadline, bool verbose, std::string_view id,
+    std::string_view new_name, const std::string& path, const service::AuthToken& token);
+
+// Deletes set `id`: DELETE "v0/files/<id>", 15 s; returns the envelope's code and error text.
+// Fails with "delete files: ID is malformed: must be an ULID: <cause>" or "delete files: <the
+// common request's error>".
+Result<service::Response<service::EmptyResponse>> DeleteFiles(const base::Env& env,
+                                                              const base::Deadline& deadline,
+                                                              bool verbose, std::string_view id,
+                                                              const service::AuthToken& token);
+
+}  // namespace orvctl::files

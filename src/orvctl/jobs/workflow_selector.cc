@@ -1,0 +1,257 @@
+#include "orvctl/jobs/workflow_selector.h"
+
+#include <charconv>
+#include <ostream>
+#include <utility>
+
+#include <fmt/core.h>
+
+#include "orvctl/base/prompt.h"
+#include "orvctl/base/strings.h"
+#include "orvctl/source/git_config.h"
+
+namespace orvctl::jobs {
+
+namespace {
+
+using service::ProjectWorkflows;
+using service::Workflow;
+
+// A project is named, matched and shown by the URL of its source reference.
+const std::string& projectName(const ProjectWorkflows& project) {
+  return project.project.vcs_reference.url;
+}
+
+std::size_t workflowCount(const ProjectWorkflows& project) {
+  return project.workflows ? project.workflows->size() : 0;
+}
+
+// The decimal integer (with an optional sign) at the front of `text`; nullopt when there is
+// none or it does not fit. `text` is advanced past it.
+std::optional<std::int64_t> leadingInteger(std::string_view& text) {
+  std::string_view digits = text;
+  bool plus = digits.starts_with('+');
+  if (plus) digits.remove_prefix(1);
+  if (plus && digits.starts_with('-')) return std::nullopt;
+  std::int64_t value = 0;
+  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (ec != std::errc()) return std::nullopt;
+  text.remove_prefix(static_cast<std::size_t>(end - text.data()));
+  return value;
+}
+
+}  // namespace
+
+Result<std::vector<ProjectWorkflows>> GetWorkflows(const base::Env& env,
+                                                   const base::Deadline& deadline, bool verbose,
+                                                   const service::AuthToken& token) {
+  service::Response<std::vector<ProjectWorkflows>> envelope;
+  auto status = service::HTTPRequest(env, deadline.Narrow(base::kRequestTimeout), verbose, "GET",
+                                     token.PublicURL("workflows"), envelope, token);
+  if (!status) return FailWrap("get workflows", status.error());
+  return std::move(envelope.data);
+}
+
+Selector::Selector(const base::Env& env, const base::Deadline& deadline, bool verbose,
+                   service::AuthToken token, std::string project_name, std::string workflow_name)
+    : env_(env),
+      deadline_(deadline),
+      verbose_(verbose),
+      token_(std::move(token)),
+      project_name_(std::move(project_name)),
+      workflow_name_(std::move(workflow_name)) {}
+
+Result<Workflow> Selector::Select() {
+  if (auto fetched = fetchProjects(); !fetched) return Fail(fetched.error());
+  // One project with one workflow: nothing to choose, whatever -w and -p say.
+  if (projects_.size() == 1 && workflowCount(projects_[0]) == 1) {
+    return (*projects_[0].workflows)[0];
+  }
+  if (project_name_.empty()) detectProject();
+  if (!workflow_name_.empty()) return findWorkflowByName();
+  return selectInteractively();
+}
+
+Status Selector::fetchProjects() {
+  auto listed = GetWorkflows(env_, deadline_, verbose_, token_);
+  if (!listed) return FailWrap("failed to list workflows", listed.error());
+  for (auto& project : *listed) {
+    if (!project.project.is_preset) projects_.push_back(std::move(project));
+  }
+  if (projects_.empty()) return Fail("no projects found, please integrate a repository first");
+  return Ok();
+}
+
+void Selector::detectProject() {
+  if (!workflow_name_.empty() && findProjectByWorkflowName()) return;
+  detectProjectFromGit();
+}
+
+bool Selector::findProjectByWorkflowName() {
+  std::vector<std::string> candidates;
+  for (const auto& project : projects_) {
+    if (!project.workflows) continue;
+    for (const auto& workflow : *project.workflows) {
+      if (workflow.name == workflow_name_) {
+        candidates.push_back(projectName(project));
+        break;
+      }
+    }
+  }
+  if (candidates.empty()) return false;
+  project_name_ = candidates.size() == 1 ? candidates[0] : promptForProjectSelection(candidates);
+  return true;
+}
+
+std::string Selector::promptForProjectSelection(const std::vector<std::string>& candidates) {
+  std::ostream& out = *env_.out;
+  out << fmt::format("Multiple projects have the workflow '{}'\n", workflow_name_);
+  out << "Select a project:\n";
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    out << fmt::format(" {}. {}\n", i + 1, candidates[i]);
+  }
+  out << "Select a project (default - 1): " << std::flush;
+  // Any answer that names no candidate, end of input included, takes the first.
+  auto number = base::ReadNumber(env_);
+  if (number && *number >= 1 && static_cast<std::size_t>(*number) <= candidates.size()) {
+    return candidates[static_cast<std::size_t>(*number) - 1];
+  }
+  return candidates[0];
+}
+
+void Selector::detectProjectFromGit() {
+  // Not being in a repository, or having no origin, just means nothing is detected.
+  auto url = source::ParseGitConfig(env_, "origin");
+  if (!url) return;
+  // "host:owner/repo.git" (scp-like form) is matched as "host/owner/repo.git".
+  std::string name = *url;
+  if (auto colon = name.find(':'); colon != std::string::npos) name[colon] = '/';
+  for (const auto& project : projects_) {
+    if (projectName(project) != name) continue;
+    if (confirmProjectSelection(*url)) project_name_ = projectName(project);
+    return;
+  }
+}
+
+bool Selector::confirmProjectSelection(std::string_view url) {
+  *env_.out << fmt::format("Detected project: {}\nWould you like to use this project? (y/N): ", url)
+            << std::flush;
+  auto answer = base::ReadWord(env_);
+  if (!answer) return false;
+  std::string lower = base::ToLower(*answer);
+  return lower == "y" || lower == "yes";
+}
+
+Result<Workflow> Selector::findWorkflowByName() const {
+  if (project_name_.empty()) {
+    return Fail(fmt::format("workflow '{}' not found in any project", workflow_name_));
+  }
+  for (const auto& project : projects_) {
+    if (projectName(project) != project_name_) continue;
+    if (project.workflows) {
+      for (const auto& workflow : *project.workflows) {
+        if (workflow.name == workflow_name_) return workflow;
+      }
+    }
+    return Fail(
+        fmt::format("workflow '{}' not found in project '{}'", workflow_name_, project_name_));
+  }
+  return Fail(fmt::format("project '{}' not found", project_name_));
+}
+
+Result<std::vector<const ProjectWorkflows*>> Selector::filterProjectsByName() const {
+  std::vector<const ProjectWorkflows*> candidates;
+  for (const auto& project : projects_) {
+    if (project_name_.empty()) {
+      candidates.push_back(&project);
+    } else if (projectName(project) == project_name_) {
+      candidates.push_back(&project);
+      return candidates;
+    }
+  }
+  if (candidates.empty()) return Fail(fmt::format("project '{}' not found", project_name_));
+  return candidates;
+}
+
+void Selector::displayWorkflows(const std::vector<const ProjectWorkflows*>& candidates) const {
+  std::ostream& out = *env_.out;
+  out << "Available workflows:\n";
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    const ProjectWorkflows& project = *candidates[i];
+    out << fmt::format("{}\n", projectName(project));
+    if (!project.workflows) continue;
+    for (std::size_t j = 0; j < project.workflows->size(); ++j) {
+      const std::string& name = (*project.workflows)[j].name;
+      if (candidates.size() == 1) {
+        out << fmt::format(" {}. {}\n", j + 1, name);
+      } else {
+        out << fmt::format(" {}.{}. {}\n", i + 1, j + 1, name);
+      }
+    }
+  }
+}
+
+Result<Workflow> Selector::promptForWorkflow(
+    const std::vector<const ProjectWorkflows*>& candidates) const {
+  bool any = false;
+  for (const auto* project : candidates) any |= workflowCount(*project) > 0;
+  if (!any) return Fail("no workflows found");
+  *env_.out << "Select a workflow (defaults to first): " << std::flush;
+  auto answer = base::ReadWord(env_);
+  if (!answer) {
+    if (workflowCount(*candidates[0]) == 0) return Fail("no workflows available");
+    return (*candidates[0]->workflows)[0];
+  }
+  std::vector<std::size_t> counts;
+  for (const auto* project : candidates) counts.push_back(workflowCount(*project));
+  auto pick = parseWorkflowSelection(*answer, counts);
+  if (!pick) return Fail(pick.error());
+  const auto& project = *candidates[static_cast<std::size_t>(pick->project) - 1];
+  return (*project.workflows)[static_cast<std::size_t>(pick->workflow) - 1];
+}
+
+Result<Workflow> Selector::selectInteractively() const {
+  auto candidates = filterProjectsByName();
+  if (!candidates) return Fail(candidates.error());
+  displayWorkflows(*candidates);
+  return promptForWorkflow(*candidates);
+}
+
+Result<WorkflowPick> parseWorkflowSelection(std::string_view answer,
+                                            const std::vector<std::size_t>& workflow_counts) {
+  WorkflowPick pick{.project = 1};
+  std::string_view rest = answer;
+  if (workflow_counts.size() == 1) {
+    auto workflow = leadingInteger(rest);
+    if (!workflow) return Fail("invalid selection, expected a number (e.g. 1)");
+    pick.workflow = *workflow;
+  } else {
+    auto project = leadingInteger(rest);
+    std::optional<std::int64_t> workflow;
+    if (project && rest.starts_with('.')) {
+      rest.remove_prefix(1);
+      workflow = leadingInteger(rest);
+    }
+    if (!workflow) return Fail("invalid selection, expected format: project.workflow (e.g. 1.2)");
+    pick.project = *project;
+    pick.workflow = *workflow;
+  }
+  if (pick.project < 1 || static_cast<std::size_t>(pick.project) > workflow_counts.size()) {
+    return Fail(fmt::format("invalid project number: {}", pick.project));
+  }
+  std::size_t count = workflow_counts[static_cast<std::size_t>(pick.project) - 1];
+  if (pick.workflow < 1 || static_cast<std::size_t>(pick.workflow) > count) {
+    return Fail(fmt::format("invalid workflow number: {}", pick.workflow));
+  }
+  return pick;
+}
+
+Result<Workflow> SelectWorkflow(const base::Env& env, const base::Deadline& deadline, bool verbose,
+                                std::string_view project_name, std::string_view workflow_name,
+                                const service::AuthToken& token) {
+  Selector selector(env, deadline, verbose, token, std::string(project_name),
+                    std::string(workflow_name));
+  return selector.Select();
+}
+
+}  // namespace orvctl::jobs

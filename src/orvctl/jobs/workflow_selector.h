@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "orvctl/base/deadline.h"
+#include "orvctl/base/env.h"
+#include "orvctl/base/error.h"
+#include "orvctl/service/records.h"
+#include "orvctl/service/request.h"
+
+namespace orvctl::jobs {
+
+// Every workflow the user can see, grouped by project, as the service lists them (GET
+// "workflows" under the organisation, 15 s). Fails with "get workflows: <cause>".
+Result<std::vector<service::ProjectWorkflows>> GetWorkflows(const base::Env& env,
+                                                            const base::Deadline& deadline,
+                                                            bool verbose,
+                                                            const service::AuthToken& token);
+
+// Settles on one workflow of the user's projects for one command run: the only one there is,
+// the one named, or one the user picks on the terminal.
+class Selector {
+ public:
+  Selector(const base::Env& env, const base::Deadline& deadline, bool verbose,
+           service::AuthToken token, std::string project_name, std::string workflow_name);
+
+  // The selected workflow record as the service sent it; fails with the messages listed in
+  // workflow_selector.cc.
+  Result<service::Workflow> Select();
+
+ private:
+  Status fetchProjects();
+  void detectProject();
+  bool findProjectByWorkflowName();
+  std::string promptForProjectSelection(const std::vector<std::string>& candidates);
+  void detectProjectFromGit();
+  bool confirmProjectSelection(std::string_view url);
+  Result<service::Workflow> findWorkflowByName() const;
+  Result<service::Workflow> selectInteractively() const;
+  Result<std::vector<const service::ProjectWorkflows*>> filterProjectsByName() const;
+  void displayWorkflows(const std::vector<const service::ProjectWorkflows*>& candidates) const;
+  Result<service::Workflow> promptForWorkflow(
+      const std::vector<const service::ProjectWorkflows*>& candidates) const;
+
+  const base::Env& env_;
+  base::Deadline deadline_;
+  bool verbose_;
+  service::AuthToken token_;
+  std::vector<service::ProjectWorkflows> projects_;
+  std::string project_name_;
+  std::string workflow_name_;
+};
+
+// The workflow named by `project_name` and `workflow_name` (either may be empty), found or picked
+// as Selector does.
+Result<service::Workflow> SelectWorkflow(const base::Env& env, const base::Deadline& deadline,
+                                         bool verbose, std::string_view project_name,
+                                         std::string_view workflow_name,
+                                         const service::AuthToken& token);
+
+// Where a typed pick points: project `project` and workflow `workflow`, both counted from 1.
+struct WorkflowPick {
+  std::int64_t project = 0;
+  std::int64_t workflow = 0;
+  friend bool operator==(const WorkflowPick&, const WorkflowPick&) = default;
+};
+
+// Reads a pick among `workflow_counts.size()` candidate projects holding that many workflows
+// each: "j" with one candidate, "i.j" with several; text after the number(s) is ignored. Fails
+// with "invalid selection, expected a number (e.g. 1)", "invalid selection, expected format:
+// project.workflow (e.g. 1.2)", "invalid project number: <i>" or "invalid workflow number: <j>".
+Result<WorkflowPick> parseWorkflowSelection(std::string_view answer,
+                                            const std::vector<std::size_t>& workflow_counts);
+
+}  // namespace orvctl::jobs

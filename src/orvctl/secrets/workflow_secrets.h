@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string_view>
+
+#include "orvctl/base/deadline.h"
+#include "orvctl/base/env.h"
+#include "orvctl/base/error.h"
+#include "orvctl/service/records.h"
+#include "orvctl/service/request.h"
+
+namespace orvctl::secrets {
+
+// Sets secret `key` of workflow `workflow_id` to `value` (PUT "workflow/secrets/<id>", no
+// organisation, 15 s) and fills `envelope` with the answer. The verbose dump of the request
+// leaves out its body, so the value never reaches the terminal. Fails with the common request's
+// errors.
+Status UpdateWorkflowSecrets(const base::Env& env, const base::Deadline& deadline, bool verbose,
+                             std::string_view workflow_id, std::string_view key,
+                             std::string_view value, const service::AuthToken& token,
+                             service::Response<service::Workflow>& envelope);
+
+}  // namespace orvctl::secrets

@@ -1,0 +1,72 @@
+#include "orvctl/sync/sync_request.h"
+
+#include <fmt/core.h>
+
+#include "orvctl/base/ulid.h"
+#include "orvctl/service/records.h"
+
+namespace orvctl::sync {
+
+namespace {
+
+// Form encoding of a query value: unreserved bytes stay, a space becomes "+", every other byte
+// "%XX".
+std::string formEscape(std::string_view text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+        c == '_' || c == '.' || c == '~') {
+      out += static_cast<char>(c);
+    } else if (c == ' ') {
+      out += '+';
+    } else {
+      out += fmt::format("%{:02X}", c);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string EncodeSyncQuery(const SyncQuery& query) {
+  // Already in name order: backlink, commit_hash, commit_message.
+  std::pair<std::string_view, const std::string*> members[] = {
+      {"backlink", &query.backlink},
+      {"commit_hash", &query.commit_hash},
+      {"commit_message", &query.commit_message},
+  };
+  std::string out;
+  for (const auto& [name, value] : members) {
+    if (value->empty()) continue;
+    if (!out.empty()) out += '&';
+    out += fmt::format("{}={}", name, formEscape(*value));
+  }
+  return out;
+}
+
+Status Synchronization(const base::Env& env, const base::Deadline& deadline,
+                       std::string_view project_id, const SyncQuery& query,
+                       const service::AuthToken& token, std::shared_ptr<base::BodyReader> body,
+                       std::string_view content_type) {
+  auto limit = deadline.Narrow(base::kUploadTimeout);
+  auto id = base::ParseUlid(project_id);
+  if (!id) return FailWrap("error creating request", id.error());
+  base::HttpRequest request;
+  request.method = "POST";
+  request.url = token.UnscopedURL("synchronization/" + id->String());
+  if (std::string encoded = EncodeSyncQuery(query); !encoded.empty()) {
+    request.url += "?" + encoded;
+  }
+  request.headers = {{"Content-Type", std::string(content_type)}, {"Authorization", token.token}};
+  request.stream = std::move(body);
+  auto answer = env.http->Do(request, limit);
+  if (!answer) return FailWrap("error sending request", answer.error());
+  if (answer->status == 200) return Ok();
+  service::Response<service::EmptyResponse> envelope;
+  if (auto decoded = service::DecodeEnvelope(answer->body, envelope); !decoded) {
+    return FailWrap("error unmarshalling response", decoded.error());
+  }
+  return Fail(fmt::format("failed to synchronize project: {}", envelope.error));
+}
+
+}  // namespace orvctl::sync
