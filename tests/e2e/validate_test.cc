@@ -116,7 +116,9 @@ TEST(ValidateCommand, SingleFilesAreChosenByTheirNames) {
     std::string path;
     std::string want;
   } cases[] = {
-      {"README.md", "- validation passed\n"},
+      // Never read, so never passed.
+      {"README.md", "- skipped " + (repo.root() / "README.md").string() +
+                        ": its name does not end in .yaml or .yml\n"},
       {"cfg/workflow.yml", "- validation passed\n"},
       {"cfg/tests/pre.yaml", "- validation passed\n"},
       {"Workflow.yaml", "  - " + (repo.root() / "Workflow.yaml").string() +

@@ -73,6 +73,17 @@ FakeService::FakeService() : server_(std::make_unique<httplib::Server>()) {
                                [](size_t, size_t, httplib::DataSink&) { return false; });
       return;
     }
+    if (reply.endless) {
+      res.set_chunked_content_provider(reply.content_type,
+                                       [this, piece = reply.body](size_t, httplib::DataSink& sink) {
+                                         {
+                                           std::lock_guard lock(mutex_);
+                                           if (stopping_) return false;
+                                         }
+                                         return sink.write(piece.data(), piece.size());
+                                       });
+      return;
+    }
     res.set_content(reply.body, reply.content_type);
     (void)req;
   };

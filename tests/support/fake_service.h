@@ -55,6 +55,9 @@ struct Reply {
   std::chrono::milliseconds delay{0};
   // Send the status line and headers, promise a body, then drop the connection.
   bool disconnect = false;
+  // Send `body` over and over as a chunked answer that never ends (until the client hangs up or
+  // the service stops).
+  bool endless = false;
 };
 
 // A fake of the service on 127.0.0.1 at a free port, answering from a per-test route table in

@@ -1,10 +1,12 @@
 #include "orvctl/base/env.h"
 
+#include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <iostream>
 #include <random>
+#include <vector>
 
 namespace orvctl::base {
 
@@ -32,6 +34,16 @@ Env& SystemEnv() {
       const char* value = std::getenv(name.c_str());
       if (value == nullptr) return std::nullopt;
       return std::string(value);
+    };
+    e->account_home = []() -> std::optional<std::string> {
+      std::vector<char> buffer(16384);
+      passwd entry{};
+      passwd* found = nullptr;
+      if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 ||
+          found == nullptr || found->pw_dir == nullptr || found->pw_dir[0] == '\0') {
+        return std::nullopt;
+      }
+      return std::string(found->pw_dir);
     };
     e->working_dir = []() -> Result<std::filesystem::path> {
       std::error_code ec;

@@ -30,6 +30,8 @@ struct Env {
 
   // Value of an environment variable, or nullopt when it is not set.
   std::function<std::optional<std::string>(const std::string&)> lookup_env;
+  // The home directory of the user's account entry, nullopt when there is none (or no function).
+  std::function<std::optional<std::string>()> account_home;
   // The working directory.
   std::function<Result<std::filesystem::path>()> working_dir;
   std::function<std::chrono::system_clock::time_point()> now;

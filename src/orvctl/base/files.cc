@@ -35,7 +35,9 @@ int writeAll(int fd, std::string_view content) {
 
 }  // namespace
 
-std::string ErrnoText(int error) { return std::error_code(error, std::generic_category()).message(); }
+std::string ErrnoText(int error) {
+  return std::error_code(error, std::generic_category()).message();
+}
 
 Error SystemError(std::string_view operation, const fs::path& path, int error) {
   return Error(fmt::format("{} {}: {}", operation, path.string(), ErrnoText(error)));
@@ -45,6 +47,47 @@ bool IsHomePath(std::string_view text) { return text == "~" || text.starts_with(
 
 fs::path ExpandHome(std::string_view home, std::string_view text) {
   return fs::path(home) / text.substr(std::min<size_t>(text.size(), 2));
+}
+
+Result<std::optional<std::string>> ReadRegularFile(const fs::path& path, std::size_t max_size) {
+  // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer forever.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    if (errno == ENOENT) return std::optional<std::string>();
+    return Fail(SystemError("open", path, errno));
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    int error = errno;
+    ::close(fd);
+    return Fail(SystemError("stat", path, error));
+  }
+  auto too_large = [&] {
+    ::close(fd);
+    return Fail(fmt::format("{} is larger than {} bytes", path.string(), max_size));
+  };
+  if (!S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return Fail(fmt::format("{} is not a regular file", path.string()));
+  }
+  if (static_cast<std::uintmax_t>(info.st_size) > max_size) return too_large();
+  std::string content;
+  char buffer[4096];
+  while (true) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      int error = errno;
+      ::close(fd);
+      return Fail(SystemError("read", path, error));
+    }
+    if (n == 0) break;
+    // The file may have grown since it was measured.
+    if (content.size() + static_cast<size_t>(n) > max_size) return too_large();
+    content.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return std::optional<std::string>(std::move(content));
 }
 
 // std::filesystem::create_directories creates with 0777; the callers want 0755.
@@ -93,8 +136,7 @@ Status WriteFileAtomically(const fs::path& path, std::string_view content) {
   if (::rename(pattern.c_str(), path.c_str()) != 0) {
     int error = errno;
     ::unlink(pattern.c_str());
-    return Fail(
-        Error(fmt::format("rename {} {}: {}", pattern, path.string(), ErrnoText(error))));
+    return Fail(Error(fmt::format("rename {} {}: {}", pattern, path.string(), ErrnoText(error))));
   }
   // Make the rename itself durable; a failure here loses nothing that is not already on disk.
   int dir_fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

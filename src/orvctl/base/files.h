@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +19,13 @@ Error SystemError(std::string_view operation, const std::filesystem::path& path,
 bool IsHomePath(std::string_view text);
 // `text` ("~" or "~/...") with its "~" replaced by `home`: "~/a" -> "<home>/a", "~" -> "<home>/".
 std::filesystem::path ExpandHome(std::string_view home, std::string_view text);
+
+// The content of the regular file `path` (a symbolic link to one is followed), nullopt when
+// nothing exists there. Never blocks on a FIFO or device, and never reads more than `max_size`
+// bytes. Fails with "open <path>: <reason>", "read <path>: <reason>", "<path> is not a regular
+// file" or "<path> is larger than <max_size> bytes".
+Result<std::optional<std::string>> ReadRegularFile(const std::filesystem::path& path,
+                                                   std::size_t max_size);
 
 // Creates `dir` and its missing parents with mode 0755 (before the umask); an existing
 // directory is left as it is. Fails with "mkdir <path>: <reason>" naming the part that failed.

@@ -1,5 +1,7 @@
 #include "orvctl/base/url.h"
 
+#include "orvctl/base/strings.h"
+
 namespace orvctl::base {
 
 URLParts SplitURL(std::string_view url) {
@@ -19,6 +21,57 @@ URLParts SplitURL(std::string_view url) {
   parts.host = authority;
   if (authority_end != std::string_view::npos) parts.tail = rest.substr(authority_end);
   return parts;
+}
+
+namespace {
+
+constexpr std::string_view kRedacted = "xxxxx";
+
+// "?a=1&b#f" with every value after "=" replaced; keys, separators and the fragment stay.
+std::string redactQuery(std::string_view tail) {
+  size_t question = tail.find('?');
+  size_t hash = tail.find('#');
+  if (question == std::string_view::npos || (hash != std::string_view::npos && hash < question)) {
+    return std::string(tail);
+  }
+  std::string out(tail.substr(0, question + 1));
+  size_t query_end = hash == std::string_view::npos ? tail.size() : hash;
+  std::string_view query = tail.substr(question + 1, query_end - question - 1);
+  bool first = true;
+  for (const auto& piece : Split(query, '&')) {
+    if (!first) out += '&';
+    first = false;
+    size_t eq = piece.find('=');
+    if (eq == std::string::npos || eq + 1 == piece.size()) {
+      out += piece;
+    } else {
+      out += piece.substr(0, eq + 1);
+      out += kRedacted;
+    }
+  }
+  out += tail.substr(query_end);
+  return out;
+}
+
+}  // namespace
+
+std::string RedactURL(std::string_view url) {
+  URLParts parts = SplitURL(url);
+  if (!ValidScheme(parts.scheme)) return std::string(url);
+  std::string scheme = ToLower(parts.scheme);
+  std::string out = std::string(parts.scheme) + "://";
+  if (scheme == "http" || scheme == "https") {
+    if (parts.has_userinfo) out += std::string(kRedacted) + "@";
+    return out + std::string(parts.host) + redactQuery(parts.tail);
+  }
+  if (parts.has_userinfo) {
+    size_t colon = parts.userinfo.find(':');
+    out += colon == std::string_view::npos
+               ? std::string(parts.userinfo)
+               : std::string(parts.userinfo.substr(0, colon + 1)) + std::string(kRedacted);
+    out += "@";
+  }
+  return out + std::string(parts.host) + std::string(parts.tail);
 }
 
 bool ValidScheme(std::string_view scheme) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace orvctl::base {
@@ -17,6 +18,12 @@ struct URLParts {
 // Written here rather than taken from libcurl: libcurl stays inside the HTTP client, and its URL
 // parser normalises (case, ports, escapes) what callers must see as written.
 URLParts SplitURL(std::string_view url);
+
+// `url` as it may be shown: for http and https URLs the whole user information and every query
+// value become "xxxxx" (a token is often written there); for other URLs with a scheme the
+// password of the user information does. Text without "://", such as the scp-like
+// "git@host:path", is returned unchanged: its user is no secret.
+std::string RedactURL(std::string_view url);
 
 // Whether `scheme` is a well-formed scheme: not empty, letters, digits, "+", "-" and ".".
 bool ValidScheme(std::string_view scheme);

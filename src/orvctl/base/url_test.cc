@@ -37,5 +37,28 @@ TEST(ValidScheme, LettersDigitsAndPlusMinusDot) {
   for (const char* bad : {"", "ht tp", "h_t", "é"}) EXPECT_FALSE(ValidScheme(bad)) << bad;
 }
 
+TEST(RedactURL, HidesUserInformationAndQueryValues) {
+  struct Case {
+    const char* url;
+    const char* shown;
+  } cases[] = {
+      {"https://ghp_token@github.com/o/r.git", "https://xxxxx@github.com/o/r.git"},
+      {"https://user:s3cret@host/o/r.git", "https://xxxxx@host/o/r.git"},
+      {"HTTP://u:p@h:8080/x", "HTTP://xxxxx@h:8080/x"},
+      {"https://h/r.git?private_token=abc&x=&flag#frag",
+       "https://h/r.git?private_token=xxxxx&x=&flag#frag"},
+      {"https://h/p#a?b=c", "https://h/p#a?b=c"},
+      {"ssh://git:pw@host/o/r.git", "ssh://git:xxxxx@host/o/r.git"},
+      {"ssh://git@host/o/r.git", "ssh://git@host/o/r.git"},
+      {"git@github.com:o/r.git", "git@github.com:o/r.git"},
+      {"/srv/git/r.git", "/srv/git/r.git"},
+      {"https://h.example/plain", "https://h.example/plain"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    EXPECT_EQ(RedactURL(c.url), c.shown);
+  }
+}
+
 }  // namespace
 }  // namespace orvctl::base

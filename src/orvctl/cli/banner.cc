@@ -6,7 +6,7 @@
 #include <fmt/core.h>
 
 #include "orvctl/base/color.h"
-#include "orvctl/git/credentials.h"
+#include "orvctl/base/url.h"
 #include "orvctl/git/repository.h"
 #include "orvctl/service/authorization.h"
 #include "orvctl/service/login.h"
@@ -54,8 +54,9 @@ std::string PrintRepo(const base::Env& env) {
   if (!remotes || remotes->empty()) return "";
   auto urls = git::RemoteURLs(*repo, remotes->front());
   if (!urls || urls->empty()) return "";
-  // A password or token written into the URL stays off the screen.
-  return fmt::format("in {}{}", base::Paint(env, base::Color::kBlue, git::RedactURL(urls->front())),
+  // A password or token written into the URL, or into its query, stays off the screen.
+  return fmt::format("in {}{}",
+                     base::Paint(env, base::Color::kBlue, base::RedactURL(urls->front())),
                      base::Paint(env, base::Color::kGreen, "@" + head->substr(0, 7)));
 }
 

@@ -63,23 +63,10 @@ std::optional<std::string> URLHost(std::string_view url) {
   return std::string(host);
 }
 
-std::string RedactURL(std::string_view url) {
-  auto parts = splitAuthority(url);
-  if (!parts || !parts->has_userinfo) return std::string(url);
-  size_t colon = parts->userinfo.find(':');
-  if (colon == std::string_view::npos) return std::string(url);
-  size_t password_start = static_cast<size_t>(parts->userinfo.data() - url.data()) + colon + 1;
-  size_t password_end =
-      static_cast<size_t>(parts->userinfo.data() - url.data()) + parts->userinfo.size();
-  std::string redacted(url);
-  redacted.replace(password_start, password_end - password_start, "xxxxx");
-  return redacted;
-}
-
 std::optional<HTTPSCredentials> deriveHTTPSAuth(const base::Env& env, std::string_view url) {
   auto host = URLHost(url);
   if (!host) {
-    *env.out << fmt::format("Failed to parse remote URL: {}\n", RedactURL(url));
+    *env.out << fmt::format("Failed to parse remote URL: {}\n", base::RedactURL(url));
     env.out->flush();
     return std::nullopt;
   }
@@ -103,7 +90,7 @@ std::optional<HTTPSCredentials> deriveHTTPSAuth(const base::Env& env, std::strin
 
 HTTPSCredentials promptForHTTPSAuth(const base::Env& env, std::string_view url, bool github) {
   // The URL is shown with any password in it hidden.
-  std::string shown = RedactURL(url);
+  std::string shown = base::RedactURL(url);
   HTTPSCredentials credentials{"token", ""};
   if (!github) {
     credentials.username =

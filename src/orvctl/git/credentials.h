@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "orvctl/base/env.h"
+#include "orvctl/base/url.h"
 
 namespace orvctl::git {
 
@@ -18,8 +19,8 @@ struct HTTPSCredentials {
 // when the text is not a well-formed URL.
 std::optional<std::string> URLHost(std::string_view url);
 
-// `url` with the password of its user information replaced by "xxxxx", for showing it.
-std::string RedactURL(std::string_view url);
+// The one redaction of URLs lives in base; callers here and above reach it under this name too.
+using base::RedactURL;
 
 // Credentials for `url`: GIT_TOKEN with a user name chosen by host, else the terminal prompts.
 // nullopt when none were found, and (after printing a line) when the URL cannot be parsed.

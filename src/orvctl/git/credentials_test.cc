@@ -72,8 +72,8 @@ TEST(DeriveHTTPSAuth, Prompts) {
        "Enter token/password for https://example.com/fw.git: ",
        std::nullopt},
       {"a password in the URL is not shown", "https://me:hunter2@example.com/fw.git", "me\nx\n",
-       "Enter username for https://me:xxxxx@example.com/fw.git: "
-       "Enter token/password for https://me:xxxxx@example.com/fw.git: ",
+       "Enter username for https://xxxxx@example.com/fw.git: "
+       "Enter token/password for https://xxxxx@example.com/fw.git: ",
        std::pair<std::string, std::string>{"me", "x"}},
   };
   for (const auto& c : cases) {
@@ -101,7 +101,7 @@ TEST(DeriveHTTPSAuth, UnparsableURL) {
   }
   ScriptedEnv fake("/", {{"GIT_TOKEN", "t0k"}});
   EXPECT_FALSE(deriveHTTPSAuth(fake.env, "https://me:hunter2@exa mple.com/x").has_value());
-  EXPECT_EQ(fake.out.str(), "Failed to parse remote URL: https://me:xxxxx@exa mple.com/x\n");
+  EXPECT_EQ(fake.out.str(), "Failed to parse remote URL: https://xxxxx@exa mple.com/x\n");
 }
 
 TEST(URLHost, Parts) {

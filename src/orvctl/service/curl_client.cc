@@ -11,6 +11,7 @@
 #include <fmt/core.h>
 
 #include "orvctl/base/strings.h"
+#include "orvctl/base/url.h"
 
 namespace orvctl::service {
 
@@ -30,7 +31,11 @@ struct Transfer {
   base::HttpResponse response;
   base::BodyReader* stream = nullptr;
   std::optional<Error> stream_error;
+  bool body_too_large = false;
 };
+
+// The most redirects one request follows.
+constexpr long kMaxRedirects = 10;
 
 // Errors name the request the way users know it from other tools: `Post "https://...": cause`.
 std::string operation(std::string_view method) {
@@ -40,7 +45,8 @@ std::string operation(std::string_view method) {
 }
 
 std::unexpected<Error> requestFailure(const base::HttpRequest& request, std::string_view cause) {
-  return Fail(fmt::format("{} {}: {}", operation(request.method), base::Quote(request.url), cause));
+  return Fail(fmt::format("{} {}: {}", operation(request.method),
+                          base::Quote(base::RedactURL(request.url)), cause));
 }
 
 bool validHeaderName(std::string_view name) {
@@ -95,8 +101,14 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
 
 size_t onBody(char* data, size_t size, size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
-  transfer->response.body.append(data, size * count);
-  return size * count;
+  size_t length = size * count;
+  if (length > kMaxResponseBody - transfer->response.body.size()) {
+    // Returning less than was given makes libcurl end the transfer at once.
+    transfer->body_too_large = true;
+    return 0;
+  }
+  transfer->response.body.append(data, length);
+  return length;
 }
 
 size_t onRead(char* buffer, size_t size, size_t count, void* user) {
@@ -117,7 +129,8 @@ Result<HeaderList> headerLines(const base::HttpRequest& request) {
   bool has_content_type = false, has_accept = false, has_expect = false;
   for (const auto& [name, value] : request.headers) {
     if (!validHeaderName(name)) {
-      return requestFailure(request, fmt::format("invalid header field name {}", base::Quote(name)));
+      return requestFailure(request,
+                            fmt::format("invalid header field name {}", base::Quote(name)));
     }
     if (!validHeaderValue(value)) {
       return requestFailure(request,
@@ -143,6 +156,36 @@ Result<HeaderList> headerLines(const base::HttpRequest& request) {
   return headers;
 }
 
+bool hasBody(const base::HttpRequest& request) {
+  return request.stream != nullptr || !request.body.empty();
+}
+
+// Whether two absolute URLs share scheme, host and port (default ports filled in).
+bool sameOrigin(const std::string& a, const std::string& b) {
+  struct UrlDeleter {
+    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+  };
+  auto origin = [](const std::string& text) -> std::optional<std::string> {
+    std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
+    if (!url || curl_url_set(url.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) {
+      return std::nullopt;
+    }
+    std::string parts;
+    for (CURLUPart part : {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT}) {
+      char* value = nullptr;
+      if (curl_url_get(url.get(), part, &value, CURLU_DEFAULT_PORT) != CURLUE_OK) {
+        return std::nullopt;
+      }
+      parts += base::ToLower(value);
+      parts += '\n';
+      curl_free(value);
+    }
+    return parts;
+  };
+  auto first = origin(a);
+  return first && first == origin(b);
+}
+
 // The options every transfer gets: address, redirects, TLS checks, identity, callbacks, proxy.
 void setCommonOptions(CURL* h, const base::HttpRequest& request, curl_slist* headers,
                       Transfer& transfer, char* error_text) {
@@ -151,8 +194,12 @@ void setCommonOptions(CURL* h, const base::HttpRequest& request, curl_slist* hea
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+  // A request with a body follows redirects itself (followRedirects), so that its body never
+  // travels to another origin.
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, hasBody(request) ? 0L : 1L);
+  curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
+  // An answer that announces its size is refused before any of it is read.
+  curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxResponseBody));
   // Custom Authorization and Cookie headers stay with the first host, scheme and port. This is
   // libcurl's default since 7.83; it is set here so that no later default can change it.
   curl_easy_setopt(h, CURLOPT_UNRESTRICTED_AUTH, 0L);
@@ -205,12 +252,15 @@ void setTimeout(CURL* h, const base::Deadline& deadline) {
 
 // The outcome of a finished transfer: the body stream's error first, then the deadline, then
 // libcurl's own error text.
-Result<base::HttpResponse> outcome(const base::HttpRequest& request,
-                                   const base::Deadline& deadline, CURLcode code,
-                                   Transfer& transfer, const char* error_text) {
+Result<base::HttpResponse> outcome(const base::HttpRequest& request, const base::Deadline& deadline,
+                                   CURLcode code, Transfer& transfer, const char* error_text) {
   if (transfer.stream_error) {
-    return FailWrap(fmt::format("{} {}", operation(request.method), base::Quote(request.url)),
-                    *transfer.stream_error);
+    return FailWrap(
+        fmt::format("{} {}", operation(request.method), base::Quote(base::RedactURL(request.url))),
+        *transfer.stream_error);
+  }
+  if (transfer.body_too_large || code == CURLE_FILESIZE_EXCEEDED) {
+    return requestFailure(request, fmt::format("response body exceeds {} bytes", kMaxResponseBody));
   }
   if (code == CURLE_OPERATION_TIMEDOUT && deadline.has_limit()) {
     return requestFailure(request, "context deadline exceeded");
@@ -230,6 +280,15 @@ class CurlClient : public base::HttpClient {
 
   Result<base::HttpResponse> Do(const base::HttpRequest& request,
                                 const base::Deadline& deadline) override {
+    if (!hasBody(request)) return perform(request, deadline);
+    return followRedirects(request, deadline);
+  }
+
+ private:
+  // One transfer; libcurl follows redirects only for requests without a body.
+  Result<base::HttpResponse> perform(const base::HttpRequest& request,
+                                     const base::Deadline& deadline,
+                                     std::string* redirect_url = nullptr) {
     if (deadline.Expired()) return requestFailure(request, "context deadline exceeded");
     EasyHandle easy(curl_easy_init());
     if (!easy) return requestFailure(request, "cannot create a transfer handle");
@@ -241,7 +300,51 @@ class CurlClient : public base::HttpClient {
     setMethodAndBody(easy.get(), request, transfer);
     setTimeout(easy.get(), deadline);
     CURLcode code = curl_easy_perform(easy.get());
+    if (redirect_url != nullptr && code == CURLE_OK) {
+      char* target = nullptr;
+      curl_easy_getinfo(easy.get(), CURLINFO_REDIRECT_URL, &target);
+      *redirect_url = target != nullptr ? target : "";
+    }
     return outcome(request, deadline, code, transfer, error_text);
+  }
+
+  // Sends a request with a body, following redirects within its own scheme, host and port only:
+  // the body (a login's password, say) must not be replayed to whatever origin a Location names.
+  // 301, 302 and 303 turn the request into a GET without body, as browsers and other clients do.
+  Result<base::HttpResponse> followRedirects(base::HttpRequest request,
+                                             const base::Deadline& deadline) {
+    for (long redirects = 0;; ++redirects) {
+      std::string target;
+      auto response = perform(request, deadline, &target);
+      if (!response || target.empty()) return response;
+      int status = response->status;
+      if (status != 301 && status != 302 && status != 303 && status != 307 && status != 308) {
+        return response;
+      }
+      if (redirects == kMaxRedirects) {
+        return requestFailure(request, fmt::format("stopped after {} redirects", kMaxRedirects));
+      }
+      if (!sameOrigin(request.url, target)) {
+        return requestFailure(
+            request, fmt::format("refusing to follow the redirect to {} with the request body: it "
+                                 "leads to another origin",
+                                 base::Quote(base::RedactURL(target))));
+      }
+      if (status == 301 || status == 302 || status == 303) {
+        if (request.method != "HEAD") request.method = "GET";
+        request.body.clear();
+        request.stream.reset();
+        std::erase_if(request.headers, [](const auto& header) {
+          return base::ToLower(header.first) == "content-type";
+        });
+      } else if (request.stream) {
+        return requestFailure(
+            request, fmt::format("cannot send a streamed body again after the redirect to {}",
+                                 base::Quote(base::RedactURL(target))));
+      }
+      request.url = std::move(target);
+      if (!hasBody(request)) return perform(request, deadline);
+    }
   }
 };
 

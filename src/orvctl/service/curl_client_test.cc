@@ -14,10 +14,10 @@
 namespace orvctl::service {
 namespace {
 
-using orvctl::testing::ScriptedEnv;
 using orvctl::testing::FakeService;
 using orvctl::testing::JsonReply;
 using orvctl::testing::Reply;
+using orvctl::testing::ScriptedEnv;
 
 base::Deadline soon() { return base::Deadline::In(std::chrono::seconds(10)); }
 
@@ -225,7 +225,8 @@ TEST(CurlClient, TransportFailures) {
        base::Deadline::In(std::chrono::seconds(0)),
        "Get \"" + fake.url() + "/cut\": context deadline exceeded"},
       {"header injection",
-       base::HttpRequest{.url = fake.url() + "/cut", .headers = {{"Authorization", "a\r\nX-Evil: 1"}}},
+       base::HttpRequest{.url = fake.url() + "/cut",
+                         .headers = {{"Authorization", "a\r\nX-Evil: 1"}}},
        soon(), "Get \"" + fake.url() + "/cut\": invalid header field value for \"Authorization\""},
       {"unsupported scheme", base::HttpRequest{.url = "ftp://127.0.0.1/x"}, soon(),
        "Get \"ftp://127.0.0.1/x\": "},
@@ -263,6 +264,90 @@ TEST(CurlClient, NoProxySwitchIgnoresTheEnvironment) {
   EXPECT_FALSE(proxied.has_value());
   ASSERT_TRUE(straight.has_value()) << straight.error().message();
   EXPECT_EQ(straight->status, 200);
+}
+
+TEST(CurlClient, AnswersAreCappedInSize) {
+  FakeService fake;
+  fake.On("GET", "/endless", Reply{.body = std::string(64 * 1024, 'x'), .endless = true});
+  fake.On("GET", "/announced", JsonReply(200, std::string(kMaxResponseBody + 1, ' ')));
+  fake.On("GET", "/at-limit", JsonReply(200, std::string(kMaxResponseBody, ' ')));
+  ScriptedEnv t;
+  t.env.http = NewCurlClient();
+  for (const char* path : {"/endless", "/announced"}) {
+    SCOPED_TRACE(path);
+    auto response = t.env.http->Do(base::HttpRequest{.url = fake.url() + path}, soon());
+    ASSERT_FALSE(response.has_value());
+    EXPECT_EQ(response.error().message(),
+              "Get \"" + fake.url() + path + "\": response body exceeds 8388608 bytes");
+  }
+  auto fits = t.env.http->Do(base::HttpRequest{.url = fake.url() + "/at-limit"}, soon());
+  ASSERT_TRUE(fits.has_value()) << fits.error().message();
+  EXPECT_EQ(fits->body.size(), kMaxResponseBody);
+}
+
+Reply redirectWith(int status, const std::string& location) {
+  Reply reply = redirectTo(location);
+  reply.status = status;
+  return reply;
+}
+
+TEST(CurlClient, BodiesAreNeverRedirectedToAnotherOrigin) {
+  FakeService first, second;
+  first.On("POST", "/login", redirectWith(307, second.url() + "/login"));
+  first.On("POST", "/moved", redirectWith(308, "/login-here"));
+  first.On("POST", "/login-here", JsonReply(200, R"({"code":200})"));
+  first.On("POST", "/see-other", redirectWith(303, "/result"));
+  first.On("GET", "/result", JsonReply(200, R"({"code":201})"));
+  first.On("GET", "/plain", redirectWith(307, second.url() + "/plain"));
+  second.On("POST", "/login", JsonReply(200, R"({"code":200})"));
+  second.On("GET", "/plain", JsonReply(200, R"({"code":202})"));
+  ScriptedEnv t;
+  t.env.http = NewCurlClient();
+  const std::string body = R"({"email":"a@b.c","password":"hunter2"})";
+  auto post = [&](const std::string& path) {
+    return t.env.http->Do(
+        base::HttpRequest{.method = "POST", .url = first.url() + path, .body = body}, soon());
+  };
+
+  auto refused = post("/login");
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().message(),
+            "Post \"" + first.url() + "/login\": refusing to follow the redirect to \"" +
+                second.url() + "/login\" with the request body: it leads to another origin");
+  EXPECT_TRUE(second.requests().empty());
+
+  // Within the origin a 308 keeps method and body, a 303 turns into a GET without body.
+  auto same = post("/moved");
+  ASSERT_TRUE(same.has_value()) << same.error().message();
+  EXPECT_EQ(same->body, R"({"code":200})");
+  auto other = post("/see-other");
+  ASSERT_TRUE(other.has_value()) << other.error().message();
+  EXPECT_EQ(other->body, R"({"code":201})");
+  auto at_first = first.requests();
+  ASSERT_EQ(at_first.size(), 5u);
+  EXPECT_EQ(at_first[2].path, "/login-here");
+  EXPECT_EQ(at_first[2].body, body);
+  EXPECT_EQ(at_first[4].method, "GET");
+  EXPECT_EQ(at_first[4].body, "");
+
+  // Without a body a redirect may lead anywhere.
+  auto plain = t.env.http->Do(base::HttpRequest{.url = first.url() + "/plain"}, soon());
+  ASSERT_TRUE(plain.has_value()) << plain.error().message();
+  EXPECT_EQ(plain->body, R"({"code":202})");
+}
+
+TEST(CurlClient, TransportErrorsHideCredentialsOfTheURL) {
+  FakeService closed;
+  std::string port = std::to_string(closed.port());
+  closed.Stop();
+  ScriptedEnv t;
+  t.env.http = NewCurlClient();
+  auto response = t.env.http->Do(
+      base::HttpRequest{.url = "http://user:s3cret@127.0.0.1:" + port + "/x?api_key=k3y"}, soon());
+  ASSERT_FALSE(response.has_value());
+  EXPECT_TRUE(response.error().message().starts_with("Get \"http://xxxxx@127.0.0.1:" + port +
+                                                     "/x?api_key=xxxxx\": "))
+      << response.error().message();
 }
 
 }  // namespace

@@ -15,7 +15,8 @@ bool isSecretKey(std::string_view key) {
   return key == "password" || key == "token" || key == "access_token" || key == "refresh_token";
 }
 
-// Replaces the values of secret keys anywhere in `value`; true when anything was replaced.
+// Replaces the values of secret keys anywhere in `value`; true when anything was replaced. The
+// recursion is bounded: ParseJsonDocument refuses texts nested deeper than kMaxJsonDepth.
 bool maskJson(Json& value) {
   bool masked = false;
   if (value.is_object()) {
@@ -33,10 +34,81 @@ bool maskJson(Json& value) {
   return masked;
 }
 
-// The body as it is, unless it is JSON holding a secret: then the masked JSON.
+// The end of the JSON string whose opening quote is at `open`: the index after its closing
+// quote, or the end of `text` when it is never closed.
+size_t stringEnd(std::string_view text, size_t open) {
+  for (size_t i = open + 1; i < text.size(); ++i) {
+    if (text[i] == '\\') {
+      ++i;
+    } else if (text[i] == '"') {
+      return i + 1;
+    }
+  }
+  return text.size();
+}
+
+// The end of the value that starts at `start`: a string, a bracketed object or array (to its
+// matching bracket), or a bare word up to the next ",", "}", "]" or white space. An unclosed
+// value runs to the end of `text`.
+size_t valueEnd(std::string_view text, size_t start) {
+  if (start >= text.size()) return start;
+  if (text[start] == '"') return stringEnd(text, start);
+  if (text[start] == '{' || text[start] == '[') {
+    size_t depth = 0;
+    for (size_t i = start; i < text.size(); ++i) {
+      char c = text[i];
+      if (c == '"') {
+        i = stringEnd(text, i) - 1;
+      } else if (c == '{' || c == '[') {
+        ++depth;
+      } else if ((c == '}' || c == ']') && --depth == 0) {
+        return i + 1;
+      }
+    }
+    return text.size();
+  }
+  size_t end = text.find_first_of(",}] \t\r\n", start);
+  return end == std::string_view::npos ? text.size() : end;
+}
+
+// `body` with the value after every secret key replaced, found by scanning the text for JSON
+// strings followed by ":". Used for bodies the JSON reader refuses (extra bytes after the value,
+// invalid UTF-8, truncation), which must not show their tokens either. A key is compared after
+// decoding its escapes, so "\u0074oken" is caught like "token".
+std::string maskText(std::string_view body) {
+  std::string out;
+  size_t copied = 0;
+  for (size_t i = 0; i < body.size(); ++i) {
+    if (body[i] != '"') continue;
+    size_t key_end = stringEnd(body, i);
+    size_t colon = body.find_first_not_of(" \t\r\n", key_end);
+    auto key = ParseJsonDocument(body.substr(i, key_end - i));
+    bool secret = colon != std::string_view::npos && body[colon] == ':' && key &&
+                  key->is_string() && isSecretKey(key->get_ref<const std::string&>());
+    if (!secret) {
+      i = key_end - 1;
+      continue;
+    }
+    size_t value = body.find_first_not_of(" \t\r\n", colon + 1);
+    if (value == std::string_view::npos) value = body.size();
+    size_t end = valueEnd(body, value);
+    out.append(body.substr(copied, value - copied));
+    // A string stays a string, so the masked text keeps its shape.
+    if (end > value)
+      out += body[value] == '"' ? "\"" + std::string(kMask) + "\"" : std::string(kMask);
+    copied = end;
+    i = end - 1;
+  }
+  out.append(body.substr(copied));
+  return out;
+}
+
+// The body as it is, unless it holds a secret: then the masked JSON, or for a body that is not
+// valid JSON the text with the values of secret keys replaced.
 std::string maskBody(const std::string& body) {
   auto parsed = ParseJsonDocument(body);
-  if (!parsed || !maskJson(*parsed)) return body;
+  if (!parsed) return maskText(body);
+  if (!maskJson(*parsed)) return body;
   return DumpJson(*parsed);
 }
 

@@ -2,7 +2,8 @@
 
 #include <exception>
 #include <limits>
-#include <sstream>
+
+#include <fmt/core.h>
 
 #include "orvctl/base/base64.h"
 #include "orvctl/service/json_codec.h"
@@ -21,30 +22,59 @@ std::string readerMessage(const std::exception& error) {
   return std::string(message);
 }
 
-}  // namespace
+// Builds the value like the library's own reader, refusing containers nested deeper than
+// kMaxJsonDepth: copying and destroying a value recurse once per level, so a hostile text nested
+// a hundred thousand levels deep would otherwise exhaust the stack long after it was read.
+class DepthLimitedReader : public nlohmann::detail::json_sax_dom_parser<Json> {
+ public:
+  using Base = nlohmann::detail::json_sax_dom_parser<Json>;
+  explicit DepthLimitedReader(Json& result) : Base(result, true) {}
 
-// The JSON reader reports malformed text by exception; these two are the only places that call
-// it, and they turn that into an Error.
-Result<Json> ParseJson(std::string_view text) {
+  bool start_object(std::size_t elements) { return enter() && Base::start_object(elements); }
+  bool start_array(std::size_t elements) { return enter() && Base::start_array(elements); }
+  bool end_object() {
+    --depth_;
+    return Base::end_object();
+  }
+  bool end_array() {
+    --depth_;
+    return Base::end_array();
+  }
+  bool too_deep() const { return too_deep_; }
+
+ private:
+  bool enter() {
+    if (++depth_ <= kMaxJsonDepth) return true;
+    too_deep_ = true;
+    return false;
+  }
+  std::size_t depth_ = 0;
+  bool too_deep_ = false;
+};
+
+// The JSON reader reports malformed text by exception; this is the only place that calls it,
+// and it turns that into an Error. `strict` insists on the end of the input after the value.
+Result<Json> readJson(std::string_view text, bool strict) {
   try {
-    // Extraction from a stream reads one value and stops, unlike Json::parse, which insists on
-    // the end of the input.
-    std::istringstream in{std::string(text)};
     Json value;
-    in >> value;
+    DepthLimitedReader reader(value);
+    bool done = Json::sax_parse(text.begin(), text.end(), &reader,
+                                nlohmann::json::input_format_t::json, strict);
+    if (reader.too_deep()) {
+      return Fail(fmt::format("JSON nesting exceeds {} levels", kMaxJsonDepth));
+    }
+    if (!done) return Fail("syntax error while parsing value");
     return value;
   } catch (const std::exception& e) {
     return Fail(readerMessage(e));
   }
 }
 
-Result<Json> ParseJsonDocument(std::string_view text) {
-  try {
-    return Json::parse(text);
-  } catch (const std::exception& e) {
-    return Fail(readerMessage(e));
-  }
-}
+}  // namespace
+
+Result<Json> ParseJson(std::string_view text) { return readJson(text, false); }
+
+Result<Json> ParseJsonDocument(std::string_view text) { return readJson(text, true); }
 
 std::string DumpJson(const Json& value, int indent) {
   return value.dump(indent, ' ', false, Json::error_handler_t::replace);

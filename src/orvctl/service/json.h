@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,9 +26,15 @@ struct Bytes {
   friend bool operator==(const Bytes&, const Bytes&) = default;
 };
 
-// The first JSON value of `text`; whatever follows it is ignored. Fails with the reader's message.
+// The deepest nesting of objects and arrays accepted in a JSON text. The records of the service
+// and the auth file nest fewer than ten levels; this leaves ample room while keeping a hostile
+// text from exhausting the stack when the value is copied or destroyed.
+inline constexpr std::size_t kMaxJsonDepth = 512;
+
+// The first JSON value of `text`; whatever follows it is ignored. Fails with the reader's message,
+// or "JSON nesting exceeds 512 levels".
 Result<Json> ParseJson(std::string_view text);
-// `text` as exactly one JSON value (white space around it allowed).
+// `text` as exactly one JSON value (white space around it allowed); fails like ParseJson.
 Result<Json> ParseJsonDocument(std::string_view text);
 // Compact text of `value` (`indent` >= 0 for indented text); invalid UTF-8 becomes U+FFFD.
 std::string DumpJson(const Json& value, int indent = -1);

@@ -6,6 +6,7 @@
 
 #include "orvctl/base/color.h"
 #include "orvctl/base/strings.h"
+#include "orvctl/base/url.h"
 #include "orvctl/service/cookies.h"
 #include "orvctl/service/dump.h"
 #include "orvctl/service/token_store.h"
@@ -105,7 +106,7 @@ Status Login(const base::Env& env, const base::Deadline& deadline, bool verbose,
       return FailWrap("failed to save token", saved.error());
     }
     *env.out << fmt::format("Token login successful for API '{}'\n",
-                            base::Paint(env, base::Color::kGreen, api_url));
+                            base::Paint(env, base::Color::kGreen, base::RedactURL(api_url)));
     env.out->flush();
     return Ok();
   }

@@ -1,9 +1,5 @@
 #include "orvctl/service/token_store.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <tuple>
 
 #include <fmt/core.h>
@@ -25,6 +21,13 @@ constexpr auto recordFields(const TokenStore*) {
 Result<std::filesystem::path> getAuthFilePath(const base::Env& env) {
   std::string base = env.Getenv("XDG_CONFIG_HOME");
   if (base.empty()) base = env.Getenv("HOME");
+  // Without either variable the account's home directory is used. A path relative to the
+  // working directory would put the tokens into whatever working copy the user stands in.
+  if (base.empty() && env.account_home) base = env.account_home().value_or("");
+  if (base.empty()) {
+    return Fail(
+        "cannot find the home directory: XDG_CONFIG_HOME and HOME are not set and the user account has none");
+  }
   std::filesystem::path dir = std::filesystem::path(base) / ".config" / "orvctl";
   if (auto made = base::MakeDirectories(dir); !made) {
     return FailWrap("failed to create config directory", made.error());
@@ -50,28 +53,10 @@ Status SaveTokens(const base::Env& env, std::string_view access_token,
 Result<TokenStore> LoadTokens(const base::Env& env) {
   auto path = getAuthFilePath(env);
   if (!path) return Fail(path.error());
-  int fd = open(path->c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return Fail("not logged in");
-    return FailWrap("failed to read auth file",
-                    base::SystemError("open", *path, errno));
-  }
-  std::string content;
-  char buffer[4096];
-  while (true) {
-    ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int error = errno;
-      close(fd);
-      return FailWrap("failed to read auth file",
-                      base::SystemError("read", *path, error));
-    }
-    if (n == 0) break;
-    content.append(buffer, static_cast<size_t>(n));
-  }
-  close(fd);
-  auto parsed = ParseJsonDocument(content);
+  auto content = base::ReadRegularFile(*path, kMaxAuthFileSize);
+  if (!content) return FailWrap("failed to read auth file", content.error());
+  if (!*content) return Fail("not logged in");
+  auto parsed = ParseJsonDocument(**content);
   if (!parsed) return FailWrap("failed to parse auth file", parsed.error());
   TokenStore store;
   if (auto decoded = FromJson(*parsed, store); !decoded) {

@@ -9,8 +9,8 @@
 namespace orvctl::service {
 namespace {
 
-using orvctl::testing::ScriptedEnv;
 using orvctl::testing::ReadFile;
+using orvctl::testing::ScriptedEnv;
 using orvctl::testing::TempDir;
 
 namespace fs = std::filesystem;
@@ -124,7 +124,7 @@ TEST_F(TokenStoreTest, LoadErrors) {
   auto directory = LoadTokens(t_.env);
   ASSERT_FALSE(directory.has_value());
   EXPECT_EQ(directory.error().message(),
-            "failed to read auth file: read " + authFile().string() + ": Is a directory");
+            "failed to read auth file: " + authFile().string() + " is not a regular file");
 }
 
 TEST_F(TokenStoreTest, UnusableBaseDirectory) {
@@ -138,6 +138,69 @@ TEST_F(TokenStoreTest, UnusableBaseDirectory) {
   auto saved = SaveTokens(t_.env, "", "", "", "", "");
   ASSERT_FALSE(saved.has_value());
   EXPECT_EQ(saved.error().message(), want);
+}
+
+TEST_F(TokenStoreTest, OnlyASmallRegularFileIsRead) {
+  fs::create_directories(authFile().parent_path());
+  ASSERT_EQ(mkfifo(authFile().c_str(), 0600), 0);
+  // Opening a FIFO without a writer would wait forever.
+  auto fifo = LoadTokens(t_.env);
+  ASSERT_FALSE(fifo.has_value());
+  EXPECT_EQ(fifo.error().message(),
+            "failed to read auth file: " + authFile().string() + " is not a regular file");
+  fs::remove(authFile());
+
+  fs::create_symlink("/dev/zero", authFile());
+  auto device = LoadTokens(t_.env);
+  ASSERT_FALSE(device.has_value());
+  EXPECT_EQ(device.error().message(),
+            "failed to read auth file: " + authFile().string() + " is not a regular file");
+  fs::remove(authFile());
+
+  home_.Write(".config/orvctl/auth", std::string(kMaxAuthFileSize + 1, ' '));
+  auto large = LoadTokens(t_.env);
+  ASSERT_FALSE(large.has_value());
+  EXPECT_EQ(large.error().message(),
+            "failed to read auth file: " + authFile().string() + " is larger than 1048576 bytes");
+
+  // A link to a regular file is read like the file itself.
+  ASSERT_TRUE(SaveTokens(t_.env, "", "", "tok", "o", "u"));
+  fs::rename(authFile(), home_.path() / "real-auth");
+  fs::create_symlink(home_.path() / "real-auth", authFile());
+  auto linked = LoadTokens(t_.env);
+  ASSERT_TRUE(linked.has_value()) << linked.error().message();
+  EXPECT_EQ(linked->user_token, "tok");
+}
+
+TEST_F(TokenStoreTest, DeeplyNestedAuthFileIsRefused) {
+  std::string deep = "{\"user_org\": " + std::string(100000, '[') + std::string(100000, ']') + "}";
+  home_.Write(".config/orvctl/auth", deep);
+  auto store = LoadTokens(t_.env);
+  ASSERT_FALSE(store.has_value());
+  EXPECT_EQ(store.error().message(), "failed to parse auth file: JSON nesting exceeds 512 levels");
+}
+
+TEST_F(TokenStoreTest, WithoutHomeVariablesTheAccountHomeIsUsed) {
+  TempDir account, cwd;
+  t_.vars.erase("HOME");
+  t_.cwd = cwd.path();
+  t_.env.account_home = [&] { return std::optional<std::string>(account.path().string()); };
+  ASSERT_TRUE(SaveTokens(t_.env, "", "", "tok", "o", "u"));
+  EXPECT_TRUE(fs::is_regular_file(account.path() / ".config" / "orvctl" / "auth"));
+
+  // No account home either: nothing is written anywhere, the working directory included.
+  t_.env.account_home = [] { return std::optional<std::string>(); };
+  const std::string want =
+      "cannot find the home directory: XDG_CONFIG_HOME and HOME are not set and the user account "
+      "has none";
+  auto saved = SaveTokens(t_.env, "", "", "tok", "o", "u");
+  ASSERT_FALSE(saved.has_value());
+  EXPECT_EQ(saved.error().message(), want);
+  auto loaded = LoadTokens(t_.env);
+  ASSERT_FALSE(loaded.has_value());
+  EXPECT_EQ(loaded.error().message(), want);
+  EXPECT_TRUE(fs::is_empty(cwd.path()));
+  EXPECT_FALSE(fs::exists(".config/orvctl/auth"));
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ TEST(ParseGitConfig, SeveralURLsAreChosenByNumber) {
   const std::string listing =
       "Multiple remote URLs found for mirror:\n"
       "1. https://git.example.com/a/fw.git\n"
-      "2. https://me:xxxxx@git.example.com/a/fw.git\n"
+      "2. https://xxxxx@git.example.com/a/fw.git\n"
       "3. https://git.example.com/a/fw.git\n"
       "Select a URL: ";
   struct Case {

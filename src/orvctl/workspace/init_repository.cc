@@ -1,12 +1,14 @@
 #include "orvctl/workspace/init_repository.h"
 
+#include <optional>
 #include <system_error>
 
 #include <fmt/core.h>
 
-#include "orvctl/base/strings.h"
-#include "orvctl/git/repository.h"
 #include "orvctl/base/files.h"
+#include "orvctl/base/strings.h"
+#include "orvctl/base/utf8.h"
+#include "orvctl/git/repository.h"
 #include "orvctl/workspace/name_generator.h"
 #include "orvctl/workspace/templates.h"
 
@@ -89,15 +91,50 @@ Status createDutDir(const fs::path& workspace, std::string_view name, bool no_te
   return Ok();
 }
 
+// Why `name` cannot be a workflow name, or nullopt when it can. The name is written into YAML
+// documents and directory names: a line break there would add keys to the documents, and
+// invalid UTF-8 would make them unreadable.
+std::optional<std::string_view> nameFault(std::string_view name) {
+  for (size_t i = 0; i < name.size();) {
+    base::Utf8Char c = base::DecodeUtf8(name.substr(i));
+    if (c.fault != base::Utf8Fault::kNone) return "it is not valid UTF-8";
+    char32_t cp = c.code_point;
+    // C0 and C1 controls, DEL, and the two line and paragraph separators YAML breaks lines at.
+    if (cp < 0x20 || (cp >= 0x7f && cp <= 0x9f) || cp == 0x2028 || cp == 0x2029) {
+      return "it must not contain control characters";
+    }
+    if (cp == '/') return "it must not contain \"/\"";
+    i += c.length;
+  }
+  return std::nullopt;
+}
+
+Status createWorkspaceContent(const base::Env& env, const fs::path& workspace,
+                              std::string_view name, bool no_templates) {
+  std::string readme = fmt::format(
+      "# Orvane\n\nFor detailed information on Orvane, please refer to the [official documentation]({}).",
+      ORVCTL_DOCS_URL);
+  if (auto s = base::WriteFile(workspace / "README.md", readme); !s) {
+    return FailWrap("failed to create README file", s.error());
+  }
+  std::string workflow_name = name.empty() ? generateName(env) : std::string(name);
+  if (auto s = createWorkflowDir(workspace, workflow_name, no_templates); !s) return s;
+  if (auto s = createDutDir(workspace, workflow_name, no_templates); !s) return s;
+  if (auto s = base::MakeDirectories(workspace / "storage"); !s) {
+    return FailWrap("failed to create storage directory", s.error());
+  }
+  return Ok();
+}
+
 }  // namespace
 
 Result<fs::path> InitRepository(const base::Env& env, std::string_view name, bool no_templates,
                                 bool force) {
-  // The name becomes part of two directory names: a separator would place them elsewhere,
-  // possibly outside the workspace. Checked first so that nothing is created.
-  if (name.find('/') != std::string_view::npos || name.find('\0') != std::string_view::npos) {
-    return Fail(
-        fmt::format("invalid workflow name {}: it must not contain \"/\"", base::Quote(name)));
+  // The name becomes part of two directory names (a separator would place them elsewhere,
+  // possibly outside the workspace) and of the documents. Checked first so that nothing is
+  // created.
+  if (auto fault = nameFault(name)) {
+    return Fail(fmt::format("invalid workflow name {}: {}", base::Quote(name), *fault));
   }
   auto cwd = env.working_dir();
   if (!cwd) return FailWrap("failed to get current directory", cwd.error());
@@ -108,18 +145,13 @@ Result<fs::path> InitRepository(const base::Env& env, std::string_view name, boo
   if (auto s = initializeBaseDirectory(workspace, force); !s) {
     return FailWrap("failed to initialize base directory", s.error());
   }
-  std::string readme = fmt::format(
-      "# Orvane\n\nFor detailed information on Orvane, please refer to the [official documentation]({}).",
-      ORVCTL_DOCS_URL);
-  if (auto s = base::WriteFile(workspace / "README.md", readme); !s) {
-    return FailWrap("failed to create README file", s.error());
-  }
-  std::string workflow_name = name.empty() ? generateName(env) : std::string(name);
-  if (auto s = createWorkflowDir(workspace, workflow_name, no_templates); !s)
+  // The workspace did not exist before this point (or was just removed with --force), so all
+  // below it is this run's: a failure takes it away again rather than leaving half a workspace
+  // that the next init would refuse to replace.
+  if (auto s = createWorkspaceContent(env, workspace, name, no_templates); !s) {
+    std::error_code ignored;
+    fs::remove_all(workspace, ignored);
     return Fail(s.error());
-  if (auto s = createDutDir(workspace, workflow_name, no_templates); !s) return Fail(s.error());
-  if (auto s = base::MakeDirectories(workspace / "storage"); !s) {
-    return FailWrap("failed to create storage directory", s.error());
   }
   return std::move(root->root);
 }

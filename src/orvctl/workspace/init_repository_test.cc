@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "orvctl/base/strings.h"
+#include "orvctl/schema/validate_schema.h"
 #include "tests/support/git_fixture.h"
 
 namespace orvctl::workspace {
@@ -70,8 +71,9 @@ TEST(InitRepository, CreatesTheLayoutAtTheRootFromASubdirectory) {
   EXPECT_FALSE(fs::exists(repo.root() / "src" / "board" / ".orvane"));
 
   std::string readme = ReadFile(workspace / "README.md");
-  EXPECT_TRUE(readme.starts_with("# Orvane\n\nFor detailed information on Orvane, please refer to "
-                               "the [official documentation](https://"))
+  EXPECT_TRUE(
+      readme.starts_with("# Orvane\n\nFor detailed information on Orvane, please refer to "
+                         "the [official documentation](https://"))
       << readme;
   EXPECT_TRUE(base::EndsWith(readme, ").")) << "no line end after the link: " << readme;
   EXPECT_EQ(std::count(readme.begin(), readme.end(), '\n'), 2);
@@ -234,6 +236,80 @@ TEST(InitRepository, Failures) {
               "invalid workflow name \"../../x\": it must not contain \"/\"");
     EXPECT_FALSE(fs::exists(repo.root() / ".orvane"));
   }
+}
+
+TEST(InitRepository, NamesThatYamlReadsOtherwiseAreQuoted) {
+  struct Case {
+    std::string name;
+    std::string line;  // line 2 of workflow.yaml
+  } cases[] = {
+      {"fw-1", "name: fw-1"},     {"a&b", "name: a&amp;b"},
+      {"123", "name: \"123\""},   {"true", "name: \"true\""},
+      {"null", "name: \"null\""}, {"~", "name: \"~\""},
+      {"[a]", "name: \"[a]\""},   {"a #b", "name: \"a #b\""},
+      {"x: y", "name: \"x: y\""}, {"back\\slash: \"q\"", "name: \"back\\\\slash: &#34;q&#34;\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    GitRepo repo;
+    ScriptedEnv fake(repo.root());
+    auto result = InitRepository(fake.env, c.name, false, false);
+    ASSERT_TRUE(result.has_value()) << result.error().message();
+    std::string text =
+        ReadFile(repo.root() / ".orvane/workflows" / ("workflow-" + c.name) / "workflow.yaml");
+    EXPECT_EQ(base::Split(text, '\n')[1], c.line);
+    // The document is still a valid workflow.
+    EXPECT_TRUE(schema::ValidateSchema(text, schema::Schema::WorkflowSchema).has_value()) << text;
+  }
+}
+
+TEST(InitRepository, RefusesNamesThatBreakTheDocuments) {
+  const std::string control = "it must not contain control characters";
+  struct Case {
+    std::string name;
+    std::string fault;
+  } cases[] = {
+      {"x\nname: injected", control},
+      {"tab\there", control},
+      {std::string("nul\0", 4), control},
+      {"del\x7f", control},
+      {"c1\xC2\x85", control},
+      {"line\xE2\x80\xA8sep", control},
+      {"bad\xFFutf8", "it is not valid UTF-8"},
+      {"cut\xE2\x80", "it is not valid UTF-8"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(base::Quote(c.name));
+    GitRepo repo;
+    ScriptedEnv fake(repo.root());
+    auto result = InitRepository(fake.env, c.name, false, false);
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().message(),
+              "invalid workflow name " + base::Quote(c.name) + ": " + c.fault);
+    EXPECT_FALSE(fs::exists(repo.root() / ".orvane"));
+  }
+}
+
+TEST(InitRepository, AFailedRunRemovesWhatItCreated) {
+  GitRepo repo;
+  ScriptedEnv fake(repo.root());
+  // Longer than any file name the file system takes: the workflow directory cannot be made.
+  std::string long_name(300, 'n');
+  auto failed = InitRepository(fake.env, long_name, false, false);
+  ASSERT_FALSE(failed.has_value());
+  EXPECT_TRUE(failed.error().message().starts_with("failed to create workflow directory: mkdir "))
+      << failed.error().message();
+  EXPECT_FALSE(fs::exists(repo.root() / ".orvane"));
+
+  // The next run starts afresh instead of finding a half workspace.
+  auto next = InitRepository(fake.env, "fw", false, false);
+  ASSERT_TRUE(next.has_value()) << next.error().message();
+  EXPECT_EQ(listTree(repo.root() / ".orvane"), kFullTree);
+
+  // A refused run leaves an existing workspace alone.
+  auto refused = InitRepository(fake.env, long_name, false, false);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(listTree(repo.root() / ".orvane"), kFullTree);
 }
 
 }  // namespace

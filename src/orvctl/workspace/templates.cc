@@ -4,12 +4,13 @@
 
 #include "orvctl/base/strings.h"
 #include "orvctl/base/template_text.h"
+#include "orvctl/yaml/yaml_to_json.h"
 
 namespace orvctl::workspace {
 
 // Host names under example.com, which can never name a real device.
 const Template kWorkflowTemplate{"workflow", R"(# Example Workflow Configuration for {{.Name}}
-name: {{.Name}}
+name: {{.Name | yaml}}
 description: "This is a sample workflow configuration"
 runs-on: dut-example-label
 )"};
@@ -95,12 +96,30 @@ std::string EscapeHTML(std::string_view text) {
   return out;
 }
 
+std::string YAMLValue(std::string_view text) {
+  std::string quoted = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  quoted += '"';
+  // The YAML reader that validates the documents decides: a text that reads back as the same
+  // string stays as it is, anything else (a number, a boolean, null, a flow sequence, a text cut
+  // at " #") is quoted.
+  auto plain = yaml::ParseYAMLToJSON(fmt::format("v: {}\n", text));
+  auto expected = yaml::ParseYAMLToJSON(fmt::format("v: {}\n", quoted));
+  if (plain && expected && *plain == *expected) return std::string(text);
+  return quoted;
+}
+
 Result<std::string> fillTemplate(const Template& tmpl, std::string_view name) {
   auto filled = base::FillTemplate(tmpl.text, [&](std::string_view action) -> Result<std::string> {
-    if (action != ".Name") return Fail(fmt::format("unknown action {}", base::Quote(action)));
-    return EscapeHTML(name);
+    if (action == ".Name") return EscapeHTML(name);
+    if (action == ".Name | yaml") return YAMLValue(EscapeHTML(name));
+    return Fail(fmt::format("unknown action {}", base::Quote(action)));
   });
-  if (!filled) return FailWrap(fmt::format("failed to fill {} template", tmpl.name), filled.error());
+  if (!filled)
+    return FailWrap(fmt::format("failed to fill {} template", tmpl.name), filled.error());
   return filled;
 }
 

@@ -7,7 +7,8 @@
 
 namespace orvctl::workspace {
 
-// A built-in document template; "{{.Name}}" stands for the workflow name.
+// A built-in document template; "{{.Name}}" stands for the workflow name, "{{.Name | yaml}}" for
+// the name as a YAML value.
 struct Template {
   std::string_view name;  // "workflow", "test", "dut", "pre-stage" or "post-stage"
   std::string_view text;
@@ -22,7 +23,12 @@ extern const Template kPostStageTemplate;
 // `text` escaped for HTML text: & < > " ' + and NUL replaced.
 std::string EscapeHTML(std::string_view text);
 
-// The template with every "{{.Name}}" replaced by the escaped `name`. Fails with
+// `text` as a YAML scalar that reads back as exactly `text`: unchanged when the plain form does,
+// else in double quotes with quotes and backslashes escaped. `text` holds no control characters.
+std::string YAMLValue(std::string_view text);
+
+// The template with every "{{.Name}}" replaced by the escaped `name`, and "{{.Name | yaml}}" by
+// its YAMLValue. Fails with
 // "failed to fill <template> template: <cause>" for any other or an unclosed action.
 Result<std::string> fillTemplate(const Template& tmpl, std::string_view name);
 

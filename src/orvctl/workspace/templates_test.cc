@@ -40,7 +40,8 @@ TEST(FillTemplate, InsertsTheEscapedNameOnly) {
   // A name that looks like an action is inserted as text, not filled again.
   auto nested = fillTemplate(kWorkflowTemplate, "{{.Name}}");
   ASSERT_TRUE(nested.has_value());
-  EXPECT_NE(nested->find("name: {{.Name}}\n"), std::string::npos);
+  // YAML would read it as a flow mapping, so the value is quoted; the comment keeps it plain.
+  EXPECT_NE(nested->find("for {{.Name}}\nname: \"{{.Name}}\"\n"), std::string::npos) << *nested;
 }
 
 TEST(FillTemplate, BrokenActions) {

@@ -129,7 +129,8 @@ schema::Schema schemaFor(std::string_view name) {
     auto add = [&](std::string_view pattern, schema::Schema schema) {
       auto compiled = jsonschema::Regex::Compile(pattern);
       rules.push_back(
-          {compiled ? std::optional<jsonschema::Regex>(std::move(*compiled)) : std::nullopt, schema});
+          {compiled ? std::optional<jsonschema::Regex>(std::move(*compiled)) : std::nullopt,
+           schema});
     };
     add(R"(^workflow\.(yaml|yml)$)", schema::Schema::WorkflowSchema);
     add(R"(^pre\.(yaml|yml)$)", schema::Schema::DUTPrePostSchema);
@@ -178,6 +179,10 @@ Result<std::optional<std::string>> readDocument(const std::string& path) {
   return std::optional<std::string>(std::move(data));
 }
 
+bool isDocumentName(std::string_view name) {
+  return base::EndsWith(name, ".yml") || base::EndsWith(name, ".yaml");
+}
+
 // One validate run: its output and the failed-flag of the current subdirectory or file.
 class Run {
  public:
@@ -185,6 +190,11 @@ class Run {
 
   Status validateSingleFile(const std::string& path) {
     failed_ = false;
+    // Only documents are validated; passing a file that was never read would be a false verdict.
+    if (!isDocumentName(baseName(path))) {
+      *env_.out << fmt::format("- skipped {}: its name does not end in .yaml or .yml\n", path);
+      return Ok();
+    }
     if (auto s = validatePath(path); !s) return s;
     if (!failed_) base::PrintColored(env_, base::Color::kGreen, "- validation passed");
     return Ok();
@@ -224,7 +234,7 @@ class Run {
   // An entry is judged by its name alone: a directory named x.yaml is passed on as well.
   Status validatePath(const std::string& path) {
     std::string_view name = baseName(path);
-    if (!base::EndsWith(name, ".yml") && !base::EndsWith(name, ".yaml")) return Ok();
+    if (!isDocumentName(name)) return Ok();
     return validateFile(path, schemaFor(name));
   }
 

@@ -190,5 +190,17 @@ TEST(Validate, ALinkedDocumentIsReadThroughTheLink) {
       << result.out;
 }
 
+TEST(Validate, SingleFilesNotNamedAsDocumentsAreSkippedNotPassed) {
+  TempDir dir;
+  dir.Write("broken.yml.bak", "name: [\n");
+  for (fs::path path : {dir.path() / "broken.yml.bak", fs::path("/dev/null")}) {
+    SCOPED_TRACE(path.string());
+    auto result = RunValidate(path);
+    ASSERT_TRUE(result.status.has_value()) << result.status.error().message();
+    EXPECT_EQ(result.out, "Validating files in " + path.string() + "...\n- skipped " +
+                              path.string() + ": its name does not end in .yaml or .yml\n");
+  }
+}
+
 }  // namespace
 }  // namespace orvctl::workspace
