@@ -1,5 +1,8 @@
 // The parse floor of the validate benchmark: reads every .yaml/.yml file below a directory and
-// parses it with yaml-cpp, doing nothing with the events. Prints the number of files parsed.
+// parses it with libyaml, pulling the events of the whole stream and doing nothing with them.
+// Prints the number of files parsed.
+
+#include <yaml.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -7,27 +10,24 @@
 #include <sstream>
 #include <string>
 
-#include <yaml-cpp/eventhandler.h>
-#include <yaml-cpp/exceptions.h>
-#include <yaml-cpp/parser.h>
-
 namespace {
 
-class Ignore : public YAML::EventHandler {
- public:
-  void OnDocumentStart(const YAML::Mark&) override {}
-  void OnDocumentEnd() override {}
-  void OnNull(const YAML::Mark&, YAML::anchor_t) override {}
-  void OnAlias(const YAML::Mark&, YAML::anchor_t) override {}
-  void OnScalar(const YAML::Mark&, const std::string&, YAML::anchor_t,
-                const std::string&) override {}
-  void OnSequenceStart(const YAML::Mark&, const std::string&, YAML::anchor_t,
-                       YAML::EmitterStyle::value) override {}
-  void OnSequenceEnd() override {}
-  void OnMapStart(const YAML::Mark&, const std::string&, YAML::anchor_t,
-                  YAML::EmitterStyle::value) override {}
-  void OnMapEnd() override {}
-};
+// Pulls every event of `text`; a parse error ends the file (the floor is the reading, not the
+// verdict).
+void parseEvents(const std::string& text) {
+  yaml_parser_t parser;
+  if (yaml_parser_initialize(&parser) == 0) return;
+  yaml_parser_set_input_string(&parser, reinterpret_cast<const unsigned char*>(text.data()),
+                               text.size());
+  for (;;) {
+    yaml_event_t event;
+    if (yaml_parser_parse(&parser, &event) == 0) break;
+    bool end = event.type == YAML_STREAM_END_EVENT;
+    yaml_event_delete(&event);
+    if (end) break;
+  }
+  yaml_parser_delete(&parser);
+}
 
 }  // namespace
 
@@ -44,13 +44,7 @@ int main(int argc, char** argv) {
     std::ifstream in(entry.path(), std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
-    // Parse errors count as parsed: the floor is the reading, not the verdict.
-    try {
-      YAML::Parser parser(text);
-      Ignore ignore;
-      parser.HandleNextDocument(ignore);
-    } catch (const YAML::Exception&) {
-    }
+    parseEvents(text.str());
     ++files;
   }
   std::printf("%d files parsed\n", files);

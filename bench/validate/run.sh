@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # `orvctl validate` over a generated workspace of 2,000 valid and invalid documents, next to
 # ajv-cli 5 validating the same documents as JSON against the same schema set, and next to
-# yaml-cpp parsing the files and nothing else. Goal: at least 10x faster than ajv-cli, at most 2x
-# the parse floor. Needs hyperfine and npm (ajv-cli is installed into bench/node_modules).
+# libyaml parsing the files into events and nothing else. Goal: at least 25x faster than ajv-cli,
+# at most 1.5x the parse floor. Needs python3 and npm (ajv-cli is installed into
+# bench/node_modules); without npm the ajv-cli figure is left out.
 #   bench/validate/run.sh [COUNT]
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -13,8 +14,9 @@ out="$root/bench/out/validate"
 
 "$root/scripts/dev" build
 cmake --build "$build" --target orvctl_bench_yaml_parse >/dev/null
-if [ ! -x "$root/bench/node_modules/.bin/ajv" ]; then
-  npm install --prefix "$root/bench" --no-save --no-package-lock --silent ajv-cli@5 >/dev/null
+ajv="$root/bench/node_modules/.bin/ajv"
+if [ ! -x "$ajv" ] && command -v npm >/dev/null 2>&1; then
+  npm install --prefix "$root/bench" --no-save --no-package-lock --silent ajv-cli@5 >/dev/null || true
 fi
 
 rm -rf "$out"
@@ -24,7 +26,7 @@ python3 "$here/generate.py" "$out" "$count"
 # rest of the set passed as referenced schemas.
 ajv_script="$out/ajv.sh"
 python3 - "$out/manifest.json" "$root/src/orvctl/schema/json-schemas" \
-  "$root/bench/node_modules/.bin/ajv" > "$ajv_script" <<'PY'
+  "$ajv" > "$ajv_script" <<'PY'
 import collections, glob, json, shlex, sys
 manifest, schemas, ajv = sys.argv[1:4]
 files = sorted(glob.glob(f"{schemas}/**/*.json", recursive=True))
@@ -42,15 +44,31 @@ chmod +x "$ajv_script"
 
 cd "$out/repo"
 export HOME="$out" NO_COLOR=1
-hyperfine -N --warmup 2 --runs 10 --export-json "$out/result.json" \
-  -n "orvctl validate" "$build/orvctl validate" \
-  -n "ajv-cli 5" "bash $ajv_script" \
-  -n "yaml-cpp parse" "$build/orvctl_bench_yaml_parse $out/repo/.orvane"
-python3 - "$out/result.json" <<'PY'
-import json, sys
-r = {x["command"]: x["mean"] for x in json.load(open(sys.argv[1]))["results"]}
-orv, ajv, floor = r["orvctl validate"], r["ajv-cli 5"], r["yaml-cpp parse"]
-print(f"orvctl validate: {orv*1000:.1f} ms; ajv-cli: {ajv*1000:.1f} ms ({ajv/orv:.1f}x slower, "
-      f"goal >= 10x); yaml-cpp parse: {floor*1000:.1f} ms (orvctl is {orv/floor:.2f}x the floor, "
-      f"goal <= 2x)")
+runs="${ORVCTL_BENCH_RUNS:-5}"
+python3 - "$runs" "$build/orvctl validate" "bash $ajv_script" "$ajv" \
+  "$build/orvctl_bench_yaml_parse $out/repo/.orvane" <<'PY'
+import os, shlex, subprocess, sys, time
+runs = int(sys.argv[1])
+orv_cmd, ajv_cmd, ajv_bin, floor_cmd = sys.argv[2:6]
+
+def mean_seconds(command):
+    # One warm-up run, then the mean wall time of `runs` runs.
+    times = []
+    for i in range(runs + 1):
+        start = time.perf_counter()
+        subprocess.run(shlex.split(command), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if i:
+            times.append(time.perf_counter() - start)
+    return sum(times) / len(times)
+
+orv, floor = mean_seconds(orv_cmd), mean_seconds(floor_cmd)
+line = f"orvctl validate: {orv*1000:.1f} ms; "
+if os.access(ajv_bin, os.X_OK):
+    ajv = mean_seconds(ajv_cmd)
+    line += f"ajv-cli 5: {ajv*1000:.1f} ms ({ajv/orv:.1f}x slower, goal >= 25x); "
+else:
+    line += "ajv-cli 5: not installed; "
+line += (f"libyaml parse: {floor*1000:.1f} ms (orvctl is {orv/floor:.2f}x the floor, "
+         f"goal <= 1.5x)")
+print(line)
 PY

@@ -309,6 +309,8 @@ ORVCTL_JSON_SHAPE(Response<std::vector<Test>>)
 #undef ORVCTL_JSON_SHAPE
 
 // Defaulted here, where Job is complete: JobRequest holds Jobs and a Job holds its JobRequest.
+// Job's is defaulted here as well: clang 16 crashes on it defaulted inside Job.
 bool operator==(const JobRequest&, const JobRequest&) = default;
+bool operator==(const Job&, const Job&) = default;
 
 }  // namespace orvctl::service

@@ -153,7 +153,7 @@ struct Job {
   Time end_time;
   std::string duration;
   bool rerun = false;
-  friend bool operator==(const Job&, const Job&) = default;
+  friend bool operator==(const Job&, const Job&);
 };
 
 struct Workflow {

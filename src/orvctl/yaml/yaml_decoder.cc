@@ -12,6 +12,7 @@
 
 #include <fmt/core.h>
 
+#include "orvctl/base/base64.h"
 #include "orvctl/base/strings.h"
 #include "orvctl/base/utf8.h"
 #include "orvctl/yaml/yaml_scalar.h"
@@ -189,7 +190,7 @@ class Decoder {
   Result<std::string_view> stringText(uint32_t n, const Resolved& resolved) {
     const Node& node = nodes_[n];
     if (resolved.tag != kBinaryTag) return graph_.textOf(node);
-    auto data = decodeBase64(graph_.textOf(node));
+    auto data = base::DecodeBase64(graph_.textOf(node));
     if (!data) {
       return Fail(
           fmt::format("yaml: line {}: !!binary value contains invalid base64 data", node.line));
@@ -327,7 +328,7 @@ class Decoder {
     auto resolved = resolve(graph_.tagOf(node), text);
     if (!resolved) return "s" + std::string(text);
     if (resolved->tag == kBinaryTag) {
-      auto data = decodeBase64(text);
+      auto data = base::DecodeBase64(text);
       return "s" + (data ? *data : std::string(text));
     }
     switch (resolved->kind) {

@@ -1,224 +1,178 @@
 #include "orvctl/yaml/yaml_graph.h"
 
-#include <exception>
-#include <istream>
-#include <streambuf>
+#include <yaml.h>
+
 #include <unordered_map>
 #include <utility>
 
 #include <fmt/core.h>
-#include <yaml-cpp/depthguard.h>
-#include <yaml-cpp/eventhandler.h>
-#include <yaml-cpp/exceptions.h>
-#include <yaml-cpp/mark.h>
-#include <yaml-cpp/parser.h>
-
-#include "orvctl/base/strings.h"
-#include "orvctl/yaml/yaml_input.h"
 
 namespace orvctl::yaml {
 
 namespace {
 
-// Thrown from the event handler to stop yaml-cpp, which has no other way to end a document early;
-// caught in readDocument.
-struct ReadAbort {
-  std::string message;
-};
-struct ProbeDone {};
-
-// A read-only stream buffer over the input, so that yaml-cpp reads it without a copy.
-class ViewStreamBuf : public std::streambuf {
+// The one place that speaks to libyaml: its parser and events, owned and released here.
+class EventParser {
  public:
-  explicit ViewStreamBuf(std::string_view text) {
-    // The get area is only read; std::streambuf merely lacks a const interface.
-    char* begin = const_cast<char*>(text.data());
-    setg(begin, begin, begin + text.size());
+  explicit EventParser(std::string_view source) {
+    ok_ = yaml_parser_initialize(&parser_) != 0;
+    if (ok_) {
+      yaml_parser_set_input_string(&parser_, reinterpret_cast<const unsigned char*>(source.data()),
+                                   source.size());
+      yaml_parser_set_encoding(&parser_, YAML_UTF8_ENCODING);
+    }
   }
+  ~EventParser() {
+    if (has_event_) yaml_event_delete(&event_);
+    if (ok_) yaml_parser_delete(&parser_);
+  }
+  EventParser(const EventParser&) = delete;
+  EventParser& operator=(const EventParser&) = delete;
+
+  // Moves to the next event; false on a syntax error, described by error().
+  bool next() {
+    if (has_event_) {
+      yaml_event_delete(&event_);
+      has_event_ = false;
+    }
+    if (!ok_ || yaml_parser_parse(&parser_, &event_) == 0) return false;
+    has_event_ = true;
+    return true;
+  }
+  const yaml_event_t& event() const { return event_; }
+
+  // libyaml's problem and its line, 1-based.
+  std::string_view problem() const {
+    if (!ok_) return "out of memory";
+    return parser_.problem != nullptr ? parser_.problem : "unknown problem parsing YAML content";
+  }
+  std::string error() const {
+    return fmt::format("yaml: line {}: {}", parser_.problem_mark.line + 1, problem());
+  }
+
+ private:
+  yaml_parser_t parser_{};
+  yaml_event_t event_{};
+  bool ok_ = false;
+  bool has_event_ = false;
 };
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+std::string_view textOf(const yaml_char_t* text) {
+  return text == nullptr ? std::string_view() : reinterpret_cast<const char*>(text);
+}
 
-class GraphBuilder final : public YAML::EventHandler {
+uint32_t lineOf(const yaml_event_t& event) {
+  return static_cast<uint32_t>(event.start_mark.line + 1);
+}
+
+// Builds the graph from the events of one document's nodes.
+class GraphBuilder {
  public:
-  GraphBuilder(std::string_view source, Graph& graph) : source_(source), graph_(graph) {}
+  explicit GraphBuilder(Graph& graph) : graph_(graph) {}
 
-  int lastLine() const { return last_line_; }
+  bool done() const { return !graph_.nodes.empty() && open_.empty(); }
 
-  void OnDocumentStart(const YAML::Mark&) override {}
-  void OnDocumentEnd() override {}
-
-  void OnNull(const YAML::Mark& mark, YAML::anchor_t anchor) override {
-    // yaml-cpp takes a line holding only a key ("a: 1\nb") for a key with an empty value; the
-    // value it then reports sits where the key does, which an empty value after ":" never does.
-    if (atValuePosition() && mark.pos == open_.back().key_pos) {
-      throw ReadAbort{fmt::format("yaml: line {}: could not find expected ':'", mark.line + 1)};
+  // Takes one node event; fails on an unknown or self-containing alias and on too deep nesting.
+  Status take(const yaml_event_t& event) {
+    switch (event.type) {
+      case YAML_ALIAS_EVENT:
+        return alias(event);
+      case YAML_SCALAR_EVENT:
+        return scalar(event);
+      case YAML_SEQUENCE_START_EVENT:
+        return openCollection(NodeKind::kSequence, event, event.data.sequence_start.anchor,
+                              event.data.sequence_start.tag,
+                              event.data.sequence_start.style == YAML_FLOW_SEQUENCE_STYLE);
+      case YAML_MAPPING_START_EVENT:
+        return openCollection(NodeKind::kMapping, event, event.data.mapping_start.anchor,
+                              event.data.mapping_start.tag,
+                              event.data.mapping_start.style == YAML_FLOW_MAPPING_STYLE);
+      case YAML_SEQUENCE_END_EVENT:
+      case YAML_MAPPING_END_EVENT:
+        closeCollection();
+        return Ok();
+      default:
+        return Fail(fmt::format("yaml: line {}: unexpected event", lineOf(event)));
     }
-    // yaml-cpp reports "~", "null" and an empty node alike; keys keep their text because equal
-    // texts, and only those, make duplicate keys.
-    std::string_view raw = atKeyPosition() ? nullKeyText(mark) : std::string_view();
-    Node node;
-    node.kind = NodeKind::kScalar;
-    setText(node, raw);
-    beginNode(node, mark, anchor);
-  }
-
-  void OnAlias(const YAML::Mark& mark, YAML::anchor_t anchor) override {
-    if (anchor >= anchors_.size() || anchors_[anchor].node == kNoNode) {
-      throw ReadAbort{fmt::format("yaml: line {}: unknown anchor referenced", mark.line + 1)};
-    }
-    const Anchor& target = anchors_[anchor];
-    if (target.open) {
-      throw ReadAbort{fmt::format("yaml: line {}: anchor '{}' value contains itself", mark.line + 1,
-                                  target.name)};
-    }
-    Node node;
-    node.kind = NodeKind::kAlias;
-    node.target = target.node;
-    setText(node, target.name);
-    beginNode(node, mark, YAML::NullAnchor);
-  }
-
-  void OnScalar(const YAML::Mark& mark, const std::string& tag, YAML::anchor_t anchor,
-                const std::string& value) override {
-    Node node;
-    node.kind = NodeKind::kScalar;
-    size_t content = contentStart(mark);
-    if (content < source_.size() && (source_[content] == '"' || source_[content] == '\'') &&
-        !quoteIsClosed(content)) {
-      throw ReadAbort{fmt::format("yaml: line {}: found unexpected end of stream", mark.line + 1)};
-    }
-    if (tag == "!") {
-      // yaml-cpp gives "!" both to quoted and block scalars and to plain ones written with the
-      // non-specific tag "!"; only the former are strings by their style.
-      node.quoted = content >= source_.size() || isQuoteOrBlockIndicator(content);
-    } else if (tag != "?") {
-      node.tag = internTag(tag);
-    }
-    setText(node, value);
-    beginNode(node, mark, anchor);
-  }
-
-  void OnSequenceStart(const YAML::Mark& mark, const std::string& tag, YAML::anchor_t anchor,
-                       YAML::EmitterStyle::value style) override {
-    openCollection(NodeKind::kSequence, mark, tag, anchor, style);
-  }
-  void OnSequenceEnd() override { closeCollection(); }
-
-  void OnMapStart(const YAML::Mark& mark, const std::string& tag, YAML::anchor_t anchor,
-                  YAML::EmitterStyle::value style) override {
-    openCollection(NodeKind::kMapping, mark, tag, anchor, style);
-  }
-  void OnMapEnd() override { closeCollection(); }
-
-  void OnAnchor(const YAML::Mark& mark, const std::string& name) override {
-    // yaml-cpp takes any non-blank text for a name ("&a.b"); the usual YAML readers stop at the
-    // first character that is not alphanumeric, "-" or "_", and then fail.
-    for (char c : name) {
-      bool alphanumeric = isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-      if (!alphanumeric && c != '-' && c != '_') {
-        throw ReadAbort{fmt::format(
-            "yaml: line {}: did not find expected alphabetic or numeric character", mark.line + 1)};
-      }
-    }
-    pending_anchor_ = name;
   }
 
  private:
   struct Anchor {
     uint32_t node = kNoNode;
-    std::string name;
     bool open = false;
   };
   struct Open {
     uint32_t node;
-    YAML::anchor_t anchor;
-    uint32_t children = 0;
-    int key_pos = -1;  // mapping: where its latest key starts
+    std::string anchor;
   };
 
-  bool atKeyPosition() const {
-    return !open_.empty() && graph_.nodes[open_.back().node].kind == NodeKind::kMapping &&
-           open_.back().children % 2 == 0;
-  }
-  bool atValuePosition() const {
-    return !open_.empty() && graph_.nodes[open_.back().node].kind == NodeKind::kMapping &&
-           open_.back().children % 2 == 1;
+  Status alias(const yaml_event_t& event) {
+    std::string_view name = textOf(event.data.alias.anchor);
+    auto it = anchors_.find(std::string(name));
+    if (it == anchors_.end()) {
+      return Fail(
+          fmt::format("yaml: line {}: unknown anchor '{}' referenced", lineOf(event), name));
+    }
+    if (it->second.open) {
+      return Fail(
+          fmt::format("yaml: line {}: anchor '{}' value contains itself", lineOf(event), name));
+    }
+    Node node;
+    node.kind = NodeKind::kAlias;
+    node.target = it->second.node;
+    setText(node, name);
+    addNode(node, event, nullptr);
+    return Ok();
   }
 
-  std::string_view nullKeyText(const YAML::Mark& mark) const {
-    if (mark.pos < 0 || static_cast<size_t>(mark.pos) >= source_.size()) {
-      return {};
-    }
-    std::string_view rest = source_.substr(static_cast<size_t>(mark.pos));
-    for (std::string_view form : {"~", "null", "Null", "NULL"}) {
-      if (!rest.starts_with(form)) continue;
-      if (rest.size() == form.size()) return form;
-      char next = rest[form.size()];
-      if (isBlank(next) || next == ':' || next == ',' || next == ']' || next == '}') return form;
-    }
-    return {};
+  Status scalar(const yaml_event_t& event) {
+    const auto& s = event.data.scalar;
+    Node node;
+    node.kind = NodeKind::kScalar;
+    // Quoted and block scalars are strings by their style, also under the non-specific tag "!".
+    node.quoted = s.style != YAML_PLAIN_SCALAR_STYLE && s.style != YAML_ANY_SCALAR_STYLE;
+    node.tag = internTag(textOf(s.tag));
+    setText(node, std::string_view(reinterpret_cast<const char*>(s.value), s.length));
+    addNode(node, event, s.anchor);
+    return Ok();
   }
 
-  // Where the content of the node that starts at `mark` begins, after its anchor and tag.
-  size_t contentStart(const YAML::Mark& mark) const {
-    size_t at = mark.pos < 0 ? source_.size() : static_cast<size_t>(mark.pos);
-    while (at < source_.size()) {
-      char c = source_[at];
-      if (isBlank(c)) {
-        ++at;
-      } else if (c == '#') {
-        while (at < source_.size() && source_[at] != '\n') {
-          ++at;
-        }
-      } else if (c == '&' || c == '!') {
-        while (at < source_.size() && !isBlank(source_[at])) {
-          ++at;
-        }
-      } else {
-        break;
-      }
+  Status openCollection(NodeKind kind, const yaml_event_t& event, const yaml_char_t* anchor,
+                        const yaml_char_t* tag, bool flow) {
+    if (open_.size() >= static_cast<size_t>(kMaxDepth)) {
+      return Fail(fmt::format("yaml: line {}: exceeded max depth of {}", lineOf(event), kMaxDepth));
     }
-    return at;
+    if (graph_.nodes.empty()) graph_.block_root = !flow;
+    Node node;
+    node.kind = kind;
+    node.tag = internTag(textOf(tag));
+    uint32_t index = addNode(node, event, anchor);
+    open_.push_back(Open{index, std::string(textOf(anchor))});
+    if (anchor != nullptr) anchors_[open_.back().anchor].open = true;
+    return Ok();
   }
 
-  bool isQuoteOrBlockIndicator(size_t at) const {
-    if (at >= source_.size()) {
-      return false;
+  void closeCollection() {
+    Open done = std::move(open_.back());
+    open_.pop_back();
+    graph_.nodes[done.node].end = static_cast<uint32_t>(graph_.nodes.size());
+    if (!done.anchor.empty()) {
+      // A later node may have taken the name over; only this node's own entry closes.
+      auto it = anchors_.find(done.anchor);
+      if (it != anchors_.end() && it->second.node == done.node) it->second.open = false;
     }
-    char c = source_[at];
-    return c == '"' || c == '\'' || c == '|' || c == '>';
   }
 
-  // Whether the quoted scalar opening at `at` is closed. yaml-cpp lets one that is still open at
-  // the end of the input run to the end when a line end follows the quote.
-  bool quoteIsClosed(size_t at) const {
-    char quote = source_[at];
-    for (size_t i = at + 1; i < source_.size(); ++i) {
-      char c = source_[i];
-      if (quote == '"' && c == '\\') {
-        ++i;
-      } else if (c == quote) {
-        if (quote == '\'' && i + 1 < source_.size() && source_[i + 1] == '\'') {
-          ++i;  // '' is a quote inside a single-quoted scalar
-        } else {
-          return true;
-        }
-      }
-    }
-    return false;
-  }
-
-  uint32_t internTag(const std::string& tag) {
-    // yaml-cpp expands "!!x" to the long form; the rules below speak of the short one.
+  // The tag's index in the graph; 0 for none and for the non-specific "!". libyaml gives "!!x"
+  // in its long form; the rules downstream speak of the short one.
+  uint32_t internTag(std::string_view tag) {
+    if (tag.empty() || tag == "!") return 0;
     constexpr std::string_view kLongPrefix = "tag:yaml.org,2002:";
-    std::string name = std::string_view(tag).starts_with(kLongPrefix)
-                           ? "!!" + tag.substr(kLongPrefix.size())
-                           : tag;
+    std::string name = tag.starts_with(kLongPrefix)
+                           ? "!!" + std::string(tag.substr(kLongPrefix.size()))
+                           : std::string(tag);
     auto [it, inserted] = tag_index_.try_emplace(name, static_cast<uint32_t>(graph_.tags.size()));
-    if (inserted) {
-      graph_.tags.push_back(std::move(name));
-    }
+    if (inserted) graph_.tags.push_back(std::move(name));
     return it->second;
   }
 
@@ -228,151 +182,43 @@ class GraphBuilder final : public YAML::EventHandler {
     graph_.text.append(text);
   }
 
-  uint32_t beginNode(Node& node, const YAML::Mark& mark, YAML::anchor_t anchor) {
-    if (!open_.empty()) {
-      if (atKeyPosition()) open_.back().key_pos = mark.pos;
-      ++open_.back().children;
-    } else if (!graph_.nodes.empty()) {
-      throw ReadAbort{fmt::format("yaml: line {}: more than one root node", mark.line + 1)};
-    }
-    node.line = static_cast<uint32_t>(mark.line + 1);
-    last_line_ = mark.line + 1;
+  uint32_t addNode(Node& node, const yaml_event_t& event, const yaml_char_t* anchor) {
+    node.line = lineOf(event);
     uint32_t index = static_cast<uint32_t>(graph_.nodes.size());
     node.end = index + 1;
     graph_.nodes.push_back(node);
-    if (anchor != YAML::NullAnchor) {
-      if (anchor >= anchors_.size()) anchors_.resize(anchor + 1);
-      anchors_[anchor] = Anchor{index, std::move(pending_anchor_), false};
-    }
-    pending_anchor_.clear();
+    if (anchor != nullptr) anchors_[std::string(textOf(anchor))] = Anchor{index, false};
     return index;
   }
 
-  void openCollection(NodeKind kind, const YAML::Mark& mark, const std::string& tag,
-                      YAML::anchor_t anchor, YAML::EmitterStyle::value style) {
-    if (graph_.nodes.empty()) {
-      graph_.block_root = style != YAML::EmitterStyle::Flow;
-    }
-    Node node;
-    node.kind = kind;
-    if (tag != "?" && tag != "!") {
-      node.tag = internTag(tag);
-    }
-    uint32_t index = beginNode(node, mark, anchor);
-    if (anchor != YAML::NullAnchor) anchors_[anchor].open = true;
-    open_.push_back(Open{index, anchor});
-  }
-
-  void closeCollection() {
-    Open done = open_.back();
-    open_.pop_back();
-    graph_.nodes[done.node].end = static_cast<uint32_t>(graph_.nodes.size());
-    if (done.anchor != YAML::NullAnchor) anchors_[done.anchor].open = false;
-  }
-
-  std::string_view source_;
   Graph& graph_;
-  std::vector<Anchor> anchors_;
+  std::unordered_map<std::string, Anchor> anchors_;
   std::vector<Open> open_;
   std::unordered_map<std::string, uint32_t> tag_index_;
-  std::string pending_anchor_;
-  int last_line_ = 1;
 };
-
-// Records where the document after the first one starts, then stops the parser.
-class NextDocumentProbe final : public YAML::EventHandler {
- public:
-  YAML::Mark start;
-
-  void OnDocumentStart(const YAML::Mark& mark) override {
-    start = mark;
-    throw ProbeDone{};
-  }
-  void OnDocumentEnd() override {}
-  void OnNull(const YAML::Mark&, YAML::anchor_t) override {}
-  void OnAlias(const YAML::Mark&, YAML::anchor_t) override {}
-  void OnScalar(const YAML::Mark&, const std::string&, YAML::anchor_t,
-                const std::string&) override {}
-  void OnSequenceStart(const YAML::Mark&, const std::string&, YAML::anchor_t,
-                       YAML::EmitterStyle::value) override {}
-  void OnSequenceEnd() override {}
-  void OnMapStart(const YAML::Mark&, const std::string&, YAML::anchor_t,
-                  YAML::EmitterStyle::value) override {}
-  void OnMapEnd() override {}
-};
-
-// Whether a document that starts at `pos` was properly separated from the one before: it starts
-// with "---", or the last line before it that is not blank or a comment is the end marker "...".
-bool startsNewDocument(std::string_view source, size_t pos) {
-  if (source.substr(pos).starts_with("---")) {
-    return true;
-  }
-  auto startOfLine = [&](size_t at) -> size_t {
-    if (at == 0) {
-      return 0;
-    }
-    size_t newline = source.rfind('\n', at - 1);
-    return newline == std::string_view::npos ? 0 : newline + 1;
-  };
-  for (size_t line_start = startOfLine(pos); line_start > 0;) {
-    size_t previous_start = startOfLine(line_start - 1);
-    std::string_view line =
-        base::TrimSpace(source.substr(previous_start, line_start - 1 - previous_start));
-    if (!line.empty() && line.front() != '#') {
-      return line.starts_with("...") &&
-             (line.size() == 3 || line[3] == ' ' || line[3] == '\t' || line[3] == '#');
-    }
-    line_start = previous_start;
-  }
-  return false;
-}
 
 }  // namespace
 
 Result<std::optional<Graph>> readDocument(std::string_view source) {
-  ViewStreamBuf buffer(source);
-  std::istream stream(&buffer);
+  EventParser parser(source);
+  // The stream start, then the first document's start or the stream's end.
+  if (!parser.next()) return Fail(parser.error());
+  if (!parser.next()) return Fail(parser.error());
+  if (parser.event().type == YAML_STREAM_END_EVENT) return std::optional<Graph>();
   Graph graph;
-  GraphBuilder builder(source, graph);
-  try {
-    YAML::Parser parser(stream);
-    if (!parser.HandleNextDocument(builder)) return std::optional<Graph>();
-    // yaml-cpp ends a block document where it cannot go on ("- a\nb: c") and starts the next
-    // one without a separator; such a document was malformed. After a root written in flow style
-    // the document is complete, and what follows is left unread, as other readers do.
-    if (graph.block_root) {
-      NextDocumentProbe probe;
-      try {
-        parser.HandleNextDocument(probe);
-      } catch (const ProbeDone&) {
-        size_t pos = probe.start.pos < 0 ? 0 : static_cast<size_t>(probe.start.pos);
-        if (!startsNewDocument(source, pos)) {
-          return Fail(fmt::format("yaml: line {}: did not find expected <document start>",
-                                  probe.start.line + 1));
-        }
-      } catch (const YAML::Exception&) {
-        // Errors after the end of the first document do not concern it.
-      }
-    }
-  } catch (const ReadAbort& abort) {
-    return Fail(abort.message);
-  } catch (const YAML::DeepRecursion&) {
-    return Fail(
-        fmt::format("yaml: line {}: exceeded max depth of {}", builder.lastLine(), kMaxDepth));
-  } catch (const YAML::Exception& e) {
-    int line = e.mark.is_null() ? builder.lastLine() : e.mark.line + 1;
-    if (e.msg == YAML::ErrorMsg::UNKNOWN_ANCHOR && !e.mark.is_null()) {
-      // yaml-cpp leaves the name out; it follows the "*" at the mark.
-      std::string_view name = source.substr(static_cast<size_t>(e.mark.pos));
-      if (name.starts_with('*')) name.remove_prefix(1);
-      name = name.substr(0, name.find_first_of(" \t\r\n,]}"));
-      return Fail(fmt::format("yaml: line {}: unknown anchor '{}' referenced", line, name));
-    }
-    return Fail(fmt::format("yaml: line {}: {}", line, e.msg));
-  } catch (const std::exception& e) {
-    return Fail(fmt::format("yaml: line {}: {}", builder.lastLine(), e.what()));
+  GraphBuilder builder(graph);
+  while (!builder.done()) {
+    if (!parser.next()) return Fail(parser.error());
+    if (auto ok = builder.take(parser.event()); !ok) return Fail(ok.error());
   }
-  if (graph.nodes.empty()) return Fail("yaml: document without content");
+  if (!parser.next()) return Fail(parser.error());
+  // A block document that ends without "..." or "---" where it cannot go on ("- a\nb: c") was
+  // malformed; libyaml says so when asked for the next document. After a root written in flow
+  // style, or an explicit end, what follows is left unread, as other readers do.
+  if (graph.block_root && parser.event().data.document_end.implicit != 0 && !parser.next() &&
+      parser.problem() == "did not find expected <document start>") {
+    return Fail(parser.error());
+  }
   return std::optional<Graph>(std::move(graph));
 }
 

@@ -11,8 +11,8 @@
 
 namespace orvctl::yaml {
 
-// yaml-cpp's parser refuses to nest deeper than this; the decoder holds expanded aliases and merge
-// chains to the same bound, so no step below recurses further.
+// Collections nest no deeper than this; the decoder holds expanded aliases and merge chains to
+// the same bound, so no step below recurses further.
 constexpr int kMaxDepth = 500;
 
 // What a node is; an alias node stands for the anchored node it names.
@@ -47,9 +47,10 @@ struct Graph {
   std::string_view tagOf(const Node& node) const { return tags[node.tag]; }
 };
 
-// The first document of `source` as a node graph, read from yaml-cpp's events; nullopt when the
-// input holds no document. Fails with "yaml: line N: ..." on a syntax error, an unknown or
-// self-containing anchor, more than one root, or a second document without a separator.
+// The first document of `source` as a node graph, read from libyaml's events; nullopt when the
+// input holds no document. Fails with "yaml: line N: ..." on a syntax error (libyaml's problem
+// text), an unknown or self-containing anchor, too deep nesting, or a second document without a
+// separator.
 Result<std::optional<Graph>> readDocument(std::string_view source);
 
 }  // namespace orvctl::yaml

@@ -11,7 +11,7 @@ namespace orvctl::yaml {
 
 namespace {
 
-// yaml-cpp keeps positions in an int; stay well inside it.
+// Node offsets and lengths are kept in 32 bits; stay well inside them.
 constexpr size_t kMaxInputSize = size_t{1} << 30;
 
 // Code points a YAML stream may carry: tab, line ends, printable ASCII, NEL, and the printable
@@ -22,8 +22,8 @@ bool isAllowedCharacter(uint32_t c) {
          (c >= 0x10000 && c <= 0x10FFFF);
 }
 
-// Checks that `text` is well-formed UTF-8 made of allowed characters; yaml-cpp passes bytes through
-// unchecked and takes 0x04 for the end of input, so this runs before it sees anything.
+// Checks that `text` is well-formed UTF-8 made of allowed characters, before the parser sees it, so
+// that each fault is named with its line.
 Status checkCharacters(std::string_view text) {
   int line = 1;
   for (size_t i = 0; i < text.size();) {

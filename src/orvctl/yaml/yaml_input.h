@@ -10,7 +10,7 @@ namespace orvctl::yaml {
 // An ASCII digit; std::isdigit would depend on the locale.
 inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// The input as yaml-cpp gets it: UTF-8 without a byte order mark.
+// The input as the parser gets it: UTF-8 without a byte order mark.
 struct Input {
   bool transcoded = false;
   std::string owned;          // the text when the input was UTF-16

@@ -47,7 +47,5 @@ Resolved resolvePlain(std::string_view in, bool try_timestamp);
 // Fails with "cannot decode ..." when an explicit tag does not fit the text (an integer is
 // accepted as a float).
 Result<Resolved> resolve(std::string_view tag, std::string_view in);
-// The bytes of standard padded base64 `in`, line ends skipped; nullopt when it is not valid.
-std::optional<std::string> decodeBase64(std::string_view in);
 
 }  // namespace orvctl::yaml

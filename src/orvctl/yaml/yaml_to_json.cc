@@ -12,7 +12,7 @@
 namespace orvctl::yaml {
 
 // The conversion runs in steps, each in its own file: yaml_input checks the encoding and the
-// characters, yaml_graph reads yaml-cpp's events into nodes, yaml_decoder turns the nodes into
+// characters, yaml_graph reads libyaml's events into nodes, yaml_decoder turns the nodes into
 // values (resolving scalars by yaml_scalar), and yaml_value writes them as JSON.
 Result<std::string> ParseYAMLToJSON(std::string_view source) {
   auto input = yaml::decodeInput(source);
