@@ -9,7 +9,8 @@ namespace orvctl::testing {
 namespace {
 
 constexpr const char* kBanner = "Not authorized \n\n";
-constexpr const char* kProgramHelpStart = "Usage: orvctl <command> [flags]\n\nCLI tool of orvane\n\n";
+constexpr const char* kProgramHelpStart =
+    "Usage: orvctl <command> [flags]\n\nCLI tool of orvane\n\n";
 constexpr const char* kProgramHelpEnd =
     "Run \"orvctl <command> --help\" for more information on a command.\n";
 
@@ -44,16 +45,32 @@ TEST_F(CliTest, ProgramHelpListsGroupsInOrderAndExits0) {
     EXPECT_TRUE(r.out.starts_with(std::string(kBanner) + kProgramHelpStart)) << r.out;
     EXPECT_TRUE(r.out.ends_with(kProgramHelpEnd)) << r.out;
     size_t pos = 0;
-    for (const char* needle :
-         {"System\n", "  login [<email> [<password>]]", "Login to Orvane using email and password.",
-          "  version ", "Repo Actions\n", "  init [<workflow-name>]", "  integration (int) add ",
-          "(default)", "  integration (int) update ", "  integration (int) delete ",
-          "  synchronization (sync) ", "  validate (v) [<path>] ", "  job (j) [<binaries> ...] ",
-          "Storage Management\n", "  files (f) add <name> <path> ", "  files (f) get [<name>] ",
-          "  files (f) update <files-name> <path> ", "  files (f) delete <files-name> ",
-          "Secrets\n", "  secrets (s) update <key> <value> ", "  secrets (s) get ", "Flags:\n",
-          "  -h, --help ", "Show context-sensitive help.", "  -v, --verbosity ",
-          "Verbose output"}) {
+    for (const char* needle : {"System\n",
+                               "  login [<email> [<password>]]",
+                               "Login to Orvane using email and password.",
+                               "  version ",
+                               "Repo Actions\n",
+                               "  init [<workflow-name>]",
+                               "  integration (int) add ",
+                               "(default)",
+                               "  integration (int) update ",
+                               "  integration (int) delete ",
+                               "  synchronization (sync) ",
+                               "  validate (v) [<path>] ",
+                               "  job (j) [<binaries> ...] ",
+                               "Storage Management\n",
+                               "  files (f) add <name> <path> ",
+                               "  files (f) get [<name>] ",
+                               "  files (f) update <files-name> <path> ",
+                               "  files (f) delete <files-name> ",
+                               "Secrets\n",
+                               "  secrets (s) update <key> <value> ",
+                               "  secrets (s) get ",
+                               "Flags:\n",
+                               "  -h, --help ",
+                               "Show context-sensitive help.",
+                               "  -v, --verbosity ",
+                               "Verbose output"}) {
       size_t found = r.out.find(needle, pos);
       ASSERT_NE(found, std::string::npos) << needle << "\n" << r.out;
       pos = found;
@@ -77,15 +94,20 @@ TEST_F(CliTest, CommandLineErrorsPrintCommandHelpThenTheError) {
       {{"frobnicate"}, "Usage: orvctl <command> [flags]", "unexpected argument frobnicate"},
       {{"login", "-e"}, "Usage: orvctl login [<email> [<password>]] [flags]", "unknown flag -e"},
       {{"version", "--colour"}, "Usage: orvctl version [flags]", "unknown flag --colour"},
-      {{"int", "update", "--port", "eighty"}, "Usage: orvctl integration update [flags]",
+      {{"int", "update", "--port", "eighty"},
+       "Usage: orvctl integration update [flags]",
        "--port: expected a valid 64 bit int but got \"eighty\""},
-      {{"init", "--force=perhaps"}, "Usage: orvctl init [<workflow-name>] [flags]",
+      {{"init", "--force=perhaps"},
+       "Usage: orvctl init [<workflow-name>] [flags]",
        "--force: bool value must be true, 1, yes, false, 0 or no but got \"perhaps\""},
-      {{"job", "coreboot.rom"}, "Usage: orvctl job [<binaries> ...] [flags]",
+      {{"job", "coreboot.rom"},
+       "Usage: orvctl job [<binaries> ...] [flags]",
        "<binaries>: expected \"<key>=<value>\" but got \"coreboot.rom\""},
-      {{"secrets", "update", "KEY"}, "Usage: orvctl secrets update <key> <value> [flags]",
+      {{"secrets", "update", "KEY"},
+       "Usage: orvctl secrets update <key> <value> [flags]",
        "missing positional arguments <value>"},
-      {{"secrets"}, "Usage: orvctl secrets <command> [flags]",
+      {{"secrets"},
+       "Usage: orvctl secrets <command> [flags]",
        "expected one of \"update\",  \"get\""},
   };
   for (const auto& c : cases) {

@@ -4,12 +4,13 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+
+#include <sys/wait.h>
 
 namespace orvctl::testing {
 
@@ -62,8 +63,8 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   signal(SIGPIPE, SIG_IGN);
   size_t written = 0;
   while (written < options.stdin_data.size()) {
-    ssize_t n = write(in_pipe[1], options.stdin_data.data() + written,
-                      options.stdin_data.size() - written);
+    ssize_t n =
+        write(in_pipe[1], options.stdin_data.data() + written, options.stdin_data.size() - written);
     if (n <= 0) break;
     written += static_cast<size_t>(n);
   }

@@ -12,8 +12,8 @@ using testing::ScriptedEnv;
 TEST(ReadNumber, WordsAndNumbers) {
   struct Case {
     std::string input;
-    std::string want_word;   // or the error of ReadWord
-    std::string want_number; // the value, or the error of ReadNumber
+    std::string want_word;    // or the error of ReadWord
+    std::string want_number;  // the value, or the error of ReadNumber
   } cases[] = {
       {"3\n", "3", "3"},
       {" \t42  \r\n", "42", "42"},

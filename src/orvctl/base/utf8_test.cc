@@ -40,8 +40,8 @@ TEST(Utf8, DecodesAndNamesTheFault) {
 }
 
 TEST(Utf8, EncodesEveryWidthAndDecodesBack) {
-  for (char32_t cp : {U'\x00', U'\x7F', U'\x80', U'\u07FF', U'\u0800', U'\uFFFD', U'\U00010000',
-                      U'\U0010FFFF'}) {
+  for (char32_t cp :
+       {U'\x00', U'\x7F', U'\x80', U'\u07FF', U'\u0800', U'\uFFFD', U'\U00010000', U'\U0010FFFF'}) {
     SCOPED_TRACE(static_cast<unsigned>(cp));
     std::string text;
     AppendUtf8(text, cp);

@@ -187,8 +187,7 @@ Program BuildProgram(const base::Env& env, CLI& cli) {
               {.name = "add",
                .help = "add files",
                .args = {TextArg("name", "Name", true, &cli.files.add.name),
-                        TextArg("path", "Path to files (archive/file)", true,
-                                &cli.files.add.path)},
+                        TextArg("path", "Path to files (archive/file)", true, &cli.files.add.path)},
                .run = [e, verbose, &cli] { return cli.files.add.Run(*e, *verbose); }},
               {.name = "get",
                .help = "get files",
@@ -237,10 +236,9 @@ Program BuildProgram(const base::Env& env, CLI& cli) {
 
   Program program{.name = "orvctl", .description = "CLI tool of orvane"};
   program.root.flags = {BoolFlag(DeriveName("Verbosity"), 'v', "Verbose output", &cli.verbosity)};
-  program.root.children = {std::move(login),      std::move(version),  std::move(init),
-                           std::move(integration), std::move(synchronization),
-                           std::move(validate),   std::move(job),      std::move(files),
-                           std::move(secrets)};
+  program.root.children = {std::move(login),       std::move(version),         std::move(init),
+                           std::move(integration), std::move(synchronization), std::move(validate),
+                           std::move(job),         std::move(files),           std::move(secrets)};
   return program;
 }
 

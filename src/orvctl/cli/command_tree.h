@@ -5,12 +5,12 @@
 #include "orvctl/cli/version_cmd.h"
 #include "orvctl/files/files_cmd.h"
 #include "orvctl/jobs/job_request_cmd.h"
-#include "orvctl/workspace/validate_cmd.h"
 #include "orvctl/secrets/secrets_cmd.h"
 #include "orvctl/service/login_cmd.h"
 #include "orvctl/source/integration_cmd.h"
 #include "orvctl/sync/synchronization_cmd.h"
 #include "orvctl/workspace/init_cmd.h"
+#include "orvctl/workspace/validate_cmd.h"
 
 namespace orvctl::cli {
 

@@ -33,8 +33,8 @@ Result<bool> ParseBool(std::string_view text) {
   std::string lower = base::ToLower(text);
   if (lower == "true" || lower == "1" || lower == "yes") return true;
   if (lower == "false" || lower == "0" || lower == "no") return false;
-  return Fail(fmt::format("bool value must be true, 1, yes, false, 0 or no but got {}",
-                          base::Quote(text)));
+  return Fail(
+      fmt::format("bool value must be true, 1, yes, false, 0 or no but got {}", base::Quote(text)));
 }
 
 Result<std::int64_t> ParseInt64(std::string_view text) {
@@ -491,8 +491,8 @@ class Parser {
     }
     if (LooksLikeFlag(tokens_.front())) {
       return Fail(fmt::format("{}: expected {} value but got {} (flag); perhaps try {}={}?", shown,
-                              Placeholder(flag.kind), base::Quote(tokens_.front()),
-                              FlagName(flag), base::Quote(tokens_.front())));
+                              Placeholder(flag.kind), base::Quote(tokens_.front()), FlagName(flag),
+                              base::Quote(tokens_.front())));
     }
     std::string value = tokens_.front();
     tokens_.pop_front();
@@ -628,8 +628,8 @@ std::string ProgramHelp(const Program& program) {
   out += "\n";
   AppendFlags(out, {&program.root});
   out += "\n";
-  out += fmt::format("Run \"{} <command> --help\" for more information on a command.\n",
-                     program.name);
+  out +=
+      fmt::format("Run \"{} <command> --help\" for more information on a command.\n", program.name);
   return out;
 }
 

@@ -50,24 +50,33 @@ TEST_F(ParseTest, ValueConversions) {
     ParseStatus status;
     std::string error;  // stderr line, empty when none
   } cases[] = {
-      {{"integration", "add", "--port", "x"}, ParseStatus::kUsageError,
+      {{"integration", "add", "--port", "x"},
+       ParseStatus::kUsageError,
        "orvctl: error: --port: expected a valid 64 bit int but got \"x\"\n"},
-      {{"int", "--public=maybe"}, ParseStatus::kUsageError,
+      {{"int", "--public=maybe"},
+       ParseStatus::kUsageError,
        "orvctl: error: --public: bool value must be true, 1, yes, false, 0 or no but got "
        "\"maybe\"\n"},
-      {{"job", "nokey"}, ParseStatus::kUsageError,
+      {{"job", "nokey"},
+       ParseStatus::kUsageError,
        "orvctl: error: <binaries>: expected \"<key>=<value>\" but got \"nokey\"\n"},
       {{"login", "-e"}, ParseStatus::kUsageError, "orvctl: error: unknown flag -e\n"},
       {{"login", "--nope"}, ParseStatus::kUsageError, "orvctl: error: unknown flag --nope\n"},
       {{"bogus"}, ParseStatus::kUsageError, "orvctl: error: unexpected argument bogus\n"},
-      {{"version", "extra"}, ParseStatus::kUsageError, "orvctl: error: unexpected argument extra\n"},
-      {{"secrets"}, ParseStatus::kUsageError,
+      {{"version", "extra"},
+       ParseStatus::kUsageError,
+       "orvctl: error: unexpected argument extra\n"},
+      {{"secrets"},
+       ParseStatus::kUsageError,
        "orvctl: error: expected one of \"update\",  \"get\"\n"},
-      {{"secrets", "update", "k"}, ParseStatus::kUsageError,
+      {{"secrets", "update", "k"},
+       ParseStatus::kUsageError,
        "orvctl: error: missing positional arguments <value>\n"},
-      {{"secrets", "update"}, ParseStatus::kUsageError,
+      {{"secrets", "update"},
+       ParseStatus::kUsageError,
        "orvctl: error: missing positional arguments <key> <value>\n"},
-      {{"login", "--api"}, ParseStatus::kUsageError,
+      {{"login", "--api"},
+       ParseStatus::kUsageError,
        "orvctl: error: --api: expected STRING value but got EOL\n"},
       {{"version", "--help"}, ParseStatus::kHelp, ""},
       {{"int", "-p", "-i", "-5"}, ParseStatus::kRun, ""},
@@ -86,8 +95,8 @@ TEST_F(ParseTest, AppliesValuesAndDefaults) {
                 .status,
             ParseStatus::kRun);
   EXPECT_TRUE(cli_.verbosity);
-  EXPECT_EQ(cli_.job.binaries, (std::map<std::string, std::string>{{"Binary", "./a.rom"},
-                                                                    {"Data", "x=y;z"}}));
+  EXPECT_EQ(cli_.job.binaries,
+            (std::map<std::string, std::string>{{"Binary", "./a.rom"}, {"Data", "x=y;z"}}));
   EXPECT_EQ(cli_.job.partial_tests, (std::vector<std::string>{"a", "b", "c"}));
 
   ASSERT_EQ(Run({"int", "-p"}).status, ParseStatus::kRun);

@@ -134,8 +134,7 @@ TEST(IsCommitPushedToRemote, FetchFailures) {
     ScriptedEnv fake(repo.root());
     auto pushed = isCommitPushedToRemote(fake.env, repo.root(), hash);
     ASSERT_FALSE(pushed.has_value());
-    EXPECT_TRUE(pushed.error().message().starts_with(c.want_prefix))
-        << pushed.error().message();
+    EXPECT_TRUE(pushed.error().message().starts_with(c.want_prefix)) << pushed.error().message();
     EXPECT_TRUE(fake.out.str().empty()) << "no prompt for a local remote";
   }
 }
@@ -145,7 +144,8 @@ TEST(IsCommitPushedToRemote, OutsideAWorkingCopy) {
   ScriptedEnv fake(dir.path());
   auto pushed = isCommitPushedToRemote(fake.env, dir.path(), std::string(40, '0'));
   ASSERT_FALSE(pushed.has_value());
-  EXPECT_TRUE(pushed.error().message().starts_with("failed to get git root: failed to detect git repository: "));
+  EXPECT_TRUE(pushed.error().message().starts_with(
+      "failed to get git root: failed to detect git repository: "));
 }
 
 }  // namespace

@@ -11,9 +11,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "orvctl/jsonschema/format.h"
 #include "orvctl/json/json_number.h"
 #include "orvctl/json/json_value.h"
+#include "orvctl/jsonschema/format.h"
 #include "orvctl/jsonschema/regex.h"
 
 namespace orvctl::jsonschema {

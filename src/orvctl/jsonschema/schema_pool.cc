@@ -526,8 +526,7 @@ class Compiler {
   }
 
   // The schemas of the array at `keyword`, if present.
-  Status SubList(const Keywords& k, std::string_view keyword,
-                 std::vector<const SchemaNode*>& out) {
+  Status SubList(const Keywords& k, std::string_view keyword, std::vector<const SchemaNode*>& out) {
     const json::JsonValue* list = k.schema.Find(keyword);
     if (list == nullptr) return Ok();
     if (!list->is_array()) return Invalid(k.where, fmt::format("{} must be an array", keyword));

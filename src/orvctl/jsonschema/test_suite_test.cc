@@ -112,7 +112,8 @@ class Draft7Suite : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(Draft7Suite, Verdicts) {
   const std::string& file = GetParam();
-  auto groups = json::ParseJson(ReadText(kSuite / "tests" / "draft7" / file), json::KeyOrder::kText);
+  auto groups =
+      json::ParseJson(ReadText(kSuite / "tests" / "draft7" / file), json::KeyOrder::kText);
   ASSERT_TRUE(groups.has_value()) << groups.error().message();
   ASSERT_TRUE(groups->is_array());
   int run = 0;

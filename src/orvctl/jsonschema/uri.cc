@@ -29,7 +29,7 @@ UriParts Split(std::string_view uri) {
     uri = uri.substr(0, question);
   }
   if (auto colon = uri.find(':'); colon != std::string_view::npos && IsAlpha(uri[0]) &&
-                                   base::ValidScheme(uri.substr(0, colon))) {
+                                  base::ValidScheme(uri.substr(0, colon))) {
     parts.scheme = uri.substr(0, colon);
     uri = uri.substr(colon + 1);
   }

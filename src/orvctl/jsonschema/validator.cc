@@ -95,7 +95,8 @@ struct PathStep {
   bool is_index;
 };
 
-// Whether `key` is named by "properties"; the names are few, and scanned like json::JsonValue::Find.
+// Whether `key` is named by "properties"; the names are few, and scanned like
+// json::JsonValue::Find.
 bool IsProperty(const ObjectRules& rules, std::string_view key) {
   if (rules.property_names.size() > 16) {
     return std::binary_search(rules.property_names.begin(), rules.property_names.end(), key);
@@ -137,7 +138,8 @@ class Evaluation {
  public:
   bool too_deep() const { return too_deep_; }
 
-  void Walk(const SchemaNode& node, const json::JsonValue& value, Outcome& out, const PathStep* path) {
+  void Walk(const SchemaNode& node, const json::JsonValue& value, Outcome& out,
+            const PathStep* path) {
     if (too_deep_ || failed_) return;
     if (depth_ >= kMaxDepth) {
       too_deep_ = true;
@@ -362,7 +364,8 @@ class Evaluation {
   }
 
   // const and enum, compared by canonical JSON.
-  void Common(const SchemaNode& node, const json::JsonValue& value, Outcome& out, const PathStep* path) {
+  void Common(const SchemaNode& node, const json::JsonValue& value, Outcome& out,
+              const PathStep* path) {
     if (node.value) {
       const ValueRules& v = *node.value;
       // One buffer for all comparisons: no allocation per value once it has grown.
@@ -381,7 +384,8 @@ class Evaluation {
     out.score += 1;
   }
 
-  void Number(const SchemaNode& node, const json::JsonValue& value, Outcome& out, const PathStep* path) {
+  void Number(const SchemaNode& node, const json::JsonValue& value, Outcome& out,
+              const PathStep* path) {
     if (node.number) {
       const NumberRules& n = *node.number;
       auto number = json::Decimal::Parse(value.number());
@@ -408,7 +412,8 @@ class Evaluation {
     out.score += 1;
   }
 
-  void String(const SchemaNode& node, const json::JsonValue& value, Outcome& out, const PathStep* path) {
+  void String(const SchemaNode& node, const json::JsonValue& value, Outcome& out,
+              const PathStep* path) {
     const std::string& text = value.string();
     if (node.string) {
       const StringRules& t = *node.string;
@@ -425,7 +430,8 @@ class Evaluation {
     out.score += 1;
   }
 
-  void Array(const SchemaNode& node, const json::JsonValue& value, Outcome& out, const PathStep* path) {
+  void Array(const SchemaNode& node, const json::JsonValue& value, Outcome& out,
+             const PathStep* path) {
     if (node.array) ArrayChecks(node, *node.array, value, out, path);
     out.score += 1;
   }
@@ -497,7 +503,8 @@ class Evaluation {
     }
   }
 
-  void Object(const SchemaNode& node, const json::JsonValue& value, Outcome& out, const PathStep* path) {
+  void Object(const SchemaNode& node, const json::JsonValue& value, Outcome& out,
+              const PathStep* path) {
     if (node.object) ObjectChecks(node, *node.object, value, out, path);
     out.score += 1;
   }

@@ -9,7 +9,8 @@ namespace orvctl::schema {
 
 namespace {
 
-Result<std::vector<jsonschema::Violation>> validateWithSchema(std::string_view json, Schema schema) {
+Result<std::vector<jsonschema::Violation>> validateWithSchema(std::string_view json,
+                                                              Schema schema) {
   auto root = RootSchema(schema);
   if (!root) return Fail(root.error());
   auto violations = (*root)->ValidateJson(json);

@@ -79,8 +79,7 @@ TEST(ValidateSchema, ConversionFailuresKeepTheReadersMessage) {
        {"a: b: c\n", "- a\n- b\n", "a: [1, 2\n", "a: \"\\q\"\n", "a: \x01\n"}) {
     SCOPED_TRACE(yaml);
     std::string verdict = Verdict(yaml, Schema::TestSchema);
-    EXPECT_TRUE(
-        verdict.starts_with("failed to parse YAML to JSON: failed to unmarshal yaml: "))
+    EXPECT_TRUE(verdict.starts_with("failed to parse YAML to JSON: failed to unmarshal yaml: "))
         << verdict;
   }
 }

@@ -8,9 +8,9 @@
 #include <cstring>
 
 #include <fmt/core.h>
+#include <sys/stat.h>
 
 #include "orvctl/base/files.h"
-#include <sys/stat.h>
 
 namespace orvctl::service {
 

@@ -46,7 +46,9 @@ template <class R, class M>
 Field(const char*, M R::*, Omit = Omit::kNever) -> Field<R, M>;
 
 template <class R>
-concept TableRecord = requires(const R* r) { recordFields(r); };
+concept TableRecord = requires(const R* r) {
+  recordFields(r);
+};
 
 // "type must be <want>, but is <actual type>".
 Error TypeMismatch(std::string_view want, const Json& j);

@@ -14,12 +14,12 @@
 namespace orvctl::service {
 namespace {
 
-using orvctl::testing::ScriptedEnv;
-using orvctl::testing::MakeTestJwt;
 using orvctl::testing::FakeService;
 using orvctl::testing::JsonReply;
+using orvctl::testing::MakeTestJwt;
 using orvctl::testing::ReadFile;
 using orvctl::testing::Reply;
+using orvctl::testing::ScriptedEnv;
 using orvctl::testing::TempDir;
 
 constexpr char kUserAnswer[] =

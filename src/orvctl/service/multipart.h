@@ -56,7 +56,7 @@ class MultipartWriter : public base::BodyReader {
 
  private:
   struct Segment {
-    std::string text;                     // written first
+    std::string text;                           // written first
     std::shared_ptr<base::BodyReader> content;  // then this, when set
   };
   void beginPart(std::string headers);
@@ -65,8 +65,8 @@ class MultipartWriter : public base::BodyReader {
 
   // What Outline shows of one part.
   struct PartOutline {
-    std::string head;  // the boundary line and the part's headers
-    std::string value;  // a field's value
+    std::string head;                     // the boundary line and the part's headers
+    std::string value;                    // a field's value
     std::optional<std::string> filename;  // set for a file
     std::optional<std::int64_t> size;
   };

@@ -64,13 +64,15 @@ TEST(Multipart, OutlineShowsFieldsAndNamesFilesWithoutReadingThem) {
   std::string head_file = "\r\n--" + b +
                           "\r\nContent-Disposition: form-data; name=\"file\"; "
                           "filename=\"fw.bin\"\r\nContent-Type: application/octet-stream\r\n\r\n";
-  std::string head_extra = "\r\n--" + b +
-                           "\r\nContent-Disposition: form-data; name=\"extra\"; "
-                           "filename=\"a\x1b[2Jb\"\r\nContent-Type: application/octet-stream\r\n\r\n";
+  std::string head_extra =
+      "\r\n--" + b +
+      "\r\nContent-Disposition: form-data; name=\"extra\"; "
+      "filename=\"a\x1b[2Jb\"\r\nContent-Type: application/octet-stream\r\n\r\n";
   auto bracket = [](const std::string& value) { return "<" + value + ">"; };
   EXPECT_EQ(writer.Outline(bracket), head_data + R"(<{"name":"fw","password":"pw"}>)" + head_file +
-                                       "<file \"fw.bin\", 1536 bytes>" + head_extra +
-                                       "<file \"a\\x1b[2Jb\", size unknown>\r\n--" + b + "--\r\n");
+                                         "<file \"fw.bin\", 1536 bytes>" + head_extra +
+                                         "<file \"a\\x1b[2Jb\", size unknown>\r\n--" + b +
+                                         "--\r\n");
 
   // The dump masks the field's secrets and keeps the request's own headers.
   base::HttpRequest request{.method = "PUT", .url = "http://h/v0/files/1"};
@@ -132,9 +134,9 @@ TEST(Multipart, PartsFromASourceWhileReading) {
   std::string buffer(4096, '\0');
   auto n = writer.Read(std::span<char>(buffer.data(), buffer.size()));
   ASSERT_TRUE(n.has_value());
-  EXPECT_EQ(buffer.substr(0, *n), "--" + b + "\r\nContent-Disposition: form-data; name=\"n\"\r\n\r\n1\r\n--" +
-                                      b + "\r\nContent-Disposition: form-data; name=\"n\"\r\n\r\n2\r\n--" +
-                                      b + "--\r\n");
+  EXPECT_EQ(buffer.substr(0, *n),
+            "--" + b + "\r\nContent-Disposition: form-data; name=\"n\"\r\n\r\n1\r\n--" + b +
+                "\r\nContent-Disposition: form-data; name=\"n\"\r\n\r\n2\r\n--" + b + "--\r\n");
   EXPECT_EQ(calls, 3);
 
   MultipartWriter failing(t.env);

@@ -26,8 +26,7 @@ Result<Json> EncodeValue(const FileNode& value) {
 // The field tables: key, member and omit rule of every record, in the order they are written.
 
 constexpr auto recordFields(const Organization*) {
-  return std::tuple{Field{"id", &Organization::id},
-                    Field{"name", &Organization::name},
+  return std::tuple{Field{"id", &Organization::id}, Field{"name", &Organization::name},
                     Field{"is_public", &Organization::is_public}};
 }
 
@@ -41,21 +40,18 @@ constexpr auto recordFields(const User*) {
 }
 
 constexpr auto recordFields(const Auth*) {
-  return std::tuple{Field{"token", &Auth::token},
-                    Field{"user", &Auth::user}};
+  return std::tuple{Field{"token", &Auth::token}, Field{"user", &Auth::user}};
 }
 
 constexpr auto recordFields(const VCSReference*) {
-  return std::tuple{Field{"provider", &VCSReference::provider},
-                    Field{"instance", &VCSReference::instance},
-                    Field{"organization", &VCSReference::organization, Omit::kEmpty},
-                    Field{"repository", &VCSReference::repository},
-                    Field{"url", &VCSReference::url}};
+  return std::tuple{
+      Field{"provider", &VCSReference::provider}, Field{"instance", &VCSReference::instance},
+      Field{"organization", &VCSReference::organization, Omit::kEmpty},
+      Field{"repository", &VCSReference::repository}, Field{"url", &VCSReference::url}};
 }
 
 constexpr auto recordFields(const EventReport*) {
-  return std::tuple{Field{"title", &EventReport::title},
-                    Field{"summary", &EventReport::summary},
+  return std::tuple{Field{"title", &EventReport::title}, Field{"summary", &EventReport::summary},
                     Field{"details", &EventReport::details}};
 }
 
@@ -70,24 +66,20 @@ constexpr auto recordFields(const Event*) {
 }
 
 constexpr auto recordFields(const Project*) {
-  return std::tuple{Field{"id", &Project::id},
-                    Field{"is_public", &Project::is_public},
+  return std::tuple{Field{"id", &Project::id}, Field{"is_public", &Project::is_public},
                     Field{"is_preset", &Project::is_preset},
                     Field{"vcs_reference", &Project::vcs_reference},
                     Field{"events", &Project::events}};
 }
 
 constexpr auto recordFields(const Test*) {
-  return std::tuple{Field{"id", &Test::id},
-                    Field{"name", &Test::name},
-                    Field{"description", &Test::description},
-                    Field{"disabled", &Test::disabled},
+  return std::tuple{Field{"id", &Test::id}, Field{"name", &Test::name},
+                    Field{"description", &Test::description}, Field{"disabled", &Test::disabled},
                     Field{"raw", &Test::raw, Omit::kEmpty}};
 }
 
 constexpr auto recordFields(const Picture*) {
-  return std::tuple{Field{"timestamp", &Picture::timestamp},
-                    Field{"data", &Picture::data}};
+  return std::tuple{Field{"timestamp", &Picture::timestamp}, Field{"data", &Picture::data}};
 }
 
 constexpr auto recordFields(const Step*) {
@@ -103,8 +95,7 @@ constexpr auto recordFields(const Step*) {
 }
 
 constexpr auto recordFields(const Stage*) {
-  return std::tuple{Field{"name", &Stage::name},
-                    Field{"status", &Stage::status},
+  return std::tuple{Field{"name", &Stage::name}, Field{"status", &Stage::status},
                     Field{"steps", &Stage::steps}};
 }
 
@@ -166,8 +157,7 @@ constexpr auto recordFields(const ProjectWorkflows*) {
 }
 
 constexpr auto recordFields(const Files*) {
-  return std::tuple{Field{"id", &Files::id},
-                    Field{"name", &Files::name},
+  return std::tuple{Field{"id", &Files::id}, Field{"name", &Files::name},
                     Field{"file_tree", &Files::file_tree}};
 }
 
@@ -260,12 +250,12 @@ std::string Files::String() const {
 
 // The JSON forms the rest of the program uses: each record alone, in a list and optional, and the
 // plain values of envelopes and request bodies. A new shape is one more line here.
-#define ORVCTL_JSON_SHAPE(...)                                     \
+#define ORVCTL_JSON_SHAPE(...)                                      \
   template Status FromJson<__VA_ARGS__>(const Json&, __VA_ARGS__&); \
   template Result<Json> ToJson<__VA_ARGS__>(const __VA_ARGS__&);
-#define ORVCTL_RECORD_JSON(R)            \
-  ORVCTL_JSON_SHAPE(R)                   \
-  ORVCTL_JSON_SHAPE(std::vector<R>)      \
+#define ORVCTL_RECORD_JSON(R)       \
+  ORVCTL_JSON_SHAPE(R)              \
+  ORVCTL_JSON_SHAPE(std::vector<R>) \
   ORVCTL_JSON_SHAPE(std::optional<R>)
 
 ORVCTL_RECORD_JSON(Organization)

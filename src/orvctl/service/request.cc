@@ -54,9 +54,9 @@ Status checkNotFound(const base::HttpResponse& response) {
 }
 
 Result<base::HttpResponse> SendWithToken(const base::Env& env, const base::Deadline& deadline,
-                                   bool verbose, std::string_view method, std::string_view url,
-                                   const AuthToken& token, std::string body, DumpBody dump_body,
-                                   StatusRules rules) {
+                                         bool verbose, std::string_view method,
+                                         std::string_view url, const AuthToken& token,
+                                         std::string body, DumpBody dump_body, StatusRules rules) {
   if (!env.http) return Fail("no HTTP client");
   base::HttpRequest request;
   request.method = std::string(method);

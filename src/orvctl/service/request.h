@@ -91,9 +91,9 @@ Status checkNotFound(const base::HttpResponse& response);
 // not found 404", or (with kNotFoundAndMaintenance) "failed to do request: orvane is in
 // maintenance mode, you can only do read only requests" for 403.
 Result<base::HttpResponse> SendWithToken(const base::Env& env, const base::Deadline& deadline,
-                                   bool verbose, std::string_view method, std::string_view url,
-                                   const AuthToken& token, std::string body, DumpBody dump_body,
-                                   StatusRules rules);
+                                         bool verbose, std::string_view method,
+                                         std::string_view url, const AuthToken& token,
+                                         std::string body, DumpBody dump_body, StatusRules rules);
 
 // The common request: SendWithToken with both status rules, then the answer decoded into
 // `envelope` and checked with checkStatusCode. The envelope holds whatever was decoded also when

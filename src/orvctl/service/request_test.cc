@@ -11,11 +11,11 @@
 namespace orvctl::service {
 namespace {
 
-using orvctl::testing::ScriptedEnv;
-using orvctl::testing::StubHttpClient;
 using orvctl::testing::FakeService;
 using orvctl::testing::JsonReply;
 using orvctl::testing::Reply;
+using orvctl::testing::ScriptedEnv;
+using orvctl::testing::StubHttpClient;
 
 constexpr char kToken[] = "eyJhbGciOiJIUzI1NiJ9.secret-token.sig";
 

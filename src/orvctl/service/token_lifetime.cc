@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "orvctl/base/strings.h"
 #include "orvctl/base/base64.h"
+#include "orvctl/base/strings.h"
 
 namespace orvctl::service {
 

@@ -8,8 +8,8 @@
 namespace orvctl::service {
 namespace {
 
-using orvctl::testing::ScriptedEnv;
 using orvctl::testing::MakeTestJwt;
+using orvctl::testing::ScriptedEnv;
 
 TEST(TokenLifetime, ExpiringWithinSixtySeconds) {
   ScriptedEnv t;

@@ -2,9 +2,9 @@
 
 #include <fmt/core.h>
 
+#include "orvctl/base/files.h"
 #include "orvctl/base/strings.h"
 #include "orvctl/git/repository.h"
-#include "orvctl/base/files.h"
 
 namespace orvctl::workspace {
 
@@ -22,7 +22,8 @@ Result<fs::path> CreateStorageConfiguration(const base::Env& env, std::string_vi
   auto root = git::GetGitRoot(env, *cwd);
   if (!root) return Fail(root.error());
   fs::path dir = root->root / ".orvane" / "storage" / std::string(name);
-  if (auto s = base::MakeDirectories(dir); !s) return FailWrap("failed to create directory", s.error());
+  if (auto s = base::MakeDirectories(dir); !s)
+    return FailWrap("failed to create directory", s.error());
   fs::path file = dir / "storage.yaml";
   if (auto s = base::WriteFile(file, fmt::format("name: {}\nuri: orvctl://{}\n", name, name)); !s) {
     return FailWrap("failed to write storage configuration", s.error());

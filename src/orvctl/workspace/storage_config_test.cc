@@ -62,8 +62,7 @@ TEST(CreateStorageConfiguration, Failures) {
     ScriptedEnv fake(repo.root());
     auto written = CreateStorageConfiguration(fake.env, c.storage);
     ASSERT_FALSE(written.has_value());
-    EXPECT_TRUE(written.error().message().starts_with(c.want_prefix))
-        << written.error().message();
+    EXPECT_TRUE(written.error().message().starts_with(c.want_prefix)) << written.error().message();
   }
   testing::TempDir dir;
   ScriptedEnv outside(dir.path());
