@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 
 #include "orvctl/base/color.h"
+#include "orvctl/base/files.h"
 #include "orvctl/base/strings.h"
 #include "orvctl/source/settings.h"
 
@@ -28,7 +29,7 @@ std::unexpected<Error> startFailure(int error) {
   if (error == ENOENT) {
     return Fail(fmt::format("exec: {}: executable file not found in $PATH", base::Quote(kOpener)));
   }
-  return Fail(fmt::format("exec: {}: {}", base::Quote(kOpener), std::strerror(error)));
+  return Fail(fmt::format("exec: {}: {}", base::Quote(kOpener), base::ErrnoText(error)));
 }
 
 // Runs in the intermediate child: starts the opener and reports posix_spawnp's result (0 or an

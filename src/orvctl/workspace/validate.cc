@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 
 #include "orvctl/base/color.h"
+#include "orvctl/base/files.h"
 #include "orvctl/base/strings.h"
 #include "orvctl/git/repository.h"
 #include "orvctl/jsonschema/regex.h"
@@ -30,7 +31,7 @@ namespace {
 // "<op> <path>: <reason>", the reason in lower case as the C library words it
 // ("open /x/a.yaml: permission denied").
 Error pathError(std::string_view op, std::string_view path, int error_number) {
-  std::string reason = std::strerror(error_number);
+  std::string reason = base::ErrnoText(error_number);
   if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z') reason[0] += 'a' - 'A';
   return Error(fmt::format("{} {}: {}", op, path, reason));
 }
