@@ -106,10 +106,11 @@ TEST(Synchronization, ServerThatStopsReadingEndsAtTheDeadline) {
   auto took = std::chrono::steady_clock::now() - start;
   close(listener);
   ASSERT_FALSE(sent.has_value());
+  // Query values are never shown in a printed URL.
   EXPECT_EQ(sent.error().message(),
             "error sending request: Post \"" + api +
-                "/v0/synchronization/01ARZ3NDEKTSV4RRFFQ69G5FA1?commit_hash=h\": context deadline "
-                "exceeded");
+                "/v0/synchronization/01ARZ3NDEKTSV4RRFFQ69G5FA1?commit_hash=xxxxx\": context "
+                "deadline exceeded");
   EXPECT_LT(took, std::chrono::seconds(10));
 }
 
