@@ -6,6 +6,9 @@
 // libgit2 1.5 does not free the pcre2 match data of its configuration regexes; those leaks are
 // the library's, not ours, and would drown every report of LeakSanitizer.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libpcre2-8.so\n"; }
+// Without this, a run that matched the suppression prints its summary on standard error, which
+// tests compare byte for byte.
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 #endif
 
 namespace orvctl::git {
