@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 
 #include "orvctl/files/progress_reader.h"
+#include "tests/e2e/logged_in_repo.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/git_fixture.h"
 #include "tests/support/run_orvctl.h"
@@ -65,13 +66,7 @@ class Files : public ::testing::Test {
   }
   std::string url(const std::string& path) const { return fake_.url() + path; }
   // The requests after the banner's session check.
-  std::vector<RecordedRequest> calls() const {
-    std::vector<RecordedRequest> out;
-    for (auto& r : fake_.requests()) {
-      if (r.path != "/session") out.push_back(r);
-    }
-    return out;
-  }
+  std::vector<RecordedRequest> calls() const { return RequestsAfterSession(fake_); }
 
   FakeService fake_;
   GitRepo repo_;

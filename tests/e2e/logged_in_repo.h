@@ -37,6 +37,15 @@ inline std::string ProjectsAnswer(const std::vector<std::string>& projects) {
   return R"({"code":200,"data":[)" + list + "]}";
 }
 
+// The requests `fake` received other than the banner's session check.
+inline std::vector<RecordedRequest> RequestsAfterSession(const FakeService& fake) {
+  std::vector<RecordedRequest> out;
+  for (auto& r : fake.requests()) {
+    if (r.path != "/session") out.push_back(r);
+  }
+  return out;
+}
+
 class LoggedInRepo : public ::testing::Test {
  protected:
   LoggedInRepo() {
@@ -82,13 +91,7 @@ class LoggedInRepo : public ::testing::Test {
   }
 
   // The requests other than the banner's session check.
-  std::vector<RecordedRequest> serviceRequests() const {
-    std::vector<RecordedRequest> out;
-    for (auto& r : fake_.requests()) {
-      if (r.path != "/session") out.push_back(r);
-    }
-    return out;
-  }
+  std::vector<RecordedRequest> serviceRequests() const { return RequestsAfterSession(fake_); }
 
   FakeService fake_;
   GitRepo repo_;
