@@ -85,6 +85,14 @@ const JsonValue* JsonValue::Find(std::string_view key) const {
   return nullptr;
 }
 
+void SortMembers(std::vector<JsonValue::Member>& members) {
+  std::stable_sort(members.begin(), members.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  auto last = std::unique(members.rbegin(), members.rend(),
+                          [](const auto& a, const auto& b) { return a.first == b.first; });
+  members.erase(members.begin(), last.base());
+}
+
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -372,13 +380,6 @@ class Parser {
   }
 
   // Byte order; of repeated keys the last value stays, as in a decoded map.
-  static void SortMembers(std::vector<JsonValue::Member>& members) {
-    std::stable_sort(members.begin(), members.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    auto last = std::unique(members.rbegin(), members.rend(),
-                            [](const auto& a, const auto& b) { return a.first == b.first; });
-    members.erase(members.begin(), last.base());
-  }
 
   std::string_view text_;
   std::size_t pos_ = 0;

@@ -73,6 +73,10 @@ enum class KeyOrder {
   kSorted,  // byte-sorted, a repeated key keeping its last value (documents)
 };
 
+// Sorts the members of an object by key, bytewise; of members with equal keys only the last one
+// stays.
+void SortMembers(std::vector<JsonValue::Member>& members);
+
 // Nesting deeper than this is refused by ParseJson.
 inline constexpr std::size_t kMaxJsonDepth = 10000;
 

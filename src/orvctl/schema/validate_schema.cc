@@ -9,11 +9,11 @@ namespace orvctl::schema {
 
 namespace {
 
-Result<std::vector<jsonschema::Violation>> validateWithSchema(std::string_view json,
+Result<std::vector<jsonschema::Violation>> validateWithSchema(const json::JsonValue& document,
                                                               Schema schema) {
   auto root = RootSchema(schema);
   if (!root) return Fail(root.error());
-  auto violations = (*root)->ValidateJson(json);
+  auto violations = (*root)->Validate(document);
   if (!violations) return FailWrap("failed to validate schema", violations.error());
   return violations;
 }
@@ -21,9 +21,11 @@ Result<std::vector<jsonschema::Violation>> validateWithSchema(std::string_view j
 }  // namespace
 
 Status ValidateSchema(std::string_view document, Schema schema) {
-  auto json = yaml::ParseYAMLToJSON(document);
-  if (!json) return FailWrap("failed to parse YAML to JSON", json.error());
-  auto violations = validateWithSchema(*json, schema);
+  // The converted value goes to the validator as it is: the same value as its JSON text would
+  // read back as, without writing and reading that text.
+  auto value = yaml::ParseYAMLToValue(document);
+  if (!value) return FailWrap("failed to parse YAML to JSON", value.error());
+  auto violations = validateWithSchema(*value, schema);
   if (!violations) return Fail(violations.error());
   if (violations->empty()) return Ok();
   std::string text = "invalid YAML:\n";

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "orvctl/base/error.h"
+#include "orvctl/json/json_value.h"
 
 namespace orvctl::yaml {
 
@@ -11,5 +12,9 @@ namespace orvctl::yaml {
 // into JSON text with byte-sorted keys. Fails with "failed to unmarshal yaml: ..." or
 // "failed to marshal json: ...".
 Result<std::string> ParseYAMLToJSON(std::string_view source);
+
+// The same conversion, giving the value that ParseYAMLToJSON's text reads back as with
+// json::KeyOrder::kSorted, without writing and reading the text. Fails in the same way.
+Result<json::JsonValue> ParseYAMLToValue(std::string_view source);
 
 }  // namespace orvctl::yaml

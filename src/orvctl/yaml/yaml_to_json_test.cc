@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "orvctl/json/go_json.h"
+
 namespace orvctl::yaml {
 namespace {
 
@@ -25,10 +27,54 @@ struct Case {
   std::string_view error = {};
 };
 
+// A value written out with its number literals as they are and its object members in their
+// stored order, so that two values compare as the validator sees them.
+std::string literalForm(const json::JsonValue& value) {
+  switch (value.type()) {
+    case json::JsonType::kNull:
+      return "null";
+    case json::JsonType::kBoolean:
+      return value.boolean() ? "true" : "false";
+    case json::JsonType::kNumber:
+      return std::string(value.number());
+    case json::JsonType::kString:
+      return json::GoJsonQuote(value.string());
+    case json::JsonType::kArray: {
+      std::string out = "[";
+      for (const auto& item : value.array()) out += literalForm(item) + ",";
+      return out + "]";
+    }
+    case json::JsonType::kObject: {
+      std::string out = "{";
+      for (const auto& [key, member] : value.members()) {
+        out += json::GoJsonQuote(key) + ":" + literalForm(member) + ",";
+      }
+      return out + "}";
+    }
+  }
+  return "?";
+}
+
+// The value handed over without text must be the value the JSON text reads back as, and fail
+// with the same message.
+void expectSameValue(std::string_view yaml, const Result<std::string>& text) {
+  auto value = ParseYAMLToValue(yaml);
+  if (!text) {
+    ASSERT_FALSE(value.has_value()) << literalForm(*value);
+    EXPECT_EQ(value.error().message(), text.error().message());
+    return;
+  }
+  ASSERT_TRUE(value.has_value()) << value.error().message();
+  auto read = json::ParseJson(*text, json::KeyOrder::kSorted);
+  ASSERT_TRUE(read.has_value()) << read.error().message();
+  EXPECT_EQ(literalForm(*value), literalForm(*read));
+}
+
 void expectCases(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto result = ParseYAMLToJSON(c.yaml);
+    expectSameValue(c.yaml, result);
     if (c.error.empty()) {
       ASSERT_TRUE(result.has_value()) << result.error().message();
       EXPECT_EQ(*result, c.json);
@@ -355,6 +401,12 @@ TEST(ParseYAMLToJSONTest, Encoding) {
        "a\0:\0\0\0"sv,
        "", "control characters are not allowed"},
       {"carriage returns", "a: 1\r\nb: [x,\r\n  y]\r\n", R"({"a":1,"b":["x","y"]})"},
+      // Decoded data is not checked like the input: each invalid byte is written as \ufffd,
+      // and keys that become equal so are read back as one.
+      {"binary data that is not UTF-8", "a: !!binary gEHDqf8=\n", R"({"a":"\ufffdAé\ufffd"})"},
+      {"binary keys that read back alike",
+       "!!binary gA==: 1\n!!binary gQ==: 2\n!!binary QQ==: 3\n\"\xef\xbf\xbd\": 4\n",
+       R"({"A":3,"\ufffd":1,"\ufffd":2,"�":4})"},
   });
 }
 
@@ -396,6 +448,7 @@ TEST(ParseYAMLToJSONTest, MutatedInputGivesJSONOrError) {
     }
     SCOPED_TRACE(yaml);
     auto result = ParseYAMLToJSON(yaml);
+    expectSameValue(yaml, result);
     if (result.has_value()) {
       ASSERT_TRUE(nlohmann::json::accept(*result)) << *result;
     } else {

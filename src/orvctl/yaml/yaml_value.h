@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "orvctl/base/error.h"
+#include "orvctl/json/json_value.h"
 
 namespace orvctl::yaml {
 
@@ -43,5 +44,10 @@ struct Value {
 // shortest floats. Fails with "json: unsupported value: ..." for NaN and infinities and
 // "json: unsupported type: ..." for a mapping with keys that are not strings.
 Status appendJSON(std::string& out, const Value& value);
+
+// The value that appendJSON's text reads back as (json::KeyOrder::kSorted), built without the
+// text: numbers as the literals appendJSON writes, each byte of invalid UTF-8 in a string as
+// U+FFFD. Fails as appendJSON does, on the same value.
+Result<json::JsonValue> toJsonValue(const Value& value);
 
 }  // namespace orvctl::yaml
