@@ -297,7 +297,8 @@ Resolved resolvedString() {
   return r;
 }
 
-// What an untagged plain scalar means. The first character decides which forms are tried.
+// What an untagged plain scalar means. The first character decides which forms are tried, so
+// that the usual plain word is known for a string after one look at it.
 Resolved resolvePlain(std::string_view in, bool try_timestamp) {
   Resolved r;
   auto as = [&](std::string_view tag, ScalarKind kind) {
@@ -305,13 +306,31 @@ Resolved resolvePlain(std::string_view in, bool try_timestamp) {
     r.kind = kind;
     return r;
   };
-  if (in.empty() || in == "~" || in == "null" || in == "Null" || in == "NULL") {
-    return as(kNullTag, ScalarKind::kNull);
-  }
-  if (in == "true" || in == "True" || in == "TRUE" || in == "false" || in == "False" ||
-      in == "FALSE") {
-    r.boolean = in[0] == 't' || in[0] == 'T';
-    return as(kBoolTag, ScalarKind::kBool);
+  if (in.empty()) return as(kNullTag, ScalarKind::kNull);
+  switch (in[0]) {
+    case '~':
+    case 'n':
+    case 'N':
+      if (in == "~" || in == "null" || in == "Null" || in == "NULL") {
+        return as(kNullTag, ScalarKind::kNull);
+      }
+      return resolvedString();
+    case 't':
+    case 'T':
+    case 'f':
+    case 'F':
+      if (in == "true" || in == "True" || in == "TRUE" || in == "false" || in == "False" ||
+          in == "FALSE") {
+        r.boolean = in[0] == 't' || in[0] == 'T';
+        return as(kBoolTag, ScalarKind::kBool);
+      }
+      return resolvedString();
+    case '.':
+    case '+':
+    case '-':
+      break;
+    default:
+      if (!isDigit(in[0])) return resolvedString();
   }
   if (in == ".nan" || in == ".NaN" || in == ".NAN") {
     r.number = std::nan("");
