@@ -1,6 +1,9 @@
 #include "orvctl/yaml/yaml_decoder.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -15,6 +18,7 @@
 #include "orvctl/base/base64.h"
 #include "orvctl/base/strings.h"
 #include "orvctl/base/utf8.h"
+#include "orvctl/json/go_json.h"
 #include "orvctl/yaml/yaml_scalar.h"
 
 namespace orvctl::yaml {
@@ -30,7 +34,7 @@ constexpr size_t kAliasedBytesAllowance = size_t{16} << 20;
 // nested mappings whose keys are all strings), or one whose content is only checked.
 struct MapTarget {
   bool string_keys = true;
-  Value::Members* members = nullptr;
+  std::vector<json::JsonValue::Member>* members = nullptr;  // sorted once the mapping is done
 };
 
 // Go's yaml.v3 limit on alias expansion, relative to the number of nodes decoded so far.
@@ -51,30 +55,50 @@ std::string shortenForMessage(std::string_view text) {
   return std::string(text.substr(0, cut)) + "...";
 }
 
+template <class T>
+json::JsonValue integerLiteral(T value) {
+  char buffer[24];
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return json::JsonValue::NumberLiteral(std::string(buffer, end));
+}
+
+// Whether `text` is valid UTF-8 throughout; decoded data need not be.
+bool isValidUtf8(std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    size_t n = base::ValidUtf8Length(text.substr(i));
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
+}
+
 class Decoder {
  public:
-  Decoder(const Graph& graph, size_t input_size, std::deque<std::string>& owned)
+  Decoder(const Graph& graph, size_t input_size)
       : graph_(graph),
         nodes_(graph.nodes),
-        owned_(owned),
         aliased_bytes_budget_(kAliasedBytesAllowance + 10 * input_size) {}
-  // Strings of the decoded values point into the graph and into owned_.
   Decoder(const Decoder&) = delete;
   Decoder& operator=(const Decoder&) = delete;
 
   // The document's value: a mapping, or null. Fails on the first fatal problem, or with every
   // collected type error at the end.
-  Result<Value> decodeDocument() {
+  Result<Decoded> decodeDocument() {
     ++decode_count_;  // the document itself
     constexpr uint32_t kRoot = 0;
     const Node& root = nodes_[kRoot];
     if (auto ok = visit(kRoot, 1); !ok) return Fail(ok.error());
-    Value result;
+    Decoded result;
     if (root.kind == NodeKind::kMapping) {
-      result.kind = Value::Kind::kMapping;
-      result.members = std::make_unique<Value::Members>();
-      auto decoded = decodeMapping(kRoot, MapTarget{true, result.members.get()}, 1);
+      result.value = json::JsonValue::EmptyObject(true);
+      auto& members = result.value.object().members;
+      auto decoded = decodeMapping(kRoot, MapTarget{true, &members}, 1);
       if (!decoded) return Fail(decoded.error());
+      json::SortMembers(members);
     } else if (root.kind == NodeKind::kSequence) {
       addTypeError(fmt::format("line {}: cannot unmarshal {} into map[string]interface {{}}",
                                root.line, tagOrDefault(root, kSeqTag)));
@@ -94,6 +118,8 @@ class Decoder {
       }
       return Fail(message);
     }
+    result.may_hold_unencodable = made_stand_in_;
+    result.may_hold_invalid_utf8 = made_from_data_;
     return result;
   }
 
@@ -195,41 +221,48 @@ class Decoder {
       return Fail(
           fmt::format("yaml: line {}: !!binary value contains invalid base64 data", node.line));
     }
+    if (!isValidUtf8(*data)) made_from_data_ = true;
     return std::string_view(owned_.emplace_back(std::move(*data)));
   }
 
-  Status decodeScalar(uint32_t n, Value& out) {
+  // A value JSON cannot hold, by its stand-in.
+  json::JsonValue standIn(std::string_view text) {
+    made_stand_in_ = true;
+    return json::JsonValue::NumberLiteral(std::string(text));
+  }
+
+  Status decodeScalar(uint32_t n, json::JsonValue& out) {
     auto resolved = resolveScalar(n);
     if (!resolved) return Fail(resolved.error());
     switch (resolved->kind) {
       case ScalarKind::kNull:
-        out.kind = Value::Kind::kNull;
+        out = json::JsonValue();
         break;
       case ScalarKind::kBool:
-        out.kind = Value::Kind::kBool;
-        out.boolean = resolved->boolean;
+        out = json::JsonValue::Boolean(resolved->boolean);
         break;
       case ScalarKind::kInt:
-        out.kind = Value::Kind::kInt;
-        out.integer = resolved->integer;
+        out = integerLiteral(resolved->integer);
         break;
       case ScalarKind::kUint:
-        out.kind = Value::Kind::kUint;
-        out.unsigned_integer = resolved->unsigned_integer;
+        out = integerLiteral(resolved->unsigned_integer);
         break;
       case ScalarKind::kFloat:
-        out.kind = Value::Kind::kFloat;
-        out.number = resolved->number;
+        if (std::isnan(resolved->number)) {
+          out = standIn(kNaNStandIn);
+        } else if (std::isinf(resolved->number)) {
+          out = standIn(resolved->number > 0 ? kPlusInfStandIn : kMinusInfStandIn);
+        } else {
+          out = json::JsonValue::NumberLiteral(json::FormatGoFloat(resolved->number));
+        }
         break;
       case ScalarKind::kTimestamp:
-        out.kind = Value::Kind::kString;
-        out.text = owned_.emplace_back(std::move(resolved->timestamp));
+        out = json::JsonValue::String(std::move(resolved->timestamp));
         break;
       case ScalarKind::kString: {
         auto text = stringText(n, *resolved);
         if (!text) return Fail(text.error());
-        out.kind = Value::Kind::kString;
-        out.text = *text;
+        out = json::JsonValue::String(std::string(*text));
         break;
       }
     }
@@ -238,7 +271,7 @@ class Decoder {
 
   // Decodes any node into `out`; false when the node was left out (a mapping with duplicate
   // keys, whose errors are collected).
-  Result<bool> decodeValue(uint32_t n, Value& out, int depth) {
+  Result<bool> decodeValue(uint32_t n, json::JsonValue& out, int depth) {
     if (auto ok = visit(n, depth); !ok) return Fail(ok.error());
     const Node& node = nodes_[n];
     switch (node.kind) {
@@ -251,22 +284,29 @@ class Decoder {
       case NodeKind::kScalar:
         if (auto ok = decodeScalar(n, out); !ok) return Fail(ok.error());
         return true;
-      case NodeKind::kSequence:
-        out.kind = Value::Kind::kSequence;
+      case NodeKind::kSequence: {
+        out = json::JsonValue::EmptyArray();
+        auto& items = out.array();
         for (uint32_t child = n + 1; child < node.end; child = nodes_[child].end) {
-          Value item;
+          json::JsonValue item;
           auto decoded = decodeValue(child, item, depth + 1);
           if (!decoded) return decoded;
           if (*decoded) {
-            out.items.push_back(std::move(item));
+            items.push_back(std::move(item));
           }
         }
         return true;
+      }
       case NodeKind::kMapping: {
-        bool string_keys = isStringMap(n);
-        out.kind = string_keys ? Value::Kind::kMapping : Value::Kind::kGeneralMapping;
-        if (string_keys) out.members = std::make_unique<Value::Members>();
-        return decodeMapping(n, MapTarget{string_keys, out.members.get()}, depth);
+        if (!isStringMap(n)) {
+          out = standIn(kGeneralMappingStandIn);
+          return decodeMapping(n, MapTarget{false, nullptr}, depth);
+        }
+        out = json::JsonValue::EmptyObject(true);
+        auto& members = out.object().members;
+        auto decoded = decodeMapping(n, MapTarget{true, &members}, depth);
+        if (decoded && *decoded) json::SortMembers(members);
+        return decoded;
       }
     }
     return true;
@@ -297,24 +337,30 @@ class Decoder {
     return std::optional<std::string_view>(*text);
   }
 
-  // How a key decoded into a general mapping compares with other keys when merging.
-  static std::string identityOf(const Value& key) {
-    switch (key.kind) {
-      case Value::Kind::kNull:
+  // How a scalar key decoded into a general mapping compares with other keys when merging: by
+  // the kind and value it decodes to, a timestamp as the string it becomes.
+  std::string decodedKeyIdentity(uint32_t n) {
+    uint32_t index = nodes_[n].kind == NodeKind::kAlias ? nodes_[n].target : n;
+    auto resolved = resolveScalar(index);
+    if (!resolved) return "c";
+    switch (resolved->kind) {
+      case ScalarKind::kNull:
         return "n";
-      case Value::Kind::kBool:
-        return key.boolean ? "b1" : "b0";
-      case Value::Kind::kInt:
-        return fmt::format("i{}", key.integer);
-      case Value::Kind::kUint:
-        return fmt::format("u{}", key.unsigned_integer);
-      case Value::Kind::kFloat:
-        return fmt::format("f{}", key.number);
-      case Value::Kind::kString:
-        return "s" + std::string(key.text);
-      default:
-        return "c";
+      case ScalarKind::kBool:
+        return resolved->boolean ? "b1" : "b0";
+      case ScalarKind::kInt:
+        return fmt::format("i{}", resolved->integer);
+      case ScalarKind::kUint:
+        return fmt::format("u{}", resolved->unsigned_integer);
+      case ScalarKind::kFloat:
+        return fmt::format("f{}", resolved->number);
+      case ScalarKind::kTimestamp:
+        return "s" + resolved->timestamp;
+      case ScalarKind::kString:
+        break;
     }
+    auto text = stringText(index, *resolved);
+    return "s" + std::string(text ? *text : graph_.textOf(nodes_[index]));
   }
 
   // How a key written in a mapping that has a merge compares with merged keys. Keys compare by
@@ -420,24 +466,22 @@ class Decoder {
         key_text = **decoded;
         if (merged) identity = "s" + std::string(*key_text);
       } else {
-        Value decoded_key;
+        json::JsonValue decoded_key;
         auto decoded = decodeValue(key, decoded_key, depth + 1);
         if (!decoded) return decoded;
         if (!*decoded) continue;
-        if (decoded_key.kind == Value::Kind::kSequence ||
-            decoded_key.kind == Value::Kind::kMapping ||
-            decoded_key.kind == Value::Kind::kGeneralMapping) {
+        if (followAlias(key).kind != NodeKind::kScalar) {
           return Fail(fmt::format("yaml: line {}: invalid map key: {}", nodes_[key].line,
-                                  decoded_key.kind == Value::Kind::kSequence ? kSeqTag : kMapTag));
+                                  decoded_key.is_array() ? kSeqTag : kMapTag));
         }
-        if (merged) identity = identityOf(decoded_key);
+        if (merged) identity = decodedKeyIdentity(key);
       }
       if (merged && !merged->insert(std::move(identity)).second) continue;
-      Value decoded_value;
+      json::JsonValue decoded_value;
       auto decoded = decodeValue(value, decoded_value, depth + 1);
       if (!decoded) return decoded;
       if (*decoded && target.members && key_text) {
-        (*target.members)[*key_text] = std::move(decoded_value);
+        target.members->emplace_back(std::string(*key_text), std::move(decoded_value));
       }
     }
     merged_keys_ = merged;
@@ -496,8 +540,10 @@ class Decoder {
 
   const Graph& graph_;
   const std::vector<Node>& nodes_;
-  std::deque<std::string>& owned_;  // texts made while decoding (timestamps, binary data)
+  std::deque<std::string> owned_;  // binary data decoded for keys, which are views
   std::vector<std::string> errors_;
+  bool made_stand_in_ = false;
+  bool made_from_data_ = false;
   MergedKeys* merged_keys_ = nullptr;
   uint64_t decode_count_ = 0;
   uint64_t alias_count_ = 0;
@@ -508,9 +554,8 @@ class Decoder {
 
 }  // namespace
 
-Result<Value> decodeDocument(const Graph& graph, size_t input_size,
-                             std::deque<std::string>& owned) {
-  Decoder decoder(graph, input_size, owned);
+Result<Decoded> decodeDocument(const Graph& graph, size_t input_size) {
+  Decoder decoder(graph, input_size);
   return decoder.decodeDocument();
 }
 

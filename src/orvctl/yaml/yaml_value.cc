@@ -1,9 +1,7 @@
 #include "orvctl/yaml/yaml_value.h"
 
-#include <charconv>
-#include <cmath>
+#include <string>
 #include <utility>
-#include <vector>
 
 #include <fmt/core.h>
 
@@ -14,149 +12,144 @@ namespace orvctl::yaml {
 
 namespace {
 
-template <class T>
-std::string integerLiteral(T value) {
-  char buffer[24];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, end);
+// The first stand-in in `value`, in the order of the text; empty when there is none.
+std::string_view firstStandIn(const json::JsonValue& value) {
+  switch (value.type()) {
+    case json::JsonType::kNumber: {
+      std::string_view literal = value.number();
+      bool stand_in = literal == kNaNStandIn || literal == kPlusInfStandIn ||
+                      literal == kMinusInfStandIn || literal == kGeneralMappingStandIn;
+      return stand_in ? literal : std::string_view();
+    }
+    case json::JsonType::kArray:
+      for (const auto& item : value.array()) {
+        if (auto found = firstStandIn(item); !found.empty()) return found;
+      }
+      return {};
+    case json::JsonType::kObject:
+      for (const auto& member : value.members()) {
+        if (auto found = firstStandIn(member.second); !found.empty()) return found;
+      }
+      return {};
+    default:
+      return {};
+  }
 }
 
-// `text` as it reads back from its JSON form: unchanged when it is valid UTF-8 (the input was
-// checked, so only !!binary data can be anything else), else each invalid byte as U+FFFD.
-std::string jsonString(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size()) {
+// Whether `text` is valid UTF-8 throughout.
+bool isValidUtf8(std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
     if (static_cast<unsigned char>(text[i]) < 0x80) {
       ++i;
       continue;
     }
     size_t n = base::ValidUtf8Length(text.substr(i));
-    if (n == 0) break;
+    if (n == 0) return false;
     i += n;
   }
-  if (i == text.size()) return std::string(text);
-  std::string out(text.substr(0, i));
-  while (i < text.size()) {
-    size_t n = static_cast<unsigned char>(text[i]) < 0x80 ? 1 : base::ValidUtf8Length(text.substr(i));
+  return true;
+}
+
+// `text` with each byte of invalid UTF-8 replaced by U+FFFD; true when something was replaced.
+bool replaceInvalidUtf8(std::string& text) {
+  if (isValidUtf8(text)) return false;
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    size_t n = static_cast<unsigned char>(text[i]) < 0x80
+                   ? 1
+                   : base::ValidUtf8Length(std::string_view(text).substr(i));
     if (n == 0) {
       out += "\xEF\xBF\xBD";
       ++i;
     } else {
-      out.append(text.substr(i, n));
+      out.append(text, i, n);
       i += n;
     }
   }
-  return out;
+  text = std::move(out);
+  return true;
+}
+
+void readBackValue(json::JsonValue& value) {
+  switch (value.type()) {
+    case json::JsonType::kString:
+      if (!isValidUtf8(value.string())) {
+        std::string text = value.string();
+        replaceInvalidUtf8(text);
+        value = json::JsonValue::String(std::move(text));
+      }
+      break;
+    case json::JsonType::kArray:
+      for (auto& item : value.array()) readBackValue(item);
+      break;
+    case json::JsonType::kObject: {
+      auto& members = value.object().members;
+      bool renamed = false;
+      for (auto& [key, member] : members) {
+        renamed = replaceInvalidUtf8(key) || renamed;
+        readBackValue(member);
+      }
+      if (renamed) json::SortMembers(members);
+      break;
+    }
+    default:
+      break;
+  }
 }
 
 }  // namespace
 
-Status appendJSON(std::string& out, const Value& value) {
-  switch (value.kind) {
-    case Value::Kind::kNull:
+Status checkEncodable(const Decoded& decoded) {
+  if (!decoded.may_hold_unencodable) return Ok();
+  std::string_view found = firstStandIn(decoded.value);
+  if (found.empty()) return Ok();
+  if (found == kGeneralMappingStandIn) return Fail(fmt::format("json: unsupported type: {}", found));
+  return Fail(fmt::format("json: unsupported value: {}", found));
+}
+
+void appendJSON(std::string& out, const json::JsonValue& value) {
+  switch (value.type()) {
+    case json::JsonType::kNull:
       out += "null";
       break;
-    case Value::Kind::kBool:
-      out += value.boolean ? "true" : "false";
+    case json::JsonType::kBoolean:
+      out += value.boolean() ? "true" : "false";
       break;
-    case Value::Kind::kInt:
-      out += fmt::format("{}", value.integer);
+    case json::JsonType::kNumber:
+      out += value.number();
       break;
-    case Value::Kind::kUint:
-      out += fmt::format("{}", value.unsigned_integer);
+    case json::JsonType::kString:
+      json::AppendGoJsonString(out, value.string());
       break;
-    case Value::Kind::kFloat:
-      if (std::isnan(value.number)) return Fail("json: unsupported value: NaN");
-      if (std::isinf(value.number)) {
-        return Fail(value.number > 0 ? "json: unsupported value: +Inf"
-                                     : "json: unsupported value: -Inf");
-      }
-      out += json::FormatGoFloat(value.number);
-      break;
-    case Value::Kind::kString:
-      json::AppendGoJsonString(out, value.text);
-      break;
-    case Value::Kind::kSequence: {
+    case json::JsonType::kArray: {
       out += '[';
       bool first = true;
-      for (const Value& item : value.items) {
+      for (const auto& item : value.array()) {
         if (!first) out += ',';
         first = false;
-        if (auto ok = appendJSON(out, item); !ok) return ok;
+        appendJSON(out, item);
       }
       out += ']';
       break;
     }
-    case Value::Kind::kMapping: {
+    case json::JsonType::kObject: {
       out += '{';
       bool first = true;
-      // std::map orders string_view keys bytewise (char_traits compares as unsigned char).
-      for (const auto& [key, member] : *value.members) {
+      for (const auto& [key, member] : value.members()) {
         if (!first) out += ',';
         first = false;
         json::AppendGoJsonString(out, key);
         out += ':';
-        if (auto ok = appendJSON(out, member); !ok) return ok;
+        appendJSON(out, member);
       }
       out += '}';
       break;
     }
-    case Value::Kind::kGeneralMapping:
-      return Fail("json: unsupported type: map[interface {}]interface {}");
   }
-  return Ok();
 }
 
-Result<json::JsonValue> toJsonValue(const Value& value) {
-  switch (value.kind) {
-    case Value::Kind::kNull:
-      return json::JsonValue();
-    case Value::Kind::kBool:
-      return json::JsonValue::Boolean(value.boolean);
-    case Value::Kind::kInt:
-      return json::JsonValue::NumberLiteral(integerLiteral(value.integer));
-    case Value::Kind::kUint:
-      return json::JsonValue::NumberLiteral(integerLiteral(value.unsigned_integer));
-    case Value::Kind::kFloat:
-      if (std::isnan(value.number)) return Fail("json: unsupported value: NaN");
-      if (std::isinf(value.number)) {
-        return Fail(value.number > 0 ? "json: unsupported value: +Inf"
-                                     : "json: unsupported value: -Inf");
-      }
-      return json::JsonValue::NumberLiteral(json::FormatGoFloat(value.number));
-    case Value::Kind::kString:
-      return json::JsonValue::String(jsonString(value.text));
-    case Value::Kind::kSequence: {
-      json::JsonValue array = json::JsonValue::EmptyArray();
-      auto& items = array.array();
-      items.reserve(value.items.size());
-      for (const Value& item : value.items) {
-        auto converted = toJsonValue(item);
-        if (!converted) return converted;
-        items.push_back(std::move(*converted));
-      }
-      return array;
-    }
-    case Value::Kind::kMapping: {
-      json::JsonValue object = json::JsonValue::EmptyObject(true);
-      auto& members = object.object().members;
-      members.reserve(value.members->size());
-      bool renamed = false;
-      for (const auto& [key, member] : *value.members) {
-        auto converted = toJsonValue(member);
-        if (!converted) return converted;
-        std::string name = jsonString(key);
-        renamed = renamed || name.size() != key.size();
-        members.emplace_back(std::move(name), std::move(*converted));
-      }
-      // Keys that became equal are read back as one, the last value winning.
-      if (renamed) json::SortMembers(members);
-      return object;
-    }
-    case Value::Kind::kGeneralMapping:
-      return Fail("json: unsupported type: map[interface {}]interface {}");
-  }
-  return json::JsonValue();
+void readBack(Decoded& decoded) {
+  if (decoded.may_hold_invalid_utf8) readBackValue(decoded.value);
 }
 
 }  // namespace orvctl::yaml

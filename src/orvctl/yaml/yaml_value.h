@@ -1,53 +1,41 @@
 #pragma once
 
-#include <cstdint>
-#include <functional>
-#include <map>
-#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "orvctl/base/error.h"
 #include "orvctl/json/json_value.h"
 
 namespace orvctl::yaml {
 
-// A decoded YAML value. Its texts point into storage the decoder's caller keeps.
-struct Value {
-  enum class Kind : uint8_t {
-    kNull,
-    kBool,
-    kInt,
-    kUint,
-    kFloat,
-    kString,
-    kSequence,
-    kMapping,
-    // A nested mapping with a key that is not a string; it cannot become JSON, so its content is
-    // not kept.
-    kGeneralMapping,
-  };
-  using Members = std::map<std::string_view, Value, std::less<>>;
-
-  Kind kind = Kind::kNull;
-  bool boolean = false;
-  int64_t integer = 0;
-  uint64_t unsigned_integer = 0;
-  double number = 0;
-  std::string_view text;
-  std::vector<Value> items;
-  std::unique_ptr<Members> members;
+// A decoded document, built as the JSON value it becomes. Object members are byte-sorted by
+// their keys as decoded, a repeated key keeping its last value, which is the order Go's
+// encoding/json writes them in. Strings are kept as decoded, so one from !!binary data may not be
+// UTF-8. What JSON cannot hold (NaN, the infinities, a mapping with keys that are not strings)
+// stands as a number value with one of the texts below, which no JSON number literal has.
+struct Decoded {
+  json::JsonValue value;
+  bool may_hold_unencodable = false;  // a stand-in was made (it may have been dropped since)
+  bool may_hold_invalid_utf8 = false;  // a string or key was made from decoded data
 };
 
-// Appends `value` as JSON in the form of Go's encoding/json: sorted keys, HTML-safe strings,
-// shortest floats. Fails with "json: unsupported value: ..." for NaN and infinities and
-// "json: unsupported type: ..." for a mapping with keys that are not strings.
-Status appendJSON(std::string& out, const Value& value);
+inline constexpr std::string_view kNaNStandIn = "NaN";
+inline constexpr std::string_view kPlusInfStandIn = "+Inf";
+inline constexpr std::string_view kMinusInfStandIn = "-Inf";
+inline constexpr std::string_view kGeneralMappingStandIn = "map[interface {}]interface {}";
 
-// The value that appendJSON's text reads back as (json::KeyOrder::kSorted), built without the
-// text: numbers as the literals appendJSON writes, each byte of invalid UTF-8 in a string as
-// U+FFFD. Fails as appendJSON does, on the same value.
-Result<json::JsonValue> toJsonValue(const Value& value);
+// Fails with "json: unsupported value: NaN" (or "+Inf", "-Inf") or "json: unsupported type:
+// map[interface {}]interface {}" for the first value JSON cannot hold, in the order of the text
+// (keys sorted, depth first).
+Status checkEncodable(const Decoded& decoded);
+
+// Appends a value that passed checkEncodable as JSON in the form of Go's encoding/json:
+// HTML-safe strings, each byte of invalid UTF-8 as \ufffd.
+void appendJSON(std::string& out, const json::JsonValue& value);
+
+// Turns a value that passed checkEncodable into the value its JSON text reads back as
+// (json::KeyOrder::kSorted): each byte of invalid UTF-8 as U+FFFD, and keys that become equal so
+// read as one, the last value winning.
+void readBack(Decoded& decoded);
 
 }  // namespace orvctl::yaml
