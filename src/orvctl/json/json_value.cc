@@ -86,8 +86,20 @@ const JsonValue* JsonValue::Find(std::string_view key) const {
 }
 
 void SortMembers(std::vector<JsonValue::Member>& members) {
-  std::stable_sort(members.begin(), members.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  auto less = [](const auto& a, const auto& b) { return a.first < b.first; };
+  // Objects are small: an insertion sort (stable too) spares stable_sort's buffer.
+  constexpr std::size_t kInsertionSorted = 32;
+  if (members.size() <= kInsertionSorted) {
+    for (std::size_t i = 1; i < members.size(); ++i) {
+      if (!less(members[i], members[i - 1])) continue;
+      JsonValue::Member moving = std::move(members[i]);
+      std::size_t j = i;
+      for (; j > 0 && less(moving, members[j - 1]); --j) members[j] = std::move(members[j - 1]);
+      members[j] = std::move(moving);
+    }
+  } else {
+    std::stable_sort(members.begin(), members.end(), less);
+  }
   auto last = std::unique(members.rbegin(), members.rend(),
                           [](const auto& a, const auto& b) { return a.first == b.first; });
   members.erase(members.begin(), last.base());

@@ -191,10 +191,13 @@ class Decoder {
            (tag.empty() || tag == kMergeTag);
   }
 
-  bool isStringMap(uint32_t n) const {
+  // Whether every key of mapping `n` is a string (or the merge key), and how many pairs it has.
+  bool isStringMap(uint32_t n, size_t& pairs) const {
+    pairs = 0;
     for (uint32_t key = n + 1; key < nodes_[n].end; key = nextPair(key)) {
       std::string_view tag = shortTag(key);
       if (tag != kStrTag && tag != kMergeTag) return false;
+      ++pairs;
     }
     return true;
   }
@@ -298,12 +301,14 @@ class Decoder {
         return true;
       }
       case NodeKind::kMapping: {
-        if (!isStringMap(n)) {
+        size_t pairs = 0;
+        if (!isStringMap(n, pairs)) {
           out = standIn(kGeneralMappingStandIn);
           return decodeMapping(n, MapTarget{false, nullptr}, depth);
         }
         out = json::JsonValue::EmptyObject(true);
         auto& members = out.object().members;
+        members.reserve(pairs);
         auto decoded = decodeMapping(n, MapTarget{true, &members}, depth);
         if (decoded && *decoded) json::SortMembers(members);
         return decoded;
@@ -409,6 +414,29 @@ class Decoder {
         return std::hash<std::string_view>()(key.text) * 31 + static_cast<size_t>(key.kind);
       }
     };
+    auto keyText = [this](const Node& key) {
+      return key.kind == NodeKind::kScalar || key.kind == NodeKind::kAlias ? graph_.textOf(key)
+                                                                           : std::string_view();
+    };
+    // The usual small mapping without duplicates is settled by comparing its keys pairwise, with
+    // nothing allocated.
+    constexpr size_t kPairwise = 16;
+    uint32_t small[kPairwise];
+    size_t count = 0;
+    bool maybe_duplicates = false;
+    for (uint32_t key = n + 1; key < nodes_[n].end && count < kPairwise; key = nextPair(key)) {
+      const Node& node = nodes_[key];
+      std::string_view text = keyText(node);
+      for (size_t i = 0; i < count && !maybe_duplicates; ++i) {
+        const Node& other = nodes_[small[i]];
+        maybe_duplicates = other.kind == node.kind && keyText(other) == text;
+      }
+      if (maybe_duplicates) break;
+      small[count++] = key;
+    }
+    if (!maybe_duplicates && (count < kPairwise || nextPair(small[kPairwise - 1]) >= nodes_[n].end)) {
+      return true;
+    }
     std::vector<uint32_t> keys;
     for (uint32_t key = n + 1; key < nodes_[n].end; key = nextPair(key)) keys.push_back(key);
     if (keys.size() < 2) return true;
@@ -417,9 +445,7 @@ class Decoder {
     bool duplicates = false;
     for (size_t i = 0; i < keys.size(); ++i) {
       const Node& key = nodes_[keys[i]];
-      KeyText text{key.kind, key.kind == NodeKind::kScalar || key.kind == NodeKind::kAlias
-                                 ? graph_.textOf(key)
-                                 : std::string_view()};
+      KeyText text{key.kind, keyText(key)};
       auto [it, inserted] = last_seen.try_emplace(text, i);
       if (!inserted) {
         next_equal[it->second] = i;
@@ -433,11 +459,8 @@ class Decoder {
       for (size_t j = next_equal[i]; j != SIZE_MAX && errors_.size() < kMaxReportedErrors;
            j = next_equal[j]) {
         const Node& second = nodes_[keys[j]];
-        std::string_view text = first.kind == NodeKind::kScalar || first.kind == NodeKind::kAlias
-                                    ? graph_.textOf(first)
-                                    : std::string_view();
         addTypeError(fmt::format("line {}: mapping key {} already defined at line {}", second.line,
-                                 base::Quote(text), first.line));
+                                 base::Quote(keyText(first)), first.line));
       }
     }
     return false;
