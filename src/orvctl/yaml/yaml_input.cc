@@ -1,6 +1,8 @@
 #include "orvctl/yaml/yaml_input.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include <fmt/core.h>
@@ -22,17 +24,35 @@ bool isAllowedCharacter(uint32_t c) {
          (c >= 0x10000 && c <= 0x10FFFF);
 }
 
+// Whether all eight bytes of `word` are printable ASCII (0x20 to 0x7E).
+bool allPrintableAscii(uint64_t word) {
+  constexpr uint64_t kOnes = 0x0101010101010101;
+  constexpr uint64_t kHighBits = 0x8080808080808080;
+  uint64_t below_space = (word - 0x20 * kOnes) & ~word;  // high bit set for bytes below 0x20
+  uint64_t del_or_above = word | (word + kOnes);          // high bit set for bytes from 0x7F
+  return ((below_space | del_or_above) & kHighBits) == 0;
+}
+
 // Checks that `text` is well-formed UTF-8 made of allowed characters, before the parser sees it, so
-// that each fault is named with its line.
+// that each fault is named with its line. Runs of printable ASCII, most of any document, are
+// passed eight bytes at a time; the line is counted only for a fault.
 Status checkCharacters(std::string_view text) {
-  int line = 1;
+  auto fail = [text](size_t at, std::string_view what) {
+    auto line = 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n');
+    return Fail(fmt::format("yaml: line {}: {}", line, what));
+  };
   for (size_t i = 0; i < text.size();) {
+    if (i + 8 <= text.size()) {
+      uint64_t word;
+      std::memcpy(&word, text.data() + i, sizeof word);
+      if (allPrintableAscii(word)) {
+        i += 8;
+        continue;
+      }
+    }
     unsigned char lead = static_cast<unsigned char>(text[i]);
     if (lead < 0x80) {
-      if (!isAllowedCharacter(lead)) {
-        return Fail(fmt::format("yaml: line {}: control characters are not allowed", line));
-      }
-      if (lead == '\n') ++line;
+      if (!isAllowedCharacter(lead)) return fail(i, "control characters are not allowed");
       ++i;
       continue;
     }
@@ -41,22 +61,18 @@ Status checkCharacters(std::string_view text) {
       case base::Utf8Fault::kNone:
         break;
       case base::Utf8Fault::kBadLead:
-        return Fail(fmt::format("yaml: line {}: invalid leading UTF-8 octet", line));
+        return fail(i, "invalid leading UTF-8 octet");
       case base::Utf8Fault::kTruncated:
-        return Fail(fmt::format("yaml: line {}: incomplete UTF-8 octet sequence", line));
+        return fail(i, "incomplete UTF-8 octet sequence");
       case base::Utf8Fault::kBadContinuation:
-        return Fail(fmt::format("yaml: line {}: invalid trailing UTF-8 octet", line));
+        return fail(i, "invalid trailing UTF-8 octet");
       case base::Utf8Fault::kOverlong:
-        return Fail(fmt::format("yaml: line {}: invalid length of a UTF-8 sequence", line));
+        return fail(i, "invalid length of a UTF-8 sequence");
       case base::Utf8Fault::kOutOfRange:
-        return Fail(fmt::format("yaml: line {}: invalid Unicode character", line));
+        return fail(i, "invalid Unicode character");
     }
-    uint32_t value = c.code_point;
-    size_t width = c.length;
-    if (!isAllowedCharacter(value)) {
-      return Fail(fmt::format("yaml: line {}: control characters are not allowed", line));
-    }
-    i += width;
+    if (!isAllowedCharacter(c.code_point)) return fail(i, "control characters are not allowed");
+    i += c.length;
   }
   return Ok();
 }
