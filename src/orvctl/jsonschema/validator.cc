@@ -270,6 +270,10 @@ class Evaluation {
         Common(node, value, out, path);
         break;
       case json::JsonType::kObject:
+        if (mode_ == Mode::kVerdict && node.object &&
+            FailsOnValueProperty(*node.object, value, out, path)) {
+          return;
+        }
         Combinations(node, value, out, path);
         Object(node, value, out, path);
         Common(node, value, out, path);
@@ -284,6 +288,25 @@ class Evaluation {
         break;
     }
     out.score += 1;
+  }
+
+  // A verdict depends on no order of the checks. A property held to a constant or to a list of
+  // values, as the kind of a step is, is looked at first then: it settles at once most of the
+  // alternatives of an anyOf that do not hold. Only scalar members and schemas without
+  // combinations are taken, so the look is short and goes no deeper than the walk would.
+  bool FailsOnValueProperty(const ObjectRules& o, const json::JsonValue& value, Outcome& out,
+                            const PathStep* path) {
+    for (const auto& property : o.properties) {
+      const SchemaNode* schema = property.schema;
+      while (schema->ref != nullptr) schema = schema->ref;
+      if (!schema->value || schema->combinations) continue;
+      const json::JsonValue* member = value.Find(property.name);
+      if (member == nullptr || member->is_object() || member->is_array()) continue;
+      PathStep step{path, property.name, 0, false};
+      Walk(*property.schema, *member, out, &step);
+      if (failed_ || too_deep_) return true;
+    }
+    return false;
   }
 
   // anyOf, oneOf, allOf, not, dependencies, if/then/else.
@@ -368,10 +391,14 @@ class Evaluation {
               const PathStep* path) {
     if (node.value) {
       const ValueRules& v = *node.value;
-      // One buffer for all comparisons: no allocation per value once it has grown.
+      // One buffer for all comparisons: no allocation per value once it has grown. The value
+      // compared last is often compared again, by the next alternative of an anyOf.
       std::string& canonical = canonical_;
-      canonical.clear();
-      json::AppendCanonicalJson(canonical, value);
+      if (canonical_of_ != &value) {
+        canonical.clear();
+        json::AppendCanonicalJson(canonical, value);
+        canonical_of_ = &value;
+      }
       if (v.const_value && canonical != *v.const_value) {
         Add(out, Kind::kConst, path, node);
       }
@@ -547,6 +574,7 @@ class Evaluation {
     if (o.property_name_schema != nullptr) {
       for (const auto& [key, member] : members) {
         Outcome result = Sub(*o.property_name_schema, json::JsonValue::String(key), path);
+        canonical_of_ = nullptr;  // the name's value is gone; another may take its place
         if (!result.valid()) {
           Add(out, Kind::kInvalidPropertyName, path, node, key);
           out.Merge(std::move(result));
@@ -581,6 +609,7 @@ class Evaluation {
   Mode mode_ = Mode::kCollect;
   bool failed_ = false;  // kVerdict: an error was found
   std::string canonical_;
+  const json::JsonValue* canonical_of_ = nullptr;  // the value canonical_ holds the form of
 };
 
 // Fills the {{.name}} places of a message template; an unknown name gives the empty text.

@@ -273,6 +273,49 @@ TEST(Validator, ClosestAlternative) {
   });
 }
 
+// Alternatives told apart by a constant member, as step kinds are, and values compared with
+// the constants one after the other.
+TEST(Validator, ConstantsDecideAlternatives) {
+  constexpr std::string_view kKinds = R"({"items": {"anyOf": [
+      {"type": "object", "required": ["cmd", "n"], "additionalProperties": false,
+       "properties": {"cmd": {"const": "ping"}, "n": {"type": "integer"}}},
+      {"type": "object", "required": ["cmd"], "additionalProperties": false,
+       "properties": {"cmd": {"$ref": "#/definitions/sleep"}, "d": {"type": "string"}}}],
+      "not": {"properties": {"cmd": {"enum": ["reboot"]}}}},
+      "definitions": {"sleep": {"type": "string", "enum": ["sleep"]}}})";
+  RunTable({
+      {"each step holds by its own kind",
+       kKinds,
+       R"([{"cmd": "ping", "n": 1}, {"cmd": "sleep", "d": "1s"}, {"cmd": "sleep"}])",
+       {}},
+      {"the kind matches, another member does not",
+       kKinds,
+       R"([{"cmd": "ping", "n": "x"}])",
+       {"0: Must validate at least one schema (anyOf)",
+        "0.n: Invalid type. Expected: integer, given: string"}},
+      {"no kind matches",
+       kKinds,
+       R"([{"cmd": "jump", "d": "1s"}])",
+       {"0: Must validate at least one schema (anyOf)",
+        R"(0.cmd: 0.cmd must be one of the following: "sleep")"}},
+      {"a kind ruled out by not",
+       kKinds,
+       R"([{"cmd": "reboot"}])",
+       {"0: Must validate at least one schema (anyOf)",
+        R"(0.cmd: 0.cmd must be one of the following: "sleep")",
+        "0: Must not validate the schema (not)"}},
+      {"a kind that is not a scalar",
+       kKinds,
+       R"([{"cmd": ["ping"], "n": 1}])",
+       {"0: Must validate at least one schema (anyOf)", "0.cmd: 0.cmd does not match: \"ping\""}},
+      {"each key compared with the list in turn",
+       R"({"propertyNames": {"enum": ["a", "b"]}})",
+       R"({"a": 1, "b": 2, "c": 3})",
+       {R"((root): Property name of "c" does not match)",
+        R"((root): (root) must be one of the following: "a", "b")"}},
+  });
+}
+
 TEST(Validator, Paths) {
   RunTable({
       {"keys and indices",

@@ -434,7 +434,8 @@ class Decoder {
       if (maybe_duplicates) break;
       small[count++] = key;
     }
-    if (!maybe_duplicates && (count < kPairwise || nextPair(small[kPairwise - 1]) >= nodes_[n].end)) {
+    if (!maybe_duplicates &&
+        (count < kPairwise || nextPair(small[kPairwise - 1]) >= nodes_[n].end)) {
       return true;
     }
     std::vector<uint32_t> keys;

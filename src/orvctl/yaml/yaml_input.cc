@@ -29,7 +29,7 @@ bool allPrintableAscii(uint64_t word) {
   constexpr uint64_t kOnes = 0x0101010101010101;
   constexpr uint64_t kHighBits = 0x8080808080808080;
   uint64_t below_space = (word - 0x20 * kOnes) & ~word;  // high bit set for bytes below 0x20
-  uint64_t del_or_above = word | (word + kOnes);          // high bit set for bytes from 0x7F
+  uint64_t del_or_above = word | (word + kOnes);         // high bit set for bytes from 0x7F
   return ((below_space | del_or_above) & kHighBits) == 0;
 }
 

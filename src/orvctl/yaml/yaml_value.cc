@@ -103,7 +103,8 @@ Status checkEncodable(const Decoded& decoded) {
   if (!decoded.may_hold_unencodable) return Ok();
   std::string_view found = firstStandIn(decoded.value);
   if (found.empty()) return Ok();
-  if (found == kGeneralMappingStandIn) return Fail(fmt::format("json: unsupported type: {}", found));
+  if (found == kGeneralMappingStandIn)
+    return Fail(fmt::format("json: unsupported type: {}", found));
   return Fail(fmt::format("json: unsupported value: {}", found));
 }
 

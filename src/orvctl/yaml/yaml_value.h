@@ -15,7 +15,7 @@ namespace orvctl::yaml {
 // stands as a number value with one of the texts below, which no JSON number literal has.
 struct Decoded {
   json::JsonValue value;
-  bool may_hold_unencodable = false;  // a stand-in was made (it may have been dropped since)
+  bool may_hold_unencodable = false;   // a stand-in was made (it may have been dropped since)
   bool may_hold_invalid_utf8 = false;  // a string or key was made from decoded data
 };
 
