@@ -273,13 +273,11 @@ Result<base::HttpResponse> outcome(const base::HttpRequest& request, const base:
 
 class CurlClient : public base::HttpClient {
  public:
-  CurlClient() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-  }
-
   Result<base::HttpResponse> Do(const base::HttpRequest& request,
                                 const base::Deadline& deadline) override {
+    // libcurl's global set-up, TLS included, waits for the first request: many runs send none.
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     if (!hasBody(request)) return perform(request, deadline);
     return followRedirects(request, deadline);
   }
