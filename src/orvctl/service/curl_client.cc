@@ -1,10 +1,12 @@
 #include "orvctl/service/curl_client.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <chrono>
-#include <mutex>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <curl/curl.h>
@@ -17,11 +19,67 @@ namespace orvctl::service {
 
 namespace {
 
+// libcurl is opened on the first request instead of being linked: it brings some thirty
+// libraries (TLS, Kerberos, LDAP, IDN, ...) whose loading and relocation would cost every start
+// about as much as the rest of a short run, and most runs send no request at all.
+struct Libcurl {
+  decltype(&::curl_global_init) global_init = nullptr;
+  decltype(&::curl_easy_init) easy_init = nullptr;
+  decltype(&::curl_easy_setopt) easy_setopt = nullptr;
+  decltype(&::curl_easy_perform) easy_perform = nullptr;
+  decltype(&::curl_easy_getinfo) easy_getinfo = nullptr;
+  decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
+  decltype(&::curl_easy_strerror) easy_strerror = nullptr;
+  decltype(&::curl_slist_append) slist_append = nullptr;
+  decltype(&::curl_slist_free_all) slist_free_all = nullptr;
+  decltype(&::curl_url) url = nullptr;
+  decltype(&::curl_url_set) url_set = nullptr;
+  decltype(&::curl_url_get) url_get = nullptr;
+  decltype(&::curl_url_cleanup) url_cleanup = nullptr;
+  decltype(&::curl_free) free = nullptr;
+};
+
+Libcurl libcurl;  // filled by loadLibcurl; used only after it succeeded
+
+// Opens libcurl and makes its global set-up, once; the failure, if any, is remembered.
+Status loadLibcurl() {
+  static const std::optional<std::string> failure = []() -> std::optional<std::string> {
+    void* handle = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) return fmt::format("cannot load libcurl: {}", dlerror());
+    bool complete = true;
+    auto bind = [&](auto& function, const char* name) {
+      function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(handle, name));
+      complete = complete && function != nullptr;
+    };
+    bind(libcurl.global_init, "curl_global_init");
+    bind(libcurl.easy_init, "curl_easy_init");
+    bind(libcurl.easy_setopt, "curl_easy_setopt");
+    bind(libcurl.easy_perform, "curl_easy_perform");
+    bind(libcurl.easy_getinfo, "curl_easy_getinfo");
+    bind(libcurl.easy_cleanup, "curl_easy_cleanup");
+    bind(libcurl.easy_strerror, "curl_easy_strerror");
+    bind(libcurl.slist_append, "curl_slist_append");
+    bind(libcurl.slist_free_all, "curl_slist_free_all");
+    bind(libcurl.url, "curl_url");
+    bind(libcurl.url_set, "curl_url_set");
+    bind(libcurl.url_get, "curl_url_get");
+    bind(libcurl.url_cleanup, "curl_url_cleanup");
+    bind(libcurl.free, "curl_free");
+    if (!complete) return std::string("cannot load libcurl: a function is missing");
+    if (libcurl.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+      return std::string("cannot load libcurl: its global set-up failed");
+    }
+    return std::nullopt;
+  }();
+  if (failure) return Fail(*failure);
+  return Ok();
+}
+
 struct EasyDeleter {
-  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+  void operator()(CURL* easy) const { libcurl.easy_cleanup(easy); }
 };
 struct SlistDeleter {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+  void operator()(curl_slist* list) const { libcurl.slist_free_all(list); }
 };
 using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
 using HeaderList = std::unique_ptr<curl_slist, SlistDeleter>;
@@ -148,7 +206,7 @@ Result<HeaderList> headerLines(const base::HttpRequest& request) {
   if (!has_expect) lines.emplace_back("Expect:");
   HeaderList headers;
   for (const auto& line : lines) {
-    curl_slist* longer = curl_slist_append(headers.get(), line.c_str());
+    curl_slist* longer = libcurl.slist_append(headers.get(), line.c_str());
     if (longer == nullptr) return requestFailure(request, "out of memory");
     // The list keeps its head once it has one; take ownership of the first node only.
     if (!headers) headers.reset(longer);
@@ -163,22 +221,22 @@ bool hasBody(const base::HttpRequest& request) {
 // Whether two absolute URLs share scheme, host and port (default ports filled in).
 bool sameOrigin(const std::string& a, const std::string& b) {
   struct UrlDeleter {
-    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+    void operator()(CURLU* url) const { libcurl.url_cleanup(url); }
   };
   auto origin = [](const std::string& text) -> std::optional<std::string> {
-    std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
-    if (!url || curl_url_set(url.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) {
+    std::unique_ptr<CURLU, UrlDeleter> url(libcurl.url());
+    if (!url || libcurl.url_set(url.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) {
       return std::nullopt;
     }
     std::string parts;
     for (CURLUPart part : {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT}) {
       char* value = nullptr;
-      if (curl_url_get(url.get(), part, &value, CURLU_DEFAULT_PORT) != CURLUE_OK) {
+      if (libcurl.url_get(url.get(), part, &value, CURLU_DEFAULT_PORT) != CURLUE_OK) {
         return std::nullopt;
       }
       parts += base::ToLower(value);
       parts += '\n';
-      curl_free(value);
+      libcurl.free(value);
     }
     return parts;
   };
@@ -189,31 +247,31 @@ bool sameOrigin(const std::string& a, const std::string& b) {
 // The options every transfer gets: address, redirects, TLS checks, identity, callbacks, proxy.
 void setCommonOptions(CURL* h, const base::HttpRequest& request, curl_slist* headers,
                       Transfer& transfer, char* error_text) {
-  curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_text);
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  libcurl.easy_setopt(h, CURLOPT_URL, request.url.c_str());
+  libcurl.easy_setopt(h, CURLOPT_ERRORBUFFER, error_text);
+  libcurl.easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  libcurl.easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  libcurl.easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   // A request with a body follows redirects itself (followRedirects), so that its body never
   // travels to another origin.
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, hasBody(request) ? 0L : 1L);
-  curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
+  libcurl.easy_setopt(h, CURLOPT_FOLLOWLOCATION, hasBody(request) ? 0L : 1L);
+  libcurl.easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
   // An answer that announces its size is refused before any of it is read.
-  curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxResponseBody));
+  libcurl.easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxResponseBody));
   // Custom Authorization and Cookie headers stay with the first host, scheme and port. This is
   // libcurl's default since 7.83; it is set here so that no later default can change it.
-  curl_easy_setopt(h, CURLOPT_UNRESTRICTED_AUTH, 0L);
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(h, CURLOPT_USERAGENT, "orvctl");
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
-  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
-  curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
-  if (request.force_http1) curl_easy_setopt(h, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+  libcurl.easy_setopt(h, CURLOPT_UNRESTRICTED_AUTH, 0L);
+  libcurl.easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+  libcurl.easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  libcurl.easy_setopt(h, CURLOPT_USERAGENT, "orvctl");
+  libcurl.easy_setopt(h, CURLOPT_HTTPHEADER, headers);
+  libcurl.easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
+  libcurl.easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
+  libcurl.easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
+  libcurl.easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+  if (request.force_http1) libcurl.easy_setopt(h, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
   // An empty proxy turns proxies off, the environment's included.
-  if (request.no_proxy) curl_easy_setopt(h, CURLOPT_PROXY, "");
+  if (request.no_proxy) libcurl.easy_setopt(h, CURLOPT_PROXY, "");
 }
 
 // The method and the body: streamed, none, or the whole text.
@@ -222,23 +280,24 @@ void setMethodAndBody(CURL* h, const base::HttpRequest& request, Transfer& trans
   if (request.stream) {
     // A POST of unknown size goes out chunked over HTTP/1.1; a known one with Content-Length.
     transfer.stream = request.stream.get();
-    curl_easy_setopt(h, CURLOPT_POST, 1L);
-    curl_easy_setopt(h, CURLOPT_READFUNCTION, onRead);
-    curl_easy_setopt(h, CURLOPT_READDATA, &transfer);
-    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE,
-                     request.stream_length ? static_cast<curl_off_t>(*request.stream_length)
-                                           : static_cast<curl_off_t>(-1));
-    if (method != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
+    libcurl.easy_setopt(h, CURLOPT_POST, 1L);
+    libcurl.easy_setopt(h, CURLOPT_READFUNCTION, onRead);
+    libcurl.easy_setopt(h, CURLOPT_READDATA, &transfer);
+    libcurl.easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE,
+                        request.stream_length ? static_cast<curl_off_t>(*request.stream_length)
+                                              : static_cast<curl_off_t>(-1));
+    if (method != "POST") libcurl.easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
   } else if (method == "GET" && request.body.empty()) {
-    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    libcurl.easy_setopt(h, CURLOPT_HTTPGET, 1L);
   } else if (method == "HEAD") {
-    curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+    libcurl.easy_setopt(h, CURLOPT_NOBODY, 1L);
   } else if (!request.body.empty() || method == "POST" || method == "PUT" || method == "PATCH") {
-    curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body.data());
-    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-    if (method != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
+    libcurl.easy_setopt(h, CURLOPT_POSTFIELDS, request.body.data());
+    libcurl.easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE,
+                        static_cast<curl_off_t>(request.body.size()));
+    if (method != "POST") libcurl.easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
   } else {
-    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
+    libcurl.easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
   }
 }
 
@@ -246,7 +305,7 @@ void setMethodAndBody(CURL* h, const base::HttpRequest& request, Transfer& trans
 void setTimeout(CURL* h, const base::Deadline& deadline) {
   if (auto left = deadline.Remaining()) {
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(*left).count();
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<long long>(ms, 1)));
+    libcurl.easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<long long>(ms, 1)));
   }
 }
 
@@ -266,7 +325,8 @@ Result<base::HttpResponse> outcome(const base::HttpRequest& request, const base:
     return requestFailure(request, "context deadline exceeded");
   }
   if (code != CURLE_OK) {
-    return requestFailure(request, error_text[0] != '\0' ? error_text : curl_easy_strerror(code));
+    return requestFailure(request,
+                          error_text[0] != '\0' ? error_text : libcurl.easy_strerror(code));
   }
   return std::move(transfer.response);
 }
@@ -275,9 +335,8 @@ class CurlClient : public base::HttpClient {
  public:
   Result<base::HttpResponse> Do(const base::HttpRequest& request,
                                 const base::Deadline& deadline) override {
-    // libcurl's global set-up, TLS included, waits for the first request: many runs send none.
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    if (auto loaded = loadLibcurl(); !loaded)
+      return requestFailure(request, loaded.error().message());
     if (!hasBody(request)) return perform(request, deadline);
     return followRedirects(request, deadline);
   }
@@ -288,7 +347,7 @@ class CurlClient : public base::HttpClient {
                                      const base::Deadline& deadline,
                                      std::string* redirect_url = nullptr) {
     if (deadline.Expired()) return requestFailure(request, "context deadline exceeded");
-    EasyHandle easy(curl_easy_init());
+    EasyHandle easy(libcurl.easy_init());
     if (!easy) return requestFailure(request, "cannot create a transfer handle");
     auto headers = headerLines(request);
     if (!headers) return Fail(headers.error());
@@ -297,10 +356,10 @@ class CurlClient : public base::HttpClient {
     setCommonOptions(easy.get(), request, headers->get(), transfer, error_text);
     setMethodAndBody(easy.get(), request, transfer);
     setTimeout(easy.get(), deadline);
-    CURLcode code = curl_easy_perform(easy.get());
+    CURLcode code = libcurl.easy_perform(easy.get());
     if (redirect_url != nullptr && code == CURLE_OK) {
       char* target = nullptr;
-      curl_easy_getinfo(easy.get(), CURLINFO_REDIRECT_URL, &target);
+      libcurl.easy_getinfo(easy.get(), CURLINFO_REDIRECT_URL, &target);
       *redirect_url = target != nullptr ? target : "";
     }
     return outcome(request, deadline, code, transfer, error_text);
