@@ -3,8 +3,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <deque>
 #include <functional>
+#include <list>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -290,6 +290,9 @@ class Decoder {
       case NodeKind::kSequence: {
         out = json::JsonValue::EmptyArray();
         auto& items = out.array();
+        size_t count = 0;
+        for (uint32_t child = n + 1; child < node.end; child = nodes_[child].end) ++count;
+        items.reserve(count);
         for (uint32_t child = n + 1; child < node.end; child = nodes_[child].end) {
           json::JsonValue item;
           auto decoded = decodeValue(child, item, depth + 1);
@@ -564,7 +567,7 @@ class Decoder {
 
   const Graph& graph_;
   const std::vector<Node>& nodes_;
-  std::deque<std::string> owned_;  // binary data decoded for keys, which are views
+  std::list<std::string> owned_;  // binary data decoded for keys, which are views
   std::vector<std::string> errors_;
   bool made_stand_in_ = false;
   bool made_from_data_ = false;

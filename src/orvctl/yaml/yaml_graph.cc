@@ -2,6 +2,7 @@
 
 #include <yaml.h>
 
+#include <algorithm>
 #include <unordered_map>
 #include <utility>
 
@@ -206,6 +207,11 @@ Result<std::optional<Graph>> readDocument(std::string_view source) {
   if (!parser.next()) return Fail(parser.error());
   if (parser.event().type == YAML_STREAM_END_EVENT) return std::optional<Graph>();
   Graph graph;
+  // Room for the usual document at once, bounded so that a large one does not reserve a multiple
+  // of its size up front: its texts are about the source's size, a node takes some bytes of it.
+  constexpr size_t kReservedBytes = size_t{1} << 20;
+  graph.text.reserve(std::min(source.size(), kReservedBytes));
+  graph.nodes.reserve(std::min(source.size(), kReservedBytes) / 16);
   GraphBuilder builder(graph);
   while (!builder.done()) {
     if (!parser.next()) return Fail(parser.error());
