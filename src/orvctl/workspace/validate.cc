@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <fmt/core.h>
@@ -95,28 +96,50 @@ std::string cleanPath(const std::string& path) {
 
 using Visit = std::function<Status(const std::string& path, bool is_dir)>;
 
+// Directory listings of one run. A walk of a tree goes on below each workspace it validates,
+// and so lists again every directory that validating the workspace listed: those listings are
+// kept for it, each to be used once more, instead of reading the directories twice.
+class Listings {
+ public:
+  // The entries of `dir`: its kept listing, which is given up, or else read now (and kept when
+  // `keep`).
+  Result<std::vector<DirEntry>> read(const std::string& dir, bool keep) {
+    if (auto it = kept_.find(dir); it != kept_.end()) {
+      std::vector<DirEntry> entries = std::move(it->second);
+      kept_.erase(it);
+      return entries;
+    }
+    auto entries = readDir(dir);
+    if (entries && keep) kept_.emplace(dir, *entries);
+    return entries;
+  }
+
+ private:
+  std::unordered_map<std::string, std::vector<DirEntry>> kept_;
+};
+
 // Visits `path`, then what lies below it; `clean` is the clean form of `path`, to which the
 // names below are joined.
-Status walkEntry(const std::string& path, const std::string& clean, bool is_dir,
-                 const Visit& visit) {
+Status walkEntry(const std::string& path, const std::string& clean, bool is_dir, const Visit& visit,
+                 Listings& listings, bool keep) {
   if (!is_dir) return visit(path, false);
-  auto entries = readDir(path);
+  auto entries = listings.read(path, keep);
   if (!entries) return Fail(entries.error());
   if (auto s = visit(path, true); !s) return s;
   for (const auto& entry : *entries) {
     std::string child = joinPath(clean, entry.name);
-    if (auto s = walkEntry(child, child, entry.is_dir, visit); !s) return s;
+    if (auto s = walkEntry(child, child, entry.is_dir, visit, listings, keep); !s) return s;
   }
   return Ok();
 }
 
 // Visits `root` (as given) and everything below it: entries in name order, depth first, each
 // directory before its contents; symbolic links are reported, never followed. The first error
-// ends it.
-Status walkTree(const std::string& root, const Visit& visit) {
+// ends it. Listings are taken from `listings` where it has them, and kept there when `keep`.
+Status walkTree(const std::string& root, const Visit& visit, Listings& listings, bool keep) {
   struct stat st {};
   if (lstat(root.c_str(), &st) != 0) return Fail(pathError("lstat", root, errno));
-  return walkEntry(root, cleanPath(root), S_ISDIR(st.st_mode), visit);
+  return walkEntry(root, cleanPath(root), S_ISDIR(st.st_mode), visit, listings, keep);
 }
 
 // The schema of a document by its base name; the first pattern that matches decides.
@@ -169,13 +192,16 @@ Result<std::optional<std::string>> readDocument(const std::string& path) {
   std::string data;
   while (true) {
     std::size_t used = data.size();
-    data.resize(used + (used < expected ? expected - used : 65536));
-    ssize_t n = read(fd, data.data() + used, data.size() - used);
+    std::size_t asked = used < expected ? expected - used : 65536;
+    data.resize(used + asked);
+    ssize_t n = read(fd, data.data() + used, asked);
     data.resize(used + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return Fail(pathError("read", path, errno));
     if (n == 0) break;
     if (data.size() > kMaxDocumentSize) return std::optional<std::string>();
+    // A regular file gives less than was asked only at its end: no further read to see that.
+    if (S_ISREG(st.st_mode) && static_cast<std::size_t>(n) < asked) break;
   }
   return std::optional<std::string>(std::move(data));
 }
@@ -215,18 +241,23 @@ class Run {
 
   // Walks a tree and validates every ".orvane" directory met, going on below it as well.
   Status validateTree(const std::string& root) {
-    return walkTree(root, [this](const std::string& path, bool is_dir) -> Status {
-      if (is_dir && baseName(path) == ".orvane") return validateOrvaneDir(path);
-      return Ok();
-    });
+    keep_listings_ = true;
+    return walkTree(
+        root,
+        [this](const std::string& path, bool is_dir) -> Status {
+          if (is_dir && baseName(path) == ".orvane") return validateOrvaneDir(path);
+          return Ok();
+        },
+        listings_, false);
   }
 
  private:
   Status validateDir(const std::string& dir) {
     *env_.out << fmt::format("- {}\n", baseName(dir));
     failed_ = false;
-    auto walked =
-        walkTree(dir, [this](const std::string& path, bool) { return validatePath(path); });
+    auto walked = walkTree(
+        dir, [this](const std::string& path, bool) { return validatePath(path); }, listings_,
+        keep_listings_);
     if (!walked) return walked;
     if (!failed_) base::PrintColored(env_, base::Color::kGreen, "  - passed\n");
     return Ok();
@@ -255,6 +286,8 @@ class Run {
 
   const base::Env& env_;
   bool failed_ = false;
+  Listings listings_;
+  bool keep_listings_ = false;  // a walk around the workspaces will list their directories again
 };
 
 }  // namespace
