@@ -13,6 +13,20 @@ JsonValue::~JsonValue() {
   auto* array = std::get_if<Array>(&data_);
   auto* object = std::get_if<Object>(&data_);
   if (array == nullptr && object == nullptr) return;
+  // The usual shallow value goes away member by member, each container inside the one above
+  // it; only below kRecursed levels are containers moved out and taken apart in a loop.
+  constexpr int kRecursed = 64;
+  static thread_local int nesting = 0;
+  if (nesting < kRecursed) {
+    ++nesting;
+    if (array != nullptr) {
+      array->clear();
+    } else {
+      object->members.clear();
+    }
+    --nesting;
+    return;
+  }
   std::vector<JsonValue> pending;
   // Moves the containers among `value`'s children to `pending`; what stays has no nesting.
   auto detach = [&pending](JsonValue& value) {
