@@ -309,6 +309,43 @@ class Evaluation {
     return false;
   }
 
+  // Whether `value` certainly fails `branch` (an alternative of anyOf or oneOf), seen without a
+  // walk: it is an object and a scalar member of it is not the constant, or none of the values,
+  // that the branch's "properties" hold it to. Alternatives told apart by such a member, as step
+  // kinds are, are mostly passed over this way.
+  bool RuledOut(const SchemaNode& branch, const json::JsonValue& value) {
+    const SchemaNode* node = &branch;
+    while (node->ref != nullptr) node = node->ref;
+    if (node->boolean || !node->object || !value.is_object()) return false;
+    for (const auto& property : node->object->properties) {
+      const SchemaNode* schema = property.schema;
+      while (schema->ref != nullptr) schema = schema->ref;
+      if (schema->boolean || !schema->value) continue;
+      const json::JsonValue* member = value.Find(property.name);
+      if (member == nullptr || member->is_object() || member->is_array()) continue;
+      const ValueRules& rules = *schema->value;
+      const std::string& canonical = CanonicalOf(*member);
+      if (rules.const_value && canonical != *rules.const_value) return true;
+      if (!rules.enum_values.empty() &&
+          std::find(rules.enum_values.begin(), rules.enum_values.end(), canonical) ==
+              rules.enum_values.end()) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // The canonical form of `value`. The value compared last is often compared again, by the next
+  // alternative of an anyOf: its form is kept, in one buffer that stops growing.
+  const std::string& CanonicalOf(const json::JsonValue& value) {
+    if (canonical_of_ != &value) {
+      canonical_.clear();
+      json::AppendCanonicalJson(canonical_, value);
+      canonical_of_ = &value;
+    }
+    return canonical_;
+  }
+
   // anyOf, oneOf, allOf, not, dependencies, if/then/else.
   void Combinations(const SchemaNode& node, const json::JsonValue& value, Outcome& out,
                     const PathStep* path) {
@@ -321,7 +358,7 @@ class Evaluation {
     if (!c.any_of.empty()) {
       bool matched = false;
       for (const SchemaNode* branch : c.any_of) {
-        if (Holds(*branch, value, path)) {
+        if (!RuledOut(*branch, value) && Holds(*branch, value, path)) {
           matched = true;
           break;
         }
@@ -335,7 +372,7 @@ class Evaluation {
     if (!c.one_of.empty()) {
       int matched = 0;
       for (const SchemaNode* branch : c.one_of) {
-        if (Holds(*branch, value, path)) ++matched;
+        if (!RuledOut(*branch, value) && Holds(*branch, value, path)) ++matched;
       }
       if (matched != 1) {
         Add(out, Kind::kOneOf, path, node);
@@ -391,14 +428,7 @@ class Evaluation {
               const PathStep* path) {
     if (node.value) {
       const ValueRules& v = *node.value;
-      // One buffer for all comparisons: no allocation per value once it has grown. The value
-      // compared last is often compared again, by the next alternative of an anyOf.
-      std::string& canonical = canonical_;
-      if (canonical_of_ != &value) {
-        canonical.clear();
-        json::AppendCanonicalJson(canonical, value);
-        canonical_of_ = &value;
-      }
+      const std::string& canonical = CanonicalOf(value);
       if (v.const_value && canonical != *v.const_value) {
         Add(out, Kind::kConst, path, node);
       }
