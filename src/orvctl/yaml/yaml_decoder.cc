@@ -35,6 +35,9 @@ constexpr size_t kAliasedBytesAllowance = size_t{16} << 20;
 struct MapTarget {
   bool string_keys = true;
   std::vector<json::JsonValue::Member>* members = nullptr;  // sorted once the mapping is done
+  // Every key of the mapping decoded is known to resolve to a string (not so for the mappings
+  // a merge key brings in), so that its text is the key.
+  bool keys_resolved = false;
 };
 
 // Go's yaml.v3 limit on alias expansion, relative to the number of nodes decoded so far.
@@ -312,7 +315,7 @@ class Decoder {
         out = json::JsonValue::EmptyObject(true);
         auto& members = out.object().members;
         members.reserve(pairs);
-        auto decoded = decodeMapping(n, MapTarget{true, &members}, depth);
+        auto decoded = decodeMapping(n, MapTarget{true, &members, true}, depth);
         if (decoded && *decoded) json::SortMembers(members);
         return decoded;
       }
@@ -343,6 +346,19 @@ class Decoder {
     auto text = stringText(n, *resolved);
     if (!text) return Fail(text.error());
     return std::optional<std::string_view>(*text);
+  }
+
+  // A key known to resolve to a string: its text, with the visits decodeStringKey makes.
+  Result<std::string_view> resolvedKey(uint32_t n, int depth) {
+    if (auto ok = visit(n, depth); !ok) return Fail(ok.error());
+    const Node& node = nodes_[n];
+    if (node.kind == NodeKind::kAlias) {
+      ++alias_depth_;
+      auto key = resolvedKey(node.target, depth);
+      --alias_depth_;
+      return key;
+    }
+    return graph_.textOf(node);
   }
 
   // How a scalar key decoded into a general mapping compares with other keys when merging: by
@@ -486,7 +502,12 @@ class Decoder {
       }
       std::optional<std::string_view> key_text;
       std::string identity;
-      if (target.string_keys) {
+      if (target.keys_resolved) {
+        auto decoded = resolvedKey(key, depth + 1);
+        if (!decoded) return Fail(decoded.error());
+        key_text = *decoded;
+        if (merged) identity = "s" + std::string(*key_text);
+      } else if (target.string_keys) {
         auto decoded = decodeStringKey(key, depth + 1);
         if (!decoded) return Fail(decoded.error());
         if (!*decoded) continue;
@@ -513,7 +534,9 @@ class Decoder {
     }
     merged_keys_ = merged;
     if (merge_value) {
-      if (auto ok = merge(n, *merge_value, target, depth + 1); !ok) return Fail(ok.error());
+      // The mappings merged in have keys of any kind.
+      MapTarget merged_into{target.string_keys, target.members, false};
+      if (auto ok = merge(n, *merge_value, merged_into, depth + 1); !ok) return Fail(ok.error());
     }
     return true;
   }
