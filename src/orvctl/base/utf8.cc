@@ -29,6 +29,19 @@ std::size_t ValidUtf8Length(std::string_view text) {
   return c.fault == Utf8Fault::kNone ? c.length : 0;
 }
 
+bool IsValidUtf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t n = ValidUtf8Length(text.substr(i));
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
+}
+
 std::size_t Utf8CodePoints(std::string_view text) {
   std::size_t n = 0;
   for (char c : text) {

@@ -29,6 +29,9 @@ Utf8Char DecodeUtf8(std::string_view text);
 // (overlong forms, surrogates and code points above U+10FFFF included).
 std::size_t ValidUtf8Length(std::string_view text);
 
+// Whether all of `text` is valid UTF-8.
+bool IsValidUtf8(std::string_view text);
+
 // Whether `c` continues a sequence (10xxxxxx) rather than starting one.
 inline bool IsUtf8Continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 

@@ -39,6 +39,13 @@ TEST(Utf8, DecodesAndNamesTheFault) {
   }
 }
 
+TEST(Utf8, TellsWholeTextsValid) {
+  EXPECT_TRUE(IsValidUtf8(""));
+  EXPECT_TRUE(IsValidUtf8("plain caf\xC3\xA9 \xF0\x9F\x98\x80 end"));
+  EXPECT_FALSE(IsValidUtf8("a fault only at the end \xC3"));
+  EXPECT_FALSE(IsValidUtf8("\xED\xA0\x80 surrogate first"));
+}
+
 TEST(Utf8, EncodesEveryWidthAndDecodesBack) {
   for (char32_t cp :
        {U'\x00', U'\x7F', U'\x80', U'\u07FF', U'\u0800', U'\uFFFD', U'\U00010000', U'\U0010FFFF'}) {

@@ -65,20 +65,6 @@ json::JsonValue integerLiteral(T value) {
   return json::JsonValue::NumberLiteral(std::string(buffer, end));
 }
 
-// Whether `text` is valid UTF-8 throughout; decoded data need not be.
-bool isValidUtf8(std::string_view text) {
-  for (size_t i = 0; i < text.size();) {
-    if (static_cast<unsigned char>(text[i]) < 0x80) {
-      ++i;
-      continue;
-    }
-    size_t n = base::ValidUtf8Length(text.substr(i));
-    if (n == 0) return false;
-    i += n;
-  }
-  return true;
-}
-
 class Decoder {
  public:
   Decoder(const Graph& graph, size_t input_size)
@@ -227,7 +213,8 @@ class Decoder {
       return Fail(
           fmt::format("yaml: line {}: !!binary value contains invalid base64 data", node.line));
     }
-    if (!isValidUtf8(*data)) made_from_data_ = true;
+    // Decoded data need not be UTF-8, unlike the checked input.
+    if (!base::IsValidUtf8(*data)) made_from_data_ = true;
     return std::string_view(owned_.emplace_back(std::move(*data)));
   }
 
@@ -323,42 +310,65 @@ class Decoder {
     return true;
   }
 
-  // Decodes a key of a string-keyed mapping: its text; nullopt for a null key, which is dropped.
-  Result<std::optional<std::string_view>> decodeStringKey(uint32_t n, int depth) {
+  // Visits key `n` and, for an alias, the node it stands for (counted as aliased): the node
+  // whose content the key is.
+  Result<uint32_t> visitKey(uint32_t n, int depth) {
     if (auto ok = visit(n, depth); !ok) return Fail(ok.error());
-    const Node& node = nodes_[n];
-    if (node.kind == NodeKind::kAlias) {
-      ++alias_depth_;
-      auto decoded = decodeStringKey(node.target, depth);
-      --alias_depth_;
-      return decoded;
-    }
+    if (nodes_[n].kind != NodeKind::kAlias) return n;
+    ++alias_depth_;
+    auto target = visitKey(nodes_[n].target, depth);
+    --alias_depth_;
+    return target;
+  }
+
+  // Decodes a key of a string-keyed mapping: its text; nullopt for a null key, which is dropped.
+  Result<std::optional<std::string_view>> decodeStringKey(uint32_t key, int depth) {
+    auto n = visitKey(key, depth);
+    if (!n) return Fail(n.error());
+    const Node& node = nodes_[*n];
     if (node.kind != NodeKind::kScalar) {
       addTypeError(
           fmt::format("line {}: cannot unmarshal {} into string", node.line,
                       tagOrDefault(node, node.kind == NodeKind::kSequence ? kSeqTag : kMapTag)));
       return std::optional<std::string_view>();
     }
-    auto resolved = resolveScalar(n);
+    auto resolved = resolveScalar(*n);
     if (!resolved) return Fail(resolved.error());
     if (resolved->kind == ScalarKind::kNull) return std::optional<std::string_view>();
     // Keys keep the text they were written with: "0x10" stays "0x10", "1.50" stays "1.50".
-    auto text = stringText(n, *resolved);
+    auto text = stringText(*n, *resolved);
     if (!text) return Fail(text.error());
     return std::optional<std::string_view>(*text);
   }
 
   // A key known to resolve to a string: its text, with the visits decodeStringKey makes.
-  Result<std::string_view> resolvedKey(uint32_t n, int depth) {
-    if (auto ok = visit(n, depth); !ok) return Fail(ok.error());
-    const Node& node = nodes_[n];
-    if (node.kind == NodeKind::kAlias) {
-      ++alias_depth_;
-      auto key = resolvedKey(node.target, depth);
-      --alias_depth_;
-      return key;
+  Result<std::string_view> resolvedKey(uint32_t key, int depth) {
+    auto n = visitKey(key, depth);
+    if (!n) return Fail(n.error());
+    return graph_.textOf(nodes_[*n]);
+  }
+
+  // A resolved scalar key by its kind and value, for comparing keys when merging: `text` is its
+  // text as a string (binary data decoded), and a timestamp is of kind `timestamp_kind`.
+  static std::string identityOf(const Resolved& resolved, std::string_view text,
+                                char timestamp_kind) {
+    switch (resolved.kind) {
+      case ScalarKind::kNull:
+        return "n";
+      case ScalarKind::kBool:
+        return resolved.boolean ? "b1" : "b0";
+      case ScalarKind::kInt:
+        return fmt::format("i{}", resolved.integer);
+      case ScalarKind::kUint:
+        return fmt::format("u{}", resolved.unsigned_integer);
+      case ScalarKind::kFloat:
+        return fmt::format("f{}", resolved.number);
+      case ScalarKind::kTimestamp:
+        return timestamp_kind + resolved.timestamp;
+      case ScalarKind::kString:
+        break;
     }
-    return graph_.textOf(node);
+    return "s" + std::string(text);
   }
 
   // How a scalar key decoded into a general mapping compares with other keys when merging: by
@@ -367,24 +377,11 @@ class Decoder {
     uint32_t index = nodes_[n].kind == NodeKind::kAlias ? nodes_[n].target : n;
     auto resolved = resolveScalar(index);
     if (!resolved) return "c";
-    switch (resolved->kind) {
-      case ScalarKind::kNull:
-        return "n";
-      case ScalarKind::kBool:
-        return resolved->boolean ? "b1" : "b0";
-      case ScalarKind::kInt:
-        return fmt::format("i{}", resolved->integer);
-      case ScalarKind::kUint:
-        return fmt::format("u{}", resolved->unsigned_integer);
-      case ScalarKind::kFloat:
-        return fmt::format("f{}", resolved->number);
-      case ScalarKind::kTimestamp:
-        return "s" + resolved->timestamp;
-      case ScalarKind::kString:
-        break;
+    std::string_view text = graph_.textOf(nodes_[index]);
+    if (resolved->kind == ScalarKind::kString) {
+      if (auto string = stringText(index, *resolved)) text = *string;
     }
-    auto text = stringText(index, *resolved);
-    return "s" + std::string(text ? *text : graph_.textOf(nodes_[index]));
+    return identityOf(*resolved, text, 's');
   }
 
   // How a key written in a mapping that has a merge compares with merged keys. Keys compare by
@@ -401,23 +398,7 @@ class Decoder {
       auto data = base::DecodeBase64(text);
       return "s" + (data ? *data : std::string(text));
     }
-    switch (resolved->kind) {
-      case ScalarKind::kNull:
-        return "n";
-      case ScalarKind::kBool:
-        return resolved->boolean ? "b1" : "b0";
-      case ScalarKind::kInt:
-        return fmt::format("i{}", resolved->integer);
-      case ScalarKind::kUint:
-        return fmt::format("u{}", resolved->unsigned_integer);
-      case ScalarKind::kFloat:
-        return fmt::format("f{}", resolved->number);
-      case ScalarKind::kTimestamp:
-        return "t" + resolved->timestamp;
-      case ScalarKind::kString:
-        break;
-    }
-    return "s" + std::string(text);
+    return identityOf(*resolved, text, 't');
   }
 
   // Collects an error for every pair of equal keys (same kind and same written text) and tells

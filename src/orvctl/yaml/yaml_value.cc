@@ -36,23 +36,9 @@ std::string_view firstStandIn(const json::JsonValue& value) {
   }
 }
 
-// Whether `text` is valid UTF-8 throughout.
-bool isValidUtf8(std::string_view text) {
-  for (size_t i = 0; i < text.size();) {
-    if (static_cast<unsigned char>(text[i]) < 0x80) {
-      ++i;
-      continue;
-    }
-    size_t n = base::ValidUtf8Length(text.substr(i));
-    if (n == 0) return false;
-    i += n;
-  }
-  return true;
-}
-
 // `text` with each byte of invalid UTF-8 replaced by U+FFFD; true when something was replaced.
 bool replaceInvalidUtf8(std::string& text) {
-  if (isValidUtf8(text)) return false;
+  if (base::IsValidUtf8(text)) return false;
   std::string out;
   for (size_t i = 0; i < text.size();) {
     size_t n = static_cast<unsigned char>(text[i]) < 0x80
@@ -73,7 +59,7 @@ bool replaceInvalidUtf8(std::string& text) {
 void readBackValue(json::JsonValue& value) {
   switch (value.type()) {
     case json::JsonType::kString:
-      if (!isValidUtf8(value.string())) {
+      if (!base::IsValidUtf8(value.string())) {
         std::string text = value.string();
         replaceInvalidUtf8(text);
         value = json::JsonValue::String(std::move(text));
