@@ -50,12 +50,16 @@ Status checkCharacters(std::string_view text) {
         continue;
       }
     }
-    unsigned char lead = static_cast<unsigned char>(text[i]);
-    if (lead < 0x80) {
-      if (!isAllowedCharacter(lead)) return fail(i, "control characters are not allowed");
+    // The eight bytes that broke the run (a line end, say) are taken one at a time, up to the
+    // first one beyond ASCII.
+    const size_t run_end = std::min(text.size(), i + 8);
+    while (i < run_end && static_cast<unsigned char>(text[i]) < 0x80) {
+      if (!isAllowedCharacter(static_cast<unsigned char>(text[i]))) {
+        return fail(i, "control characters are not allowed");
+      }
       ++i;
-      continue;
     }
+    if (i == run_end) continue;
     base::Utf8Char c = base::DecodeUtf8(text.substr(i));
     switch (c.fault) {
       case base::Utf8Fault::kNone:
