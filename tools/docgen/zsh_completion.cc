@@ -24,7 +24,10 @@ std::string Bracketed(std::string_view text) {
 // A message or a name inside an _arguments or _describe specification, where ":" separates.
 std::string ColonSafe(std::string_view text) { return base::ReplaceAll(text, ":", "\\:"); }
 
-std::string FunctionName(const CommandNode& node) { return "_orvctl_" + Identifier(node.key); }
+// "__orvctl" for the program, "__orvctl_files_add" for a command.
+std::string FunctionName(const CommandNode& node) {
+  return node.path.empty() ? "__orvctl" : "__orvctl_" + Identifier(node.path);
+}
 
 // The specifications of one flag: its long and short form, which exclude each other unless the
 // flag may be repeated.
