@@ -26,7 +26,8 @@ TEST(ManPageRenderTest, RendersWithoutWarningsAndNamesEveryCommandAndFlag) {
       "/usr/bin/man",
       {"--warnings", "-l", (std::filesystem::path(ORVCTL_DOCS_DIR) / "orvctl.1.gz").string()},
       {.env = {{"MANWIDTH", "80"}, {"LC_ALL", "C"}, {"HOME", home.path().string()}}});
-  ASSERT_EQ(man.exit_code, 0) << man.err;
+  ASSERT_EQ(man.exit_code, 0) << man.err
+                              << "(man comes with man-db, which scripts/dev test installs)";
   EXPECT_EQ(man.err, "");
   // Really rendered: the sections appear as headings, no request is left as text.
   for (const char* heading :
