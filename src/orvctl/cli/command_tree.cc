@@ -38,6 +38,13 @@ Arg TextArg(std::string name, std::string help, bool required, std::string* targ
           .target = {.text = target}};
 }
 
+// A flag or argument whose value names a local file or directory.
+template <typename T>
+T NamingPath(T item) {
+  item.names_path = true;
+  return item;
+}
+
 std::vector<Flag> IntegrationFlagsOf(source::IntegrationFlags& f) {
   return {
       BoolFlag(DeriveName("Public"), 'p', "Make the project publicly accesible.", &f.public_),
@@ -127,8 +134,9 @@ Program BuildProgram(const base::Env& env, CLI& cli) {
       .aliases = {"sync"},
       .help = "Synchronize the repository with the CI.",
       .group = "Repo Actions",
-      .flags = {TextFlag(DeriveName("Path"), 'p', "Path to the directory to synchronize.",
-                         &cli.synchronization.path, ".orvane"),
+      .flags = {NamingPath(TextFlag(DeriveName("Path"), 'p',
+                                    "Path to the directory to synchronize.",
+                                    &cli.synchronization.path, ".orvane")),
                 TextFlag(DeriveName("Remote"), 'r', "Remote to synchronize with.",
                          &cli.synchronization.remote, "origin"),
                 BoolFlag(DeriveName("Force"), 'f', "Force synchronization.",
@@ -187,7 +195,8 @@ Program BuildProgram(const base::Env& env, CLI& cli) {
               {.name = "add",
                .help = "add files",
                .args = {TextArg("name", "Name", true, &cli.files.add.name),
-                        TextArg("path", "Path to files (archive/file)", true, &cli.files.add.path)},
+                        NamingPath(TextArg("path", "Path to files (archive/file)", true,
+                                           &cli.files.add.path))},
                .run = [e, verbose, &cli] { return cli.files.add.Run(*e, *verbose); }},
               {.name = "get",
                .help = "get files",
@@ -197,8 +206,8 @@ Program BuildProgram(const base::Env& env, CLI& cli) {
                .help = "update files",
                .flags = {TextFlag(DeriveName("Name"), 'n', "Name", &cli.files.update.name)},
                .args = {TextArg("files-name", "Files Name", true, &cli.files.update.files_name),
-                        TextArg("path", "Path to files (archive/file)", true,
-                                &cli.files.update.path)},
+                        NamingPath(TextArg("path", "Path to files (archive/file)", true,
+                                           &cli.files.update.path))},
                .run = [e, verbose, &cli] { return cli.files.update.Run(*e, *verbose); }},
               {.name = "delete",
                .help = "delete files",

@@ -153,22 +153,6 @@ std::string ArgUsage(const Arg& arg) {
   return text;
 }
 
-// "login [<email> [<password>]]", "files add <name> <path>".
-std::string ArgsSummary(const Command& command) {
-  std::string required;
-  std::string optional;
-  int open = 0;
-  for (const auto& arg : command.args) {
-    if (arg.required) {
-      required += " " + ArgUsage(arg);
-    } else {
-      optional += " [" + ArgUsage(arg);
-      ++open;
-    }
-  }
-  return required + optional + std::string(static_cast<size_t>(open), ']');
-}
-
 std::string CommandTitle(const Command& command) {
   std::string title = command.name;
   if (!command.aliases.empty()) {
@@ -189,19 +173,6 @@ std::string PathText(const Path& path) {
     text += path[i]->name;
   }
   return text;
-}
-
-std::string Placeholder(ValueKind kind) {
-  switch (kind) {
-    case ValueKind::kInt64:
-      return "INT";
-    case ValueKind::kStringList:
-      return "VALUE,...";
-    case ValueKind::kPath:
-      return "PATH";
-    default:
-      return "STRING";
-  }
 }
 
 using Rows = std::vector<std::pair<std::string, std::string>>;
@@ -226,26 +197,16 @@ Rows FlagRows(const std::vector<const Flag*>& flags) {
     std::string left = flag->short_name ? fmt::format("-{}, ", flag->short_name) : "    ";
     left += "--" + flag->name;
     if (flag->kind != ValueKind::kBool) left += "=" + Placeholder(flag->kind);
-    std::string right = flag->help;
-    if (flag->kind != ValueKind::kBool && !flag->default_value.empty() &&
-        flag->default_value != "0") {
-      right += fmt::format(" (default: {})", flag->default_value);
-    }
-    rows.emplace_back(std::move(left), std::move(right));
+    rows.emplace_back(std::move(left), FlagHelpText(*flag));
   }
   return rows;
 }
-
-const Flag kHelpFlag{.name = "help",
-                     .short_name = 'h',
-                     .help = "Show context-sensitive help.",
-                     .kind = ValueKind::kBool};
 
 // Global flags first (help and the root's), then each level's own, separated by blank lines.
 void AppendFlags(std::string& out, const Path& path) {
   out += "Flags:\n";
   Rows rows;
-  std::vector<const Flag*> level{&kHelpFlag};
+  std::vector<const Flag*> level{&HelpFlag()};
   for (size_t i = 0; i < path.size(); ++i) {
     for (const auto& flag : path[i]->flags) level.push_back(&flag);
     if (level.empty()) continue;
@@ -591,6 +552,51 @@ class Parser {
 };
 
 }  // namespace
+
+const Flag& HelpFlag() {
+  static const Flag kHelpFlag{.name = "help",
+                              .short_name = 'h',
+                              .help = "Show context-sensitive help.",
+                              .kind = ValueKind::kBool};
+  return kHelpFlag;
+}
+
+std::string FlagHelpText(const Flag& flag) {
+  std::string text = flag.help;
+  if (flag.kind != ValueKind::kBool && !flag.default_value.empty() && flag.default_value != "0") {
+    text += fmt::format(" (default: {})", flag.default_value);
+  }
+  return text;
+}
+
+std::string Placeholder(ValueKind kind) {
+  switch (kind) {
+    case ValueKind::kInt64:
+      return "INT";
+    case ValueKind::kStringList:
+      return "VALUE,...";
+    case ValueKind::kPath:
+      return "PATH";
+    default:
+      return "STRING";
+  }
+}
+
+// "login [<email> [<password>]]", "files add <name> <path>".
+std::string ArgsSummary(const Command& command) {
+  std::string required;
+  std::string optional;
+  int open = 0;
+  for (const auto& arg : command.args) {
+    if (arg.required) {
+      required += " " + ArgUsage(arg);
+    } else {
+      optional += " [" + ArgUsage(arg);
+      ++open;
+    }
+  }
+  return required + optional + std::string(static_cast<size_t>(open), ']');
+}
 
 std::string DeriveName(std::string_view field) {
   std::vector<std::string> words;

@@ -40,6 +40,8 @@ struct Flag {
   std::string help;
   ValueKind kind = ValueKind::kString;
   std::string default_value;  // text form, converted like a given value
+  // The value names a local file or directory (shell completion offers paths).
+  bool names_path = false;
   Binding target;
 };
 
@@ -49,6 +51,8 @@ struct Arg {
   bool required = false;
   ValueKind kind = ValueKind::kString;
   std::string default_value;
+  // The value names a local file or directory (shell completion offers paths); kPath implies it.
+  bool names_path = false;
   Binding target;
 };
 
@@ -94,6 +98,18 @@ ParseResult Parse(const base::Env& env, const Program& program,
 // Help of the whole program, or of the command at the end of `path` (root first).
 std::string ProgramHelp(const Program& program);
 std::string CommandHelp(const Program& program, const std::vector<const Command*>& path);
+
+// The help flag the parser adds to every command.
+const Flag& HelpFlag();
+
+// The help text of a flag, with "(default: X)" where the default is worth showing.
+std::string FlagHelpText(const Flag& flag);
+
+// Placeholder of a value in help texts: "STRING", "INT", "VALUE,...", "PATH".
+std::string Placeholder(ValueKind kind);
+
+// The arguments of `command` as the help shows them: " <name> <path>", " [<email> [<password>]]".
+std::string ArgsSummary(const Command& command);
 
 // Name derived from a field name: split at lower-to-upper changes and at the end of a run of
 // capitals, joined with "-", lower-cased ("GithubInstallationID" -> "github-installation-id").

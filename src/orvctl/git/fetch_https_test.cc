@@ -45,7 +45,7 @@ std::string base64(std::string_view in) {
 class SmartHttpsServer {
  public:
   SmartHttpsServer(const fs::path& root, const fs::path& cert, const fs::path& key,
-                   std::string user, std::string password)
+                   const std::string& user, const std::string& password)
       : server_(cert.c_str(), key.c_str()) {
     std::string expected = user.empty() ? "" : "Basic " + base64(user + ":" + password);
     server_.set_keep_alive_max_count(1);

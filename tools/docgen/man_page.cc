@@ -1,0 +1,212 @@
+#include "tools/docgen/man_page.h"
+
+#include <fmt/core.h>
+#include <fmt/ranges.h>
+
+#include "orvctl/base/strings.h"
+#include "orvctl/cli/main.h"
+
+#include "tools/docgen/command_nodes.h"
+
+namespace orvctl::docgen {
+
+namespace {
+
+// "\fB\-p\fR, \fB\-\-path\fR=\fISTRING\fR"
+std::string FlagTerm(const cli::Flag& flag) {
+  std::string term;
+  if (flag.short_name != 0) {
+    term += fmt::format("\\fB\\-{}\\fR, ", RoffText(std::string(1, flag.short_name)));
+  }
+  term += fmt::format("\\fB\\-\\-{}\\fR", RoffText(flag.name));
+  if (TakesValue(flag)) term += fmt::format("=\\fI{}\\fR", RoffText(cli::Placeholder(flag.kind)));
+  return term;
+}
+
+void AppendFlags(std::string& out, const std::vector<const cli::Flag*>& flags) {
+  for (const cli::Flag* flag : flags) {
+    out += ".TP\n" + FlagTerm(*flag) + "\n";
+    out += RoffText(base::TrimSpace(cli::FlagHelpText(*flag))) + "\n";
+  }
+}
+
+void AppendCommand(std::string& out, const CommandNode& node) {
+  const cli::Command& command = *node.command;
+  std::string title =
+      node.key + (command.children.empty() ? cli::ArgsSummary(command) : std::string(" <command>"));
+  out += ".SS " + RoffText(title) + "\n";
+  out += RoffText(base::TrimSpace(command.help)) + "\n";
+  if (!command.aliases.empty()) {
+    out += ".PP\n" + RoffText(fmt::format("Aliases: {}", fmt::join(command.aliases, ", "))) + "\n";
+  }
+  if (!command.children.empty()) {
+    out += ".PP\nSub-commands:\n";
+    for (size_t i = 0; i < command.children.size(); ++i) {
+      const auto& child = command.children[i];
+      out += ".TP\n.B " + RoffText(child.name) + "\n" + RoffText(base::TrimSpace(child.help));
+      if (static_cast<int>(i) == command.default_child) out += " (default)";
+      out += "\n";
+    }
+    if (command.default_child >= 0) {
+      const auto& child = command.children[static_cast<size_t>(command.default_child)];
+      out += ".PP\n" +
+             RoffText(fmt::format("Without a sub-command, {0} runs; flags of {0} may follow {1} "
+                                  "directly.",
+                                  child.name, command.name)) +
+             "\n";
+    }
+  }
+  if (!command.args.empty()) {
+    out += ".PP\nArguments:\n";
+    for (const auto& arg : command.args) {
+      std::string term = "<" + arg.name + ">";
+      if (arg.kind == cli::ValueKind::kMap) term += " ...";
+      out += ".TP\n.I " + RoffText(term) + "\n";
+      std::string help(base::TrimSpace(arg.help));
+      help += arg.required ? " (required)" : " (optional)";
+      out += RoffText(help) + "\n";
+    }
+  }
+  if (!command.flags.empty()) {
+    out += ".PP\nFlags:\n";
+    std::vector<const cli::Flag*> own;
+    for (const auto& flag : command.flags) own.push_back(&flag);
+    AppendFlags(out, own);
+  }
+}
+
+}  // namespace
+
+std::string RoffText(std::string_view text) {
+  std::string out;
+  bool line_start = true;
+  for (char c : text) {
+    if (line_start && (c == '.' || c == '\'')) out += "\\&";
+    line_start = c == '\n';
+    switch (c) {
+      case '\\':
+        out += "\\e";
+        break;
+      case '-':
+        out += "\\-";
+        break;
+      case '"':
+        out += "\\(dq";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+std::string ManPage(const cli::Program& program, const ManPageSettings& settings) {
+  std::vector<CommandNode> nodes = CommandNodes(program);
+  const std::string name = RoffText(program.name);
+  std::string out = ".\\\" Generated from the command tree of orvctl; do not edit.\n";
+  out += fmt::format(".TH {} 1 \"\" \"{} {}\" \"User Commands\"\n", RoffText(program.name), name,
+                     RoffText(settings.version));
+  // No hyphenation and a ragged right margin: flag names and paths stay whole.
+  out += ".nh\n.ad l\n";
+
+  out += ".SH NAME\n" + name + " \\- " + RoffText(program.description) + "\n";
+
+  out += ".SH SYNOPSIS\n.B " + name + "\n.RI [ flags ]\n.I command\n.RI [ arguments ]\n";
+
+  out += R"(.SH DESCRIPTION
+.B orvctl
+is the command\-line client of Orvane, the hosted continuous\-integration service that runs
+firmware tests on devices under test in a lab.
+Run it inside a git working copy of the firmware sources: the test descriptions live in the
+directory
+.I .orvane
+at the root of the working copy.
+Every run begins with a banner line that names the logged\-in user and the repository's remote
+and commit.
+.PP
+Commands are reached by name or by alias.
+Every command accepts these flags, before or after its name:
+)";
+  AppendFlags(out, nodes.front().flags);
+  for (size_t i = 1; i < nodes.size(); ++i) AppendCommand(out, nodes[i]);
+
+  out += ".SH EXIT STATUS\n";
+  out += R"(.TP
+.B 0
+The command ran, also when it failed: a failed command prints its error in red.
+Help asked for with \fB\-\-help\fR also ends with 0.
+)";
+  out += fmt::format(R"(.TP
+.B {}
+A command\-line error: an unknown command or flag, a value that does not convert, a missing
+argument, or no command at all.
+The help of the command reached goes to standard output, the error to standard error.
+)",
+                     cli::kUsageErrorStatus);
+  out += fmt::format(R"(.TP
+.B {}
+The pre\-check of the command failed, for example \fBvalidate\fR outside a workspace or
+\fBinit\fR outside a git working copy; help and error are printed as for a command\-line error.
+)",
+                     cli::kPrecheckErrorStatus);
+  out += fmt::format(R"(.TP
+.B {}
+The schema set built into the program cannot be compiled (a broken build); the program prints
+the message and stops before it runs any command.
+)",
+                     cli::kStartupErrorStatus);
+
+  out += R"(.SH ENVIRONMENT
+.TP
+.B NO_COLOR
+When set and not empty, nothing is coloured.
+Colour is also off when standard output is not a terminal.
+.TP
+.B TERM
+When \(dqdumb\(dq, nothing is coloured.
+.TP
+.B XDG_CONFIG_HOME
+When set and not empty, the base directory of the auth file (see \fBFILES\fR).
+.TP
+.B HOME
+The base directory of the auth file when \fBXDG_CONFIG_HOME\fR is unset or empty; a path
+given to \fBvalidate\fR that starts with \(dq~/\(dq is taken below it.
+.TP
+.B GIT_TOKEN
+The token (or password) for fetching from a remote over HTTPS; without it, user name and
+token are asked for on the terminal.
+.TP
+.B GITLAB_USERNAME
+The user name sent with \fBGIT_TOKEN\fR to a host whose name contains \(dqgitlab\(dq
+(default \(dqtoken\(dq).
+.TP
+.B GERRIT_USERNAME
+The user name sent with \fBGIT_TOKEN\fR to a host whose name contains \(dqgerrit\(dq
+(default \(dqtoken\(dq).
+.TP
+.BR http_proxy ", " https_proxy ", " HTTPS_PROXY ", " all_proxy ", " ALL_PROXY ", " no_proxy ", " NO_PROXY
+The proxy settings for requests to the service, read by libcurl; the uploads of
+\fBfiles add\fR and \fBfiles update\fR always go direct.
+)";
+
+  out += R"(.SH FILES
+.TP
+.I $XDG_CONFIG_HOME/.config/orvctl/auth
+The login written by \fBlogin\fR: the tokens, the API base URL and the organisation, readable
+by the user only.
+Without \fBXDG_CONFIG_HOME\fR it is \fI$HOME/.config/orvctl/auth\fR.
+.TP
+.I .orvane/
+The workspace at the root of the git working copy: workflows, DUTs and storage configurations.
+.TP
+.I /usr/share/orvctl/json\-schemas/
+The JSON schemas of the workspace documents, for editors that check YAML while it is typed
+(below the installation prefix: /usr for the Debian package).
+The program carries its own copy and does not read these files.
+)";
+
+  out += ".SH SEE ALSO\n.BR git (1)\n.PP\n" + RoffText(settings.docs_url) + "\n";
+  return out;
+}
+
+}  // namespace orvctl::docgen
