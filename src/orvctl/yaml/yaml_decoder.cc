@@ -1,7 +1,5 @@
 #include "orvctl/yaml/yaml_decoder.h"
 
-#include <charconv>
-#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -18,7 +16,6 @@
 #include "orvctl/base/base64.h"
 #include "orvctl/base/strings.h"
 #include "orvctl/base/utf8.h"
-#include "orvctl/json/go_json.h"
 #include "orvctl/yaml/yaml_scalar.h"
 
 namespace orvctl::yaml {
@@ -56,13 +53,6 @@ std::string shortenForMessage(std::string_view text) {
   size_t cut = 7;
   while (cut > 0 && base::IsUtf8Continuation(text[cut])) --cut;
   return std::string(text.substr(0, cut)) + "...";
-}
-
-template <class T>
-json::JsonValue integerLiteral(T value) {
-  char buffer[24];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return json::JsonValue::NumberLiteral(std::string(buffer, end));
 }
 
 class Decoder {
@@ -227,38 +217,13 @@ class Decoder {
   Status decodeScalar(uint32_t n, json::JsonValue& out) {
     auto resolved = resolveScalar(n);
     if (!resolved) return Fail(resolved.error());
-    switch (resolved->kind) {
-      case ScalarKind::kNull:
-        out = json::JsonValue();
-        break;
-      case ScalarKind::kBool:
-        out = json::JsonValue::Boolean(resolved->boolean);
-        break;
-      case ScalarKind::kInt:
-        out = integerLiteral(resolved->integer);
-        break;
-      case ScalarKind::kUint:
-        out = integerLiteral(resolved->unsigned_integer);
-        break;
-      case ScalarKind::kFloat:
-        if (std::isnan(resolved->number)) {
-          out = standIn(kNaNStandIn);
-        } else if (std::isinf(resolved->number)) {
-          out = standIn(resolved->number > 0 ? kPlusInfStandIn : kMinusInfStandIn);
-        } else {
-          out = json::JsonValue::NumberLiteral(json::FormatGoFloat(resolved->number));
-        }
-        break;
-      case ScalarKind::kTimestamp:
-        out = json::JsonValue::String(std::move(resolved->timestamp));
-        break;
-      case ScalarKind::kString: {
-        auto text = stringText(n, *resolved);
-        if (!text) return Fail(text.error());
-        out = json::JsonValue::String(std::string(*text));
-        break;
-      }
+    std::string_view text;
+    if (resolved->kind == ScalarKind::kString) {
+      auto string = stringText(n, *resolved);
+      if (!string) return Fail(string.error());
+      text = *string;
     }
+    out = scalarValue(*resolved, text, made_stand_in_);
     return Ok();
   }
 

@@ -1,70 +1,16 @@
 #include "orvctl/yaml/yaml_graph.h"
 
-#include <yaml.h>
-
 #include <algorithm>
 #include <unordered_map>
 #include <utility>
 
 #include <fmt/core.h>
 
+#include "orvctl/yaml/yaml_events.h"
+
 namespace orvctl::yaml {
 
 namespace {
-
-// The one place that speaks to libyaml: its parser and events, owned and released here.
-class EventParser {
- public:
-  explicit EventParser(std::string_view source) {
-    ok_ = yaml_parser_initialize(&parser_) != 0;
-    if (ok_) {
-      yaml_parser_set_input_string(&parser_, reinterpret_cast<const unsigned char*>(source.data()),
-                                   source.size());
-      yaml_parser_set_encoding(&parser_, YAML_UTF8_ENCODING);
-    }
-  }
-  ~EventParser() {
-    if (has_event_) yaml_event_delete(&event_);
-    if (ok_) yaml_parser_delete(&parser_);
-  }
-  EventParser(const EventParser&) = delete;
-  EventParser& operator=(const EventParser&) = delete;
-
-  // Moves to the next event; false on a syntax error, described by error().
-  bool next() {
-    if (has_event_) {
-      yaml_event_delete(&event_);
-      has_event_ = false;
-    }
-    if (!ok_ || yaml_parser_parse(&parser_, &event_) == 0) return false;
-    has_event_ = true;
-    return true;
-  }
-  const yaml_event_t& event() const { return event_; }
-
-  // libyaml's problem and its line, 1-based.
-  std::string_view problem() const {
-    if (!ok_) return "out of memory";
-    return parser_.problem != nullptr ? parser_.problem : "unknown problem parsing YAML content";
-  }
-  std::string error() const {
-    return fmt::format("yaml: line {}: {}", parser_.problem_mark.line + 1, problem());
-  }
-
- private:
-  yaml_parser_t parser_{};
-  yaml_event_t event_{};
-  bool ok_ = false;
-  bool has_event_ = false;
-};
-
-std::string_view textOf(const yaml_char_t* text) {
-  return text == nullptr ? std::string_view() : reinterpret_cast<const char*>(text);
-}
-
-uint32_t lineOf(const yaml_event_t& event) {
-  return static_cast<uint32_t>(event.start_mark.line + 1);
-}
 
 // Builds the graph from the events of one document's nodes.
 class GraphBuilder {
@@ -202,10 +148,9 @@ class GraphBuilder {
 
 Result<std::optional<Graph>> readDocument(std::string_view source) {
   EventParser parser(source);
-  // The stream start, then the first document's start or the stream's end.
-  if (!parser.next()) return Fail(parser.error());
-  if (!parser.next()) return Fail(parser.error());
-  if (parser.event().type == YAML_STREAM_END_EVENT) return std::optional<Graph>();
+  auto started = parser.startDocument();
+  if (!started) return Fail(started.error());
+  if (!*started) return std::optional<Graph>();
   Graph graph;
   // Room for the usual document at once, bounded so that a large one does not reserve a multiple
   // of its size up front: its texts are about the source's size, a node takes some bytes of it.
@@ -217,14 +162,7 @@ Result<std::optional<Graph>> readDocument(std::string_view source) {
     if (!parser.next()) return Fail(parser.error());
     if (auto ok = builder.take(parser.event()); !ok) return Fail(ok.error());
   }
-  if (!parser.next()) return Fail(parser.error());
-  // A block document that ends without "..." or "---" where it cannot go on ("- a\nb: c") was
-  // malformed; libyaml says so when asked for the next document. After a root written in flow
-  // style, or an explicit end, what follows is left unread, as other readers do.
-  if (graph.block_root && parser.event().data.document_end.implicit != 0 && !parser.next() &&
-      parser.problem() == "did not find expected <document start>") {
-    return Fail(parser.error());
-  }
+  if (auto ok = parser.endDocument(graph.block_root); !ok) return Fail(ok.error());
   return std::optional<Graph>(std::move(graph));
 }
 

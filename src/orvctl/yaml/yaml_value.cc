@@ -1,5 +1,7 @@
 #include "orvctl/yaml/yaml_value.h"
 
+#include <charconv>
+#include <cmath>
 #include <string>
 #include <utility>
 
@@ -11,6 +13,13 @@
 namespace orvctl::yaml {
 
 namespace {
+
+template <class T>
+json::JsonValue integerLiteral(T value) {
+  char buffer[24];
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return json::JsonValue::NumberLiteral(std::string(buffer, end));
+}
 
 // The first stand-in in `value`, in the order of the text; empty when there is none.
 std::string_view firstStandIn(const json::JsonValue& value) {
@@ -84,6 +93,35 @@ void readBackValue(json::JsonValue& value) {
 }
 
 }  // namespace
+
+json::JsonValue scalarValue(Resolved& resolved, std::string_view text, bool& stand_in) {
+  switch (resolved.kind) {
+    case ScalarKind::kNull:
+      return json::JsonValue();
+    case ScalarKind::kBool:
+      return json::JsonValue::Boolean(resolved.boolean);
+    case ScalarKind::kInt:
+      return integerLiteral(resolved.integer);
+    case ScalarKind::kUint:
+      return integerLiteral(resolved.unsigned_integer);
+    case ScalarKind::kFloat:
+      if (std::isnan(resolved.number)) {
+        stand_in = true;
+        return json::JsonValue::NumberLiteral(std::string(kNaNStandIn));
+      }
+      if (std::isinf(resolved.number)) {
+        stand_in = true;
+        return json::JsonValue::NumberLiteral(
+            std::string(resolved.number > 0 ? kPlusInfStandIn : kMinusInfStandIn));
+      }
+      return json::JsonValue::NumberLiteral(json::FormatGoFloat(resolved.number));
+    case ScalarKind::kTimestamp:
+      return json::JsonValue::String(std::move(resolved.timestamp));
+    case ScalarKind::kString:
+      break;
+  }
+  return json::JsonValue::String(std::string(text));
+}
 
 Status checkEncodable(const Decoded& decoded) {
   if (!decoded.may_hold_unencodable) return Ok();

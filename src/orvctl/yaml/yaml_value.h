@@ -5,6 +5,7 @@
 
 #include "orvctl/base/error.h"
 #include "orvctl/json/json_value.h"
+#include "orvctl/yaml/yaml_scalar.h"
 
 namespace orvctl::yaml {
 
@@ -23,6 +24,10 @@ inline constexpr std::string_view kNaNStandIn = "NaN";
 inline constexpr std::string_view kPlusInfStandIn = "+Inf";
 inline constexpr std::string_view kMinusInfStandIn = "-Inf";
 inline constexpr std::string_view kGeneralMappingStandIn = "map[interface {}]interface {}";
+
+// The value of a scalar resolved as `resolved` whose text, as a string, is `text`. NaN and the
+// infinities give their stand-ins and set `stand_in`.
+json::JsonValue scalarValue(Resolved& resolved, std::string_view text, bool& stand_in);
 
 // Fails with "json: unsupported value: NaN" (or "+Inf", "-Inf") or "json: unsupported type:
 // map[interface {}]interface {}" for the first value JSON cannot hold, in the order of the text

@@ -1,0 +1,177 @@
+#include "orvctl/yaml/yaml_direct.h"
+
+#include <cstddef>
+#include <iterator>
+#include <utility>
+#include <vector>
+
+#include "orvctl/yaml/yaml_events.h"
+#include "orvctl/yaml/yaml_graph.h"
+#include "orvctl/yaml/yaml_scalar.h"
+
+namespace orvctl::yaml {
+
+namespace {
+
+// Deeper documents are left to the graph, which applies the depth limit with its messages.
+constexpr size_t kMaxDirectDepth = kMaxDepth / 2;
+constexpr size_t kNoSlot = SIZE_MAX;
+
+// Builds the value from the events of the document's nodes. Finished children wait on scratch
+// stacks (members_ for a mapping, items_ for a sequence) until their container closes and is
+// allocated once, at its size.
+class DirectDecoder {
+ public:
+  DirectDecoder() {
+    members_.reserve(64);
+    items_.reserve(64);
+    frames_.reserve(16);
+  }
+
+  // Takes one node event; false when the document needs the graph.
+  bool take(const yaml_event_t& event) {
+    switch (event.type) {
+      case YAML_SCALAR_EVENT:
+        return scalar(event.data.scalar);
+      case YAML_SEQUENCE_START_EVENT:
+        return event.data.sequence_start.anchor == nullptr &&
+               event.data.sequence_start.tag == nullptr &&
+               open(false, event.data.sequence_start.style != YAML_FLOW_SEQUENCE_STYLE);
+      case YAML_MAPPING_START_EVENT:
+        return event.data.mapping_start.anchor == nullptr &&
+               event.data.mapping_start.tag == nullptr &&
+               open(true, event.data.mapping_start.style != YAML_FLOW_MAPPING_STYLE);
+      case YAML_SEQUENCE_END_EVENT:
+      case YAML_MAPPING_END_EVENT:
+        return close();
+      default:
+        return false;
+    }
+  }
+
+  bool done() const { return done_; }
+  bool blockRoot() const { return block_root_; }
+  bool madeStandIn() const { return made_stand_in_; }
+  json::JsonValue takeValue() { return std::move(root_); }
+
+ private:
+  struct Frame {
+    bool mapping;
+    bool expect_key;  // a mapping's next node is a key
+    bool slot_in_members;
+    size_t start;  // the first child on the scratch stack
+    size_t slot;   // where the container goes once closed; kNoSlot for the root
+  };
+
+  bool scalar(const decltype(yaml_event_t::data.scalar)& s) {
+    if (s.anchor != nullptr || s.tag != nullptr || frames_.empty()) return false;
+    std::string_view text(reinterpret_cast<const char*>(s.value), s.length);
+    // Quoted and block scalars are strings by their style.
+    bool quoted = s.style != YAML_PLAIN_SCALAR_STYLE && s.style != YAML_ANY_SCALAR_STYLE;
+    Frame& top = frames_.back();
+    if (top.mapping && top.expect_key) {
+      // A plain "<<" is the merge key.
+      if (!quoted && (text == "<<" || resolvePlain(text, true).tag != kStrTag)) return false;
+      members_.emplace_back(std::string(text), json::JsonValue());
+      top.expect_key = false;
+      return true;
+    }
+    Resolved resolved = quoted ? resolvedString() : resolvePlain(text, true);
+    json::JsonValue value = scalarValue(resolved, text, made_stand_in_);
+    if (top.mapping) {
+      members_.back().second = std::move(value);
+      top.expect_key = true;
+    } else {
+      items_.push_back(std::move(value));
+    }
+    return true;
+  }
+
+  bool open(bool mapping, bool block) {
+    Frame frame{mapping, true, false, 0, kNoSlot};
+    if (frames_.empty()) {
+      if (!mapping) return false;
+      block_root_ = block;
+    } else {
+      if (frames_.size() >= kMaxDirectDepth) return false;
+      Frame& top = frames_.back();
+      if (top.mapping) {
+        if (top.expect_key) return false;  // a key that is a collection
+        frame.slot = members_.size() - 1;
+        frame.slot_in_members = true;
+        top.expect_key = true;
+      } else {
+        frame.slot = items_.size();
+        items_.emplace_back();
+      }
+    }
+    frame.start = mapping ? members_.size() : items_.size();
+    frames_.push_back(frame);
+    return true;
+  }
+
+  bool close() {
+    Frame frame = frames_.back();
+    frames_.pop_back();
+    json::JsonValue value;
+    if (frame.mapping) {
+      value = json::JsonValue::EmptyObject(true);
+      auto& members = value.object().members;
+      auto first = members_.begin() + static_cast<std::ptrdiff_t>(frame.start);
+      members.reserve(members_.size() - frame.start);
+      members.insert(members.end(), std::make_move_iterator(first),
+                     std::make_move_iterator(members_.end()));
+      members_.erase(first, members_.end());
+      size_t written = members.size();
+      json::SortMembers(members);
+      // A key written twice: the graph reports it with both lines.
+      if (members.size() != written) return false;
+    } else {
+      value = json::JsonValue::EmptyArray();
+      auto& items = value.array();
+      auto first = items_.begin() + static_cast<std::ptrdiff_t>(frame.start);
+      items.reserve(items_.size() - frame.start);
+      items.insert(items.end(), std::make_move_iterator(first),
+                   std::make_move_iterator(items_.end()));
+      items_.erase(first, items_.end());
+    }
+    if (frame.slot == kNoSlot) {
+      root_ = std::move(value);
+      done_ = true;
+    } else if (frame.slot_in_members) {
+      members_[frame.slot].second = std::move(value);
+    } else {
+      items_[frame.slot] = std::move(value);
+    }
+    return true;
+  }
+
+  std::vector<Frame> frames_;
+  std::vector<json::JsonValue::Member> members_;
+  std::vector<json::JsonValue> items_;
+  json::JsonValue root_;
+  bool done_ = false;
+  bool block_root_ = false;
+  bool made_stand_in_ = false;
+};
+
+}  // namespace
+
+Result<DirectOutcome> decodeDirect(std::string_view source, Decoded& out) {
+  EventParser parser(source);
+  auto started = parser.startDocument();
+  if (!started) return Fail(started.error());
+  if (!*started) return DirectOutcome::kNoDocument;
+  DirectDecoder decoder;
+  while (!decoder.done()) {
+    if (!parser.next()) return Fail(parser.error());
+    if (!decoder.take(parser.event())) return DirectOutcome::kNeedsGraph;
+  }
+  if (auto ok = parser.endDocument(decoder.blockRoot()); !ok) return Fail(ok.error());
+  out.value = decoder.takeValue();
+  out.may_hold_unencodable = decoder.madeStandIn();
+  out.may_hold_invalid_utf8 = false;
+  return DirectOutcome::kDecoded;
+}
+
+}  // namespace orvctl::yaml
