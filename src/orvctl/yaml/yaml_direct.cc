@@ -1,7 +1,11 @@
 #include "orvctl/yaml/yaml_direct.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
+#include <numeric>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -115,17 +119,36 @@ class DirectDecoder {
     frames_.pop_back();
     json::JsonValue value;
     if (frame.mapping) {
+      // The members go over in key order (bytewise, as json::SortMembers has it), found on their
+      // positions, so that each is moved once.
+      size_t count = members_.size() - frame.start;
+      auto key = [this, &frame](uint32_t i) -> const std::string& {
+        return members_[frame.start + i].first;
+      };
+      order_.resize(count);
+      std::iota(order_.begin(), order_.end(), uint32_t{0});
+      auto less = [&key](uint32_t a, uint32_t b) { return key(a) < key(b); };
+      // Mappings are small: an insertion sort, std::sort for the large ones.
+      constexpr size_t kInsertionSorted = 32;
+      if (count <= kInsertionSorted) {
+        for (size_t i = 1; i < count; ++i) {
+          uint32_t moving = order_[i];
+          size_t j = i;
+          for (; j > 0 && less(moving, order_[j - 1]); --j) order_[j] = order_[j - 1];
+          order_[j] = moving;
+        }
+      } else {
+        std::sort(order_.begin(), order_.end(), less);
+      }
+      // A key written twice: the graph reports it with both lines.
+      for (size_t i = 1; i < count; ++i) {
+        if (key(order_[i - 1]) == key(order_[i])) return false;
+      }
       value = json::JsonValue::EmptyObject(true);
       auto& members = value.object().members;
-      auto first = members_.begin() + static_cast<std::ptrdiff_t>(frame.start);
-      members.reserve(members_.size() - frame.start);
-      members.insert(members.end(), std::make_move_iterator(first),
-                     std::make_move_iterator(members_.end()));
-      members_.erase(first, members_.end());
-      size_t written = members.size();
-      json::SortMembers(members);
-      // A key written twice: the graph reports it with both lines.
-      if (members.size() != written) return false;
+      members.reserve(count);
+      for (uint32_t i : order_) members.push_back(std::move(members_[frame.start + i]));
+      members_.erase(members_.begin() + static_cast<std::ptrdiff_t>(frame.start), members_.end());
     } else {
       value = json::JsonValue::EmptyArray();
       auto& items = value.array();
@@ -149,6 +172,7 @@ class DirectDecoder {
   std::vector<Frame> frames_;
   std::vector<json::JsonValue::Member> members_;
   std::vector<json::JsonValue> items_;
+  std::vector<uint32_t> order_;  // positions of a closing mapping's members, in key order
   json::JsonValue root_;
   bool done_ = false;
   bool block_root_ = false;
