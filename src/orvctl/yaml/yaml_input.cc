@@ -24,18 +24,23 @@ bool isAllowedCharacter(uint32_t c) {
          (c >= 0x10000 && c <= 0x10FFFF);
 }
 
-// Whether all eight bytes of `word` are printable ASCII (0x20 to 0x7E).
-bool allPrintableAscii(uint64_t word) {
+// Whether all eight bytes of `word` are printable ASCII (0x20 to 0x7E) or line feeds. Each mask
+// is exact per byte (no carry crosses a byte), so a line feed cannot hide another control byte.
+bool allPrintableAsciiOrLineFeed(uint64_t word) {
   constexpr uint64_t kOnes = 0x0101010101010101;
   constexpr uint64_t kHighBits = 0x8080808080808080;
-  uint64_t below_space = (word - 0x20 * kOnes) & ~word;  // high bit set for bytes below 0x20
-  uint64_t del_or_above = word | (word + kOnes);         // high bit set for bytes from 0x7F
-  return ((below_space | del_or_above) & kHighBits) == 0;
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7F;
+  const uint64_t low = word & kLow7;
+  const uint64_t below_space = ~(low + 0x60 * kOnes) & ~word;  // bytes below 0x20
+  const uint64_t del = low + kOnes;                            // 0x7F, and 0xFF
+  const uint64_t zero_if_line_feed = word ^ (0x0A * kOnes);
+  const uint64_t line_feed = ~(((zero_if_line_feed & kLow7) + kLow7) | zero_if_line_feed);
+  return ((word | del | (below_space & ~line_feed)) & kHighBits) == 0;
 }
 
 // Checks that `text` is well-formed UTF-8 made of allowed characters, before the parser sees it, so
 // that each fault is named with its line. Runs of printable ASCII, most of any document, are
-// passed eight bytes at a time; the line is counted only for a fault.
+// passed eight bytes at a time, line feeds included; the line is counted only for a fault.
 Status checkCharacters(std::string_view text) {
   auto fail = [text](size_t at, std::string_view what) {
     auto line = 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n');
@@ -45,13 +50,13 @@ Status checkCharacters(std::string_view text) {
     if (i + 8 <= text.size()) {
       uint64_t word;
       std::memcpy(&word, text.data() + i, sizeof word);
-      if (allPrintableAscii(word)) {
+      if (allPrintableAsciiOrLineFeed(word)) {
         i += 8;
         continue;
       }
     }
-    // The eight bytes that broke the run (a line end, say) are taken one at a time, up to the
-    // first one beyond ASCII.
+    // The eight bytes that broke the run (a tab or a carriage return, say) are taken one at a
+    // time, up to the first one beyond ASCII.
     const size_t run_end = std::min(text.size(), i + 8);
     while (i < run_end && static_cast<unsigned char>(text[i]) < 0x80) {
       if (!isAllowedCharacter(static_cast<unsigned char>(text[i]))) {

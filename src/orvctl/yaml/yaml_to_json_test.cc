@@ -384,6 +384,12 @@ TEST(ParseYAMLToJSONTest, Encoding) {
        "yaml: line 1: control characters are not allowed"},
       {"DEL inside a long line further down", "a: 1\nb: 2\nlonger: some text\x7fwith more text\n",
        "", "yaml: line 3: control characters are not allowed"},
+      // Line feeds pass with the text around them, control bytes next to them do not.
+      {"a control byte just after a line feed", "ab: 1\n\x0b\ncd: 2\n", "",
+       "yaml: line 2: control characters are not allowed"},
+      {"a control byte just before one", "a: 1\n\n\nb: x\x1f\nc: 3\n", "",
+       "yaml: line 4: control characters are not allowed"},
+      {"line feeds in runs", "a: 1\n\n\n\n\n\n\n\nb: 2\n\n\n\nc: 3\n", R"({"a":1,"b":2,"c":3})"},
       {"tabs and other characters inside long lines",
        "key: some text\twith a tab and caf\xc3\xa9 au lait, ~{}[]<>|\n",
        "{\"key\":\"some text\\twith a tab and caf\xc3\xa9 au lait, ~{}[]\\u003c\\u003e|\"}"},
