@@ -6,6 +6,7 @@
 #include <iterator>
 #include <numeric>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -75,13 +76,22 @@ class DirectDecoder {
     Frame& top = frames_.back();
     if (top.mapping && top.expect_key) {
       // A plain "<<" is the merge key.
-      if (!quoted && (text == "<<" || resolvePlain(text, true).tag != kStrTag)) return false;
-      members_.emplace_back(std::string(text), json::JsonValue());
+      if (!quoted && mayResolveBeyondString(text) && resolvePlain(text, true).tag != kStrTag) {
+        return false;
+      }
+      if (!quoted && text == "<<") return false;
+      members_.emplace_back(std::piecewise_construct, std::forward_as_tuple(text),
+                            std::forward_as_tuple());
       top.expect_key = false;
       return true;
     }
-    Resolved resolved = quoted ? resolvedString() : resolvePlain(text, true);
-    json::JsonValue value = scalarValue(resolved, text, made_stand_in_);
+    json::JsonValue value;
+    if (quoted || !mayResolveBeyondString(text)) {
+      value = json::JsonValue::String(std::string(text));
+    } else {
+      Resolved resolved = resolvePlain(text, true);
+      value = scalarValue(resolved, text, made_stand_in_);
+    }
     if (top.mapping) {
       members_.back().second = std::move(value);
       top.expect_key = true;

@@ -40,6 +40,9 @@ struct Resolved {
 
 // A plain string's resolution (tag !!str).
 Resolved resolvedString();
+// Whether an untagged plain scalar may be other than a string; false says it is one, at a glance
+// at its first character.
+bool mayResolveBeyondString(std::string_view in);
 // What an untagged plain scalar means; timestamps only when `try_timestamp`. Never fails: text
 // that is nothing else is a string.
 Resolved resolvePlain(std::string_view in, bool try_timestamp);
