@@ -80,23 +80,21 @@ class DirectDecoder {
         return false;
       }
       if (!quoted && text == "<<") return false;
-      members_.emplace_back(std::piecewise_construct, std::forward_as_tuple(text),
-                            std::forward_as_tuple());
+      key_.assign(text);
       top.expect_key = false;
       return true;
     }
-    json::JsonValue value;
-    if (quoted || !mayResolveBeyondString(text)) {
-      value = json::JsonValue::String(std::string(text));
-    } else {
+    auto value = [&]() -> json::JsonValue {
+      if (quoted || !mayResolveBeyondString(text))
+        return json::JsonValue::String(std::string(text));
       Resolved resolved = resolvePlain(text, true);
-      value = scalarValue(resolved, text, made_stand_in_);
-    }
+      return scalarValue(resolved, text, made_stand_in_);
+    };
     if (top.mapping) {
-      members_.back().second = std::move(value);
+      members_.emplace_back(std::move(key_), value());
       top.expect_key = true;
     } else {
-      items_.push_back(std::move(value));
+      items_.push_back(value());
     }
     return true;
   }
@@ -111,8 +109,10 @@ class DirectDecoder {
       Frame& top = frames_.back();
       if (top.mapping) {
         if (top.expect_key) return false;  // a key that is a collection
-        frame.slot = members_.size() - 1;
+        frame.slot = members_.size();
         frame.slot_in_members = true;
+        members_.emplace_back(std::piecewise_construct, std::forward_as_tuple(std::move(key_)),
+                              std::forward_as_tuple());
         top.expect_key = true;
       } else {
         frame.slot = items_.size();
@@ -127,47 +127,8 @@ class DirectDecoder {
   bool close() {
     Frame frame = frames_.back();
     frames_.pop_back();
-    json::JsonValue value;
-    if (frame.mapping) {
-      // The members go over in key order (bytewise, as json::SortMembers has it), found on their
-      // positions, so that each is moved once.
-      size_t count = members_.size() - frame.start;
-      auto key = [this, &frame](uint32_t i) -> const std::string& {
-        return members_[frame.start + i].first;
-      };
-      order_.resize(count);
-      std::iota(order_.begin(), order_.end(), uint32_t{0});
-      auto less = [&key](uint32_t a, uint32_t b) { return key(a) < key(b); };
-      // Mappings are small: an insertion sort, std::sort for the large ones.
-      constexpr size_t kInsertionSorted = 32;
-      if (count <= kInsertionSorted) {
-        for (size_t i = 1; i < count; ++i) {
-          uint32_t moving = order_[i];
-          size_t j = i;
-          for (; j > 0 && less(moving, order_[j - 1]); --j) order_[j] = order_[j - 1];
-          order_[j] = moving;
-        }
-      } else {
-        std::sort(order_.begin(), order_.end(), less);
-      }
-      // A key written twice: the graph reports it with both lines.
-      for (size_t i = 1; i < count; ++i) {
-        if (key(order_[i - 1]) == key(order_[i])) return false;
-      }
-      value = json::JsonValue::EmptyObject(true);
-      auto& members = value.object().members;
-      members.reserve(count);
-      for (uint32_t i : order_) members.push_back(std::move(members_[frame.start + i]));
-      members_.erase(members_.begin() + static_cast<std::ptrdiff_t>(frame.start), members_.end());
-    } else {
-      value = json::JsonValue::EmptyArray();
-      auto& items = value.array();
-      auto first = items_.begin() + static_cast<std::ptrdiff_t>(frame.start);
-      items.reserve(items_.size() - frame.start);
-      items.insert(items.end(), std::make_move_iterator(first),
-                   std::make_move_iterator(items_.end()));
-      items_.erase(first, items_.end());
-    }
+    if (frame.mapping && !orderKeys(frame.start)) return false;
+    json::JsonValue value = frame.mapping ? mappingOf(frame.start) : sequenceOf(frame.start);
     if (frame.slot == kNoSlot) {
       root_ = std::move(value);
       done_ = true;
@@ -179,10 +140,62 @@ class DirectDecoder {
     return true;
   }
 
+  // Puts the positions of the members from `start` on in order_, in key order (bytewise, as
+  // json::SortMembers has it), so that each member is moved once. False for a key written twice,
+  // which the graph reports with both lines.
+  bool orderKeys(size_t start) {
+    size_t count = members_.size() - start;
+    auto key = [this, start](uint32_t i) -> const std::string& {
+      return members_[start + i].first;
+    };
+    order_.resize(count);
+    std::iota(order_.begin(), order_.end(), uint32_t{0});
+    auto less = [&key](uint32_t a, uint32_t b) { return key(a) < key(b); };
+    // Mappings are small: an insertion sort, std::sort for the large ones.
+    constexpr size_t kInsertionSorted = 32;
+    if (count <= kInsertionSorted) {
+      for (size_t i = 1; i < count; ++i) {
+        uint32_t moving = order_[i];
+        size_t j = i;
+        for (; j > 0 && less(moving, order_[j - 1]); --j) order_[j] = order_[j - 1];
+        order_[j] = moving;
+      }
+    } else {
+      std::sort(order_.begin(), order_.end(), less);
+    }
+    for (size_t i = 1; i < count; ++i) {
+      if (key(order_[i - 1]) == key(order_[i])) return false;
+    }
+    return true;
+  }
+
+  // The object of the members from `start` on, taken off the stack in the order orderKeys found.
+  json::JsonValue mappingOf(size_t start) {
+    json::JsonValue value = json::JsonValue::EmptyObject(true);
+    auto& members = value.object().members;
+    members.reserve(order_.size());
+    for (uint32_t i : order_) members.push_back(std::move(members_[start + i]));
+    members_.erase(members_.begin() + static_cast<std::ptrdiff_t>(start), members_.end());
+    return value;
+  }
+
+  // The array of the items from `start` on, taken off the stack.
+  json::JsonValue sequenceOf(size_t start) {
+    json::JsonValue value = json::JsonValue::EmptyArray();
+    auto& items = value.array();
+    auto first = items_.begin() + static_cast<std::ptrdiff_t>(start);
+    items.reserve(items_.size() - start);
+    items.insert(items.end(), std::make_move_iterator(first),
+                 std::make_move_iterator(items_.end()));
+    items_.erase(first, items_.end());
+    return value;
+  }
+
   std::vector<Frame> frames_;
   std::vector<json::JsonValue::Member> members_;
   std::vector<json::JsonValue> items_;
   std::vector<uint32_t> order_;  // positions of a closing mapping's members, in key order
+  std::string key_;              // the key whose value comes next
   json::JsonValue root_;
   bool done_ = false;
   bool block_root_ = false;
