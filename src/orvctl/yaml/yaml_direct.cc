@@ -7,6 +7,7 @@
 #include <numeric>
 #include <string>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -27,10 +28,25 @@ constexpr size_t kNoSlot = SIZE_MAX;
 // allocated once, at its size.
 class DirectDecoder {
  public:
-  DirectDecoder() {
-    members_.reserve(64);
-    items_.reserve(64);
-    frames_.reserve(16);
+  // Readies the decoder for a document. The scratch stacks keep their room from one document to
+  // the next, unless a large document made it large.
+  void reset() {
+    constexpr size_t kKeptRoom = 4096;
+    auto clear = [](auto& stack) {
+      if (stack.capacity() > kKeptRoom) {
+        std::remove_reference_t<decltype(stack)>().swap(stack);
+      } else {
+        stack.clear();
+      }
+    };
+    clear(frames_);
+    clear(members_);
+    clear(items_);
+    clear(order_);
+    root_ = json::JsonValue();
+    done_ = false;
+    block_root_ = false;
+    made_stand_in_ = false;
   }
 
   // Takes one node event; false when the document needs the graph.
@@ -209,7 +225,9 @@ Result<DirectOutcome> decodeDirect(std::string_view source, Decoded& out) {
   auto started = parser.startDocument();
   if (!started) return Fail(started.error());
   if (!*started) return DirectOutcome::kNoDocument;
-  DirectDecoder decoder;
+  // One decoder for every document of the thread, so that its stacks are allocated once.
+  thread_local DirectDecoder decoder;
+  decoder.reset();
   while (!decoder.done()) {
     if (!parser.next()) return Fail(parser.error());
     if (!decoder.take(parser.event())) return DirectOutcome::kNeedsGraph;
