@@ -7,6 +7,10 @@
 
 #include <fmt/core.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "orvctl/base/utf8.h"
 
 namespace orvctl::yaml {
@@ -38,15 +42,36 @@ bool allPrintableAsciiOrLineFeed(uint64_t word) {
   return ((word | del | (below_space & ~line_feed)) & kHighBits) == 0;
 }
 
+// Whether the sixteen bytes at `p` are all printable ASCII or line feeds.
+bool sixteenPrintableOrLineFeed(const char* p) {
+#if defined(__SSE2__)
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  // Compared as signed, bytes from 0x80 on are below the space too.
+  const __m128i below_space = _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20));
+  const __m128i line_feed = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'));
+  const __m128i del = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x7F));
+  return _mm_movemask_epi8(_mm_or_si128(_mm_andnot_si128(line_feed, below_space), del)) == 0;
+#else
+  uint64_t words[2];
+  std::memcpy(words, p, sizeof words);
+  return allPrintableAsciiOrLineFeed(words[0]) && allPrintableAsciiOrLineFeed(words[1]);
+#endif
+}
+
 // Checks that `text` is well-formed UTF-8 made of allowed characters, before the parser sees it, so
 // that each fault is named with its line. Runs of printable ASCII, most of any document, are
-// passed eight bytes at a time, line feeds included; the line is counted only for a fault.
+// passed sixteen or eight bytes at a time, line feeds included; the line is counted only for a
+// fault.
 Status checkCharacters(std::string_view text) {
   auto fail = [text](size_t at, std::string_view what) {
     auto line = 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n');
     return Fail(fmt::format("yaml: line {}: {}", line, what));
   };
   for (size_t i = 0; i < text.size();) {
+    if (i + 16 <= text.size() && sixteenPrintableOrLineFeed(text.data() + i)) {
+      i += 16;
+      continue;
+    }
     if (i + 8 <= text.size()) {
       uint64_t word;
       std::memcpy(&word, text.data() + i, sizeof word);

@@ -389,6 +389,8 @@ TEST(ParseYAMLToJSONTest, Encoding) {
        "yaml: line 2: control characters are not allowed"},
       {"a control byte just before one", "a: 1\n\n\nb: x\x1f\nc: 3\n", "",
        "yaml: line 4: control characters are not allowed"},
+      {"a control byte last of sixteen", "abcdefghij: klm\x02\n", "",
+       "yaml: line 1: control characters are not allowed"},
       {"line feeds in runs", "a: 1\n\n\n\n\n\n\n\nb: 2\n\n\n\nc: 3\n", R"({"a":1,"b":2,"c":3})"},
       {"tabs and other characters inside long lines",
        "key: some text\twith a tab and caf\xc3\xa9 au lait, ~{}[]<>|\n",
