@@ -166,7 +166,15 @@ class DirectDecoder {
     };
     order_.resize(count);
     std::iota(order_.begin(), order_.end(), uint32_t{0});
-    auto less = [&key](uint32_t a, uint32_t b) { return key(a) < key(b); };
+    // Most keys differ in their first byte, which settles the order without a call.
+    auto less = [&key](uint32_t a, uint32_t b) {
+      const std::string& x = key(a);
+      const std::string& y = key(b);
+      if (!x.empty() && !y.empty() && x[0] != y[0]) {
+        return static_cast<unsigned char>(x[0]) < static_cast<unsigned char>(y[0]);
+      }
+      return x < y;
+    };
     // Mappings are small: an insertion sort, std::sort for the large ones.
     constexpr size_t kInsertionSorted = 32;
     if (count <= kInsertionSorted) {

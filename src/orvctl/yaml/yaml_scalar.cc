@@ -297,25 +297,6 @@ Resolved resolvedString() {
   return r;
 }
 
-bool mayResolveBeyondString(std::string_view in) {
-  if (in.empty()) return true;
-  switch (in[0]) {
-    case '~':
-    case 'n':
-    case 'N':
-    case 't':
-    case 'T':
-    case 'f':
-    case 'F':
-    case '.':
-    case '+':
-    case '-':
-      return true;
-    default:
-      return isDigit(in[0]);
-  }
-}
-
 // What an untagged plain scalar means. The first character decides which forms are tried, so
 // that the usual plain word is known for a string after one look at it.
 Resolved resolvePlain(std::string_view in, bool try_timestamp) {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "orvctl/base/error.h"
+#include "orvctl/yaml/yaml_input.h"
 
 namespace orvctl::yaml {
 
@@ -42,7 +43,24 @@ struct Resolved {
 Resolved resolvedString();
 // Whether an untagged plain scalar may be other than a string; false says it is one, at a glance
 // at its first character.
-bool mayResolveBeyondString(std::string_view in);
+inline bool mayResolveBeyondString(std::string_view in) {
+  if (in.empty()) return true;
+  switch (in[0]) {
+    case '~':
+    case 'n':
+    case 'N':
+    case 't':
+    case 'T':
+    case 'f':
+    case 'F':
+    case '.':
+    case '+':
+    case '-':
+      return true;
+    default:
+      return isDigit(in[0]);
+  }
+}
 // What an untagged plain scalar means; timestamps only when `try_timestamp`. Never fails: text
 // that is nothing else is a string.
 Resolved resolvePlain(std::string_view in, bool try_timestamp);
