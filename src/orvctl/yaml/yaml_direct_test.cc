@@ -5,39 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include "orvctl/json/go_json.h"
 #include "orvctl/yaml/yaml_decoder.h"
 #include "orvctl/yaml/yaml_graph.h"
+#include "tests/support/json_literal_form.h"
 
 namespace orvctl::yaml {
 namespace {
 
-// A value with its number literals as they are and its members in stored order.
-std::string literalForm(const json::JsonValue& value) {
-  switch (value.type()) {
-    case json::JsonType::kNull:
-      return "null";
-    case json::JsonType::kBoolean:
-      return value.boolean() ? "true" : "false";
-    case json::JsonType::kNumber:
-      return "#" + std::string(value.number());
-    case json::JsonType::kString:
-      return json::GoJsonQuote(value.string());
-    case json::JsonType::kArray: {
-      std::string out = "[";
-      for (const auto& item : value.array()) out += literalForm(item) + ",";
-      return out + "]";
-    }
-    case json::JsonType::kObject: {
-      std::string out = "{";
-      for (const auto& [key, member] : value.members()) {
-        out += json::GoJsonQuote(key) + ":" + literalForm(member) + ",";
-      }
-      return out + "}";
-    }
-  }
-  return "?";
-}
+using orvctl::testing::LiteralForm;
 
 // The document through the node graph: its value, or its error.
 std::string throughGraph(std::string_view yaml) {
@@ -46,7 +21,7 @@ std::string throughGraph(std::string_view yaml) {
   if (!graph->has_value()) return "no document";
   auto decoded = decodeDocument(**graph, yaml.size());
   if (!decoded) return "error: " + decoded.error().message();
-  return literalForm(decoded->value) + (decoded->may_hold_unencodable ? " stand-in" : "");
+  return LiteralForm(decoded->value) + (decoded->may_hold_unencodable ? " stand-in" : "");
 }
 
 TEST(DecodeDirect, GivesWhatTheGraphGives) {
@@ -69,7 +44,7 @@ TEST(DecodeDirect, GivesWhatTheGraphGives) {
     auto outcome = decodeDirect(yaml, decoded);
     ASSERT_TRUE(outcome) << yaml;
     ASSERT_EQ(*outcome, DirectOutcome::kDecoded) << yaml;
-    EXPECT_EQ(literalForm(decoded.value) + (decoded.may_hold_unencodable ? " stand-in" : ""),
+    EXPECT_EQ(LiteralForm(decoded.value) + (decoded.may_hold_unencodable ? " stand-in" : ""),
               throughGraph(yaml))
         << yaml;
   }

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "orvctl/json/go_json.h"
+#include "tests/support/json_literal_form.h"
 
 namespace orvctl::yaml {
 namespace {
@@ -27,47 +27,21 @@ struct Case {
   std::string_view error = {};
 };
 
-// A value written out with its number literals as they are and its object members in their
-// stored order, so that two values compare as the validator sees them.
-std::string literalForm(const json::JsonValue& value) {
-  switch (value.type()) {
-    case json::JsonType::kNull:
-      return "null";
-    case json::JsonType::kBoolean:
-      return value.boolean() ? "true" : "false";
-    case json::JsonType::kNumber:
-      return std::string(value.number());
-    case json::JsonType::kString:
-      return json::GoJsonQuote(value.string());
-    case json::JsonType::kArray: {
-      std::string out = "[";
-      for (const auto& item : value.array()) out += literalForm(item) + ",";
-      return out + "]";
-    }
-    case json::JsonType::kObject: {
-      std::string out = "{";
-      for (const auto& [key, member] : value.members()) {
-        out += json::GoJsonQuote(key) + ":" + literalForm(member) + ",";
-      }
-      return out + "}";
-    }
-  }
-  return "?";
-}
+using orvctl::testing::LiteralForm;
 
 // The value handed over without text must be the value the JSON text reads back as, and fail
 // with the same message.
 void expectSameValue(std::string_view yaml, const Result<std::string>& text) {
   auto value = ParseYAMLToValue(yaml);
   if (!text) {
-    ASSERT_FALSE(value.has_value()) << literalForm(*value);
+    ASSERT_FALSE(value.has_value()) << LiteralForm(*value);
     EXPECT_EQ(value.error().message(), text.error().message());
     return;
   }
   ASSERT_TRUE(value.has_value()) << value.error().message();
   auto read = json::ParseJson(*text, json::KeyOrder::kSorted);
   ASSERT_TRUE(read.has_value()) << read.error().message();
-  EXPECT_EQ(literalForm(*value), literalForm(*read));
+  EXPECT_EQ(LiteralForm(*value), LiteralForm(*read));
 }
 
 void expectCases(const std::vector<Case>& cases) {
