@@ -11,45 +11,7 @@
 
 #include "orvctl/json/json_value.h"
 #include "orvctl/yaml/yaml_to_json.h"
-
-namespace {
-
-using orvctl::json::JsonType;
-using orvctl::json::JsonValue;
-
-// Exact equality: number literals as written, members in stored order. The conversion caps the
-// nesting, so the recursion is bounded.
-bool Same(const JsonValue& a, const JsonValue& b) {
-  if (a.type() != b.type()) return false;
-  switch (a.type()) {
-    case JsonType::kNull:
-      return true;
-    case JsonType::kBoolean:
-      return a.boolean() == b.boolean();
-    case JsonType::kNumber:
-      return a.number() == b.number();
-    case JsonType::kString:
-      return a.string() == b.string();
-    case JsonType::kArray: {
-      if (a.array().size() != b.array().size()) return false;
-      for (size_t i = 0; i < a.array().size(); ++i) {
-        if (!Same(a.array()[i], b.array()[i])) return false;
-      }
-      return true;
-    }
-    case JsonType::kObject: {
-      if (a.members().size() != b.members().size()) return false;
-      for (size_t i = 0; i < a.members().size(); ++i) {
-        if (a.members()[i].first != b.members()[i].first) return false;
-        if (!Same(a.members()[i].second, b.members()[i].second)) return false;
-      }
-      return true;
-    }
-  }
-  return false;
-}
-
-}  // namespace
+#include "tests/fuzz/json_same.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
@@ -61,6 +23,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (!nlohmann::json::accept(*json)) std::abort();
   auto read = orvctl::json::ParseJson(*json, orvctl::json::KeyOrder::kSorted);
-  if (!read || !value || !Same(*value, *read)) std::abort();
+  if (!read || !value || !orvctl::fuzz::SameValue(*value, *read)) std::abort();
   return 0;
 }
