@@ -2,8 +2,8 @@
 # `orvctl validate` over a generated workspace of 2,000 valid and invalid documents, next to
 # ajv-cli 5 validating the same documents as JSON against the same schema set, and next to
 # libyaml parsing the files into events and nothing else. Goal: at least 25x faster than ajv-cli,
-# at most 1.5x the parse floor. Needs python3 and npm (ajv-cli is installed into
-# bench/node_modules); without npm the ajv-cli figure is left out.
+# at most 1.5x the parse floor. Prints wall-clock and CPU-time ratios. Needs python3 and npm
+# (ajv-cli is installed into bench/node_modules); without npm the ajv-cli figure is left out.
 #   bench/validate/run.sh [COUNT]
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -47,28 +47,40 @@ export HOME="$out" NO_COLOR=1
 runs="${ORVCTL_BENCH_RUNS:-5}"
 python3 - "$runs" "$build/orvctl validate" "bash $ajv_script" "$ajv" \
   "$build/orvctl_bench_yaml_parse $out/repo/.orvane" <<'PY'
-import os, shlex, subprocess, sys, time
+import os, resource, shlex, subprocess, sys, time
 runs = int(sys.argv[1])
 orv_cmd, ajv_cmd, ajv_bin, floor_cmd = sys.argv[2:6]
 
 def mean_seconds(command):
-    # One warm-up run, then the mean wall time of `runs` runs.
-    times = []
+    # One warm-up run, then the mean wall time and the mean CPU time (user and system, of the
+    # command and its children) of `runs` runs. ajv-cli's Node spreads over several cores, so
+    # the two differ for it.
+    walls, cpus = [], []
     for i in range(runs + 1):
+        before = resource.getrusage(resource.RUSAGE_CHILDREN)
         start = time.perf_counter()
         subprocess.run(shlex.split(command), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wall = time.perf_counter() - start
+        after = resource.getrusage(resource.RUSAGE_CHILDREN)
         if i:
-            times.append(time.perf_counter() - start)
-    return sum(times) / len(times)
+            walls.append(wall)
+            cpus.append(after.ru_utime - before.ru_utime + after.ru_stime - before.ru_stime)
+    return sum(walls) / len(walls), sum(cpus) / len(cpus)
 
-orv, floor = mean_seconds(orv_cmd), mean_seconds(floor_cmd)
+(orv, orv_cpu), (floor, floor_cpu) = mean_seconds(orv_cmd), mean_seconds(floor_cmd)
 line = f"orvctl validate: {orv*1000:.1f} ms; "
 if os.access(ajv_bin, os.X_OK):
-    ajv = mean_seconds(ajv_cmd)
+    ajv, ajv_cpu = mean_seconds(ajv_cmd)
     line += f"ajv-cli 5: {ajv*1000:.1f} ms ({ajv/orv:.1f}x slower, goal >= 25x); "
 else:
+    ajv_cpu = None
     line += "ajv-cli 5: not installed; "
 line += (f"libyaml parse: {floor*1000:.1f} ms (orvctl is {orv/floor:.2f}x the floor, "
          f"goal <= 1.5x)")
+print(line)
+line = f"CPU time: orvctl validate {orv_cpu*1000:.1f} ms; "
+if ajv_cpu is not None:
+    line += f"ajv-cli 5 {ajv_cpu*1000:.1f} ms ({ajv_cpu/orv_cpu:.1f}x); "
+line += f"libyaml parse {floor_cpu*1000:.1f} ms ({orv_cpu/floor_cpu:.2f}x)"
 print(line)
 PY
