@@ -11,7 +11,7 @@ namespace orvctl::docgen {
 
 namespace {
 
-// A description inside the brackets of an _arguments specification.
+// A description inside the brackets of an _arguments option entry.
 std::string Bracketed(std::string_view text) {
   std::string out;
   for (char c : base::TrimSpace(text)) {
@@ -21,7 +21,7 @@ std::string Bracketed(std::string_view text) {
   return out;
 }
 
-// A message or a name inside an _arguments or _describe specification, where ":" separates.
+// A message or a name inside an _arguments or _describe entry, where ":" separates.
 std::string ColonSafe(std::string_view text) { return base::ReplaceAll(text, ":", "\\:"); }
 
 // "__orvctl" for the program, "__orvctl_files_add" for a command.

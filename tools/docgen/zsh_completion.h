@@ -7,7 +7,7 @@
 namespace orvctl::docgen {
 
 // A zsh completion script for `program`, to be autoloaded as _orvctl from a directory of $fpath:
-// one _arguments specification per command, with commands, aliases, sub-commands, flags and
+// one _arguments call per command, with commands, aliases, sub-commands, flags and
 // paths where an argument or flag value names one.
 std::string ZshCompletion(const cli::Program& program);
 
