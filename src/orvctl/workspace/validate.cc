@@ -20,6 +20,7 @@
 
 #include "orvctl/base/color.h"
 #include "orvctl/base/files.h"
+#include "orvctl/base/in_order.h"
 #include "orvctl/base/strings.h"
 #include "orvctl/git/repository.h"
 #include "orvctl/jsonschema/regex.h"
@@ -210,34 +211,59 @@ bool isDocumentName(std::string_view name) {
   return base::EndsWith(name, ".yml") || base::EndsWith(name, ".yaml");
 }
 
-// One validate run: its output and the failed-flag of the current subdirectory or file.
+// A document to check, and the schema it is checked against.
+struct Document {
+  std::string path;
+  schema::Schema schema;
+};
+
+// The lines that report a document invalid; nullopt when it is valid. Fails when the document
+// cannot be read, which ends the run.
+using Verdict = Result<std::optional<std::string>>;
+
+Verdict judge(const Document& document) {
+  auto text = readDocument(document.path);
+  if (!text) return Fail(text.error());
+  Status verdict = *text ? schema::ValidateSchema(**text, document.schema)
+                         : Fail(fmt::format("file is too large to validate: more than {} bytes",
+                                            kMaxDocumentSize));
+  if (verdict) return std::optional<std::string>();
+  std::string report = base::ReplaceAll(verdict.error().message(), "- ", "    - ");
+  return std::optional<std::string>(fmt::format("  - {}: {}\n", document.path, report));
+}
+
+// One line of a run's output, or a document whose verdict goes there.
+struct Step {
+  enum class Kind {
+    kHeading,   // `text` (may be empty), then a new group of documents
+    kDocument,  // the report of documents_[document] when it is invalid
+    kPassed,    // `text` in green when no document of the group was invalid
+  };
+  Kind kind;
+  std::string text;
+  std::size_t document = 0;
+};
+
+// One validate run. The walk over a workspace (or the one file given) is recorded first, then
+// played back: the documents are checked on several threads while their verdicts are printed in
+// walk order, so the output is the same as checking each document where the walk met it.
 class Run {
  public:
-  explicit Run(const base::Env& env) : env_(env) {}
+  Run(const base::Env& env, unsigned threads) : env_(env), threads_(threads) {}
 
   Status validateSingleFile(const std::string& path) {
-    failed_ = false;
     // Only documents are validated; passing a file that was never read would be a false verdict.
     if (!isDocumentName(baseName(path))) {
       *env_.out << fmt::format("- skipped {}: its name does not end in .yaml or .yml\n", path);
       return Ok();
     }
-    if (auto s = validatePath(path); !s) return s;
-    if (!failed_) base::PrintColored(env_, base::Color::kGreen, "- validation passed");
-    return Ok();
+    heading("");
+    recordPath(path);
+    steps_.push_back({Step::Kind::kPassed, "- validation passed"});
+    return play(Ok());
   }
 
-  Status validateOrvaneDir(const std::string& dir) {
-    auto entries = readDir(dir);
-    if (!entries) return Fail(entries.error());
-    const std::string clean = cleanPath(dir);
-    for (const auto& entry : *entries) {
-      // Files directly in the workspace directory are not documents.
-      if (!entry.is_dir) continue;
-      if (auto s = validateDir(joinPath(clean, entry.name)); !s) return s;
-    }
-    return Ok();
-  }
+  Status validateOrvaneDir(const std::string& dir) { return play(recordOrvaneDir(dir)); }
 
   // Walks a tree and validates every ".orvane" directory met, going on below it as well.
   Status validateTree(const std::string& root) {
@@ -252,47 +278,86 @@ class Run {
   }
 
  private:
-  Status validateDir(const std::string& dir) {
-    *env_.out << fmt::format("- {}\n", baseName(dir));
-    failed_ = false;
-    auto walked = walkTree(
-        dir, [this](const std::string& path, bool) { return validatePath(path); }, listings_,
-        keep_listings_);
-    if (!walked) return walked;
-    if (!failed_) base::PrintColored(env_, base::Color::kGreen, "  - passed\n");
+  Status recordOrvaneDir(const std::string& dir) {
+    auto entries = readDir(dir);
+    if (!entries) return Fail(entries.error());
+    const std::string clean = cleanPath(dir);
+    for (const auto& entry : *entries) {
+      // Files directly in the workspace directory are not documents.
+      if (!entry.is_dir) continue;
+      if (auto s = recordDir(joinPath(clean, entry.name)); !s) return s;
+    }
     return Ok();
   }
+
+  Status recordDir(const std::string& dir) {
+    heading(fmt::format("- {}\n", baseName(dir)));
+    auto walked = walkTree(
+        dir,
+        [this](const std::string& path, bool) {
+          recordPath(path);
+          return Ok();
+        },
+        listings_, keep_listings_);
+    if (!walked) return walked;
+    steps_.push_back({Step::Kind::kPassed, "  - passed\n"});
+    return Ok();
+  }
+
+  void heading(std::string text) { steps_.push_back({Step::Kind::kHeading, std::move(text)}); }
 
   // An entry is judged by its name alone: a directory named x.yaml is passed on as well.
-  Status validatePath(const std::string& path) {
+  void recordPath(const std::string& path) {
     std::string_view name = baseName(path);
-    if (!isDocumentName(name)) return Ok();
-    return validateFile(path, schemaFor(name));
+    if (!isDocumentName(name)) return;
+    steps_.push_back({Step::Kind::kDocument, "", documents_.size()});
+    documents_.push_back({path, schemaFor(name)});
   }
 
-  Status validateFile(const std::string& path, schema::Schema schema) {
-    auto document = readDocument(path);
-    if (!document) return Fail(document.error());
-    Status verdict = *document
-                         ? schema::ValidateSchema(**document, schema)
-                         : Fail(fmt::format("file is too large to validate: more than {} bytes",
-                                            kMaxDocumentSize));
-    if (verdict) return Ok();
-    failed_ = true;
-    std::string text = base::ReplaceAll(verdict.error().message(), "- ", "    - ");
-    base::PrintColored(env_, base::Color::kRed, fmt::format("  - {}: {}\n", path, text));
-    return Ok();
+  // Prints what was recorded, checking the documents meanwhile, and clears the record. Fails with
+  // the first document that cannot be read, printing nothing after it; else gives `walked`, the
+  // outcome of the recording walk.
+  Status play(Status walked) {
+    std::vector<Step> steps = std::move(steps_);
+    std::vector<Document> documents = std::move(documents_);
+    steps_.clear();
+    documents_.clear();
+    base::InOrder<Verdict> verdicts(documents.size(), threads_,
+                                    [&](std::size_t i) { return judge(documents[i]); });
+    bool failed = false;
+    for (const Step& step : steps) {
+      switch (step.kind) {
+        case Step::Kind::kHeading:
+          *env_.out << step.text;
+          failed = false;
+          break;
+        case Step::Kind::kDocument: {
+          Verdict verdict = verdicts.Take(step.document);
+          if (!verdict) return Fail(verdict.error());
+          if (!*verdict) break;
+          failed = true;
+          base::PrintColored(env_, base::Color::kRed, **verdict);
+          break;
+        }
+        case Step::Kind::kPassed:
+          if (!failed) base::PrintColored(env_, base::Color::kGreen, step.text);
+          break;
+      }
+    }
+    return walked;
   }
 
   const base::Env& env_;
-  bool failed_ = false;
+  const unsigned threads_;
+  std::vector<Step> steps_;
+  std::vector<Document> documents_;
   Listings listings_;
   bool keep_listings_ = false;  // a walk around the workspaces will list their directories again
 };
 
 }  // namespace
 
-Status Validate(const base::Env& env, std::string_view path_text) {
+Status Validate(const base::Env& env, std::string_view path_text, unsigned threads) {
   *env.out << fmt::format("Validating files in {}...\n", path_text);
   std::string path(path_text);
   if (path.empty()) {
@@ -304,7 +369,9 @@ Status Validate(const base::Env& env, std::string_view path_text) {
   }
   struct stat st {};
   if (stat(path.c_str(), &st) != 0) return Fail(pathError("stat", path, errno));
-  Run run(env);
+  // Each thread holds a whole document and its value: the count stays small whatever the machine.
+  constexpr unsigned kMaxThreads = 8;
+  Run run(env, threads != 0 ? threads : std::min(base::UsableCpus(), kMaxThreads));
   if (!S_ISDIR(st.st_mode)) return run.validateSingleFile(path);
   if (baseName(path) == ".orvane") return run.validateOrvaneDir(path);
   return run.validateTree(path);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include <fmt/core.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -166,6 +167,38 @@ TEST(Validate, RunEndingErrors) {
   ASSERT_FALSE(missing.status.has_value());
   EXPECT_EQ(missing.status.error().message(),
             "stat " + (dir.path() / "missing").string() + ": no such file or directory");
+}
+
+TEST(Validate, TheOutputIsTheSameForEveryThreadCount) {
+  TempDir dir;
+  // Three groups of documents, valid and invalid ones mixed, then a document that cannot be read
+  // in the middle of the last group: the run ends there whatever was checked ahead of it.
+  for (int i = 0; i < 30; ++i) {
+    std::string n = fmt::format("{:02}", i);
+    dir.Write(".orvane/duts/" + n + "/dut.yaml",
+              i % 3 == 0 ? "name: d\n" : "name: d\nlabel: l\n");
+    dir.Write(".orvane/storage/" + n + "/storage.yaml", "name: s\nuri: orvctl://s\n");
+    dir.Write(".orvane/workflows/" + n + "/workflow.yaml",
+              i % 4 == 0 ? "name: [\n" : std::string(kWorkflow));
+  }
+  const fs::path fifo = dir.path() / ".orvane/workflows/15/workflow.yml";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ScriptedEnv one(dir.path());
+  Status expected = Validate(one.env, (dir.path() / ".orvane").string(), 1);
+  ASSERT_FALSE(expected.has_value());
+  EXPECT_EQ(expected.error().message(), "read " + fifo.string() + ": not a regular file");
+  EXPECT_NE(one.out.str().find("- storage\n  - passed\n- workflows\n"), std::string::npos)
+      << one.out.str();
+  EXPECT_NE(one.out.str().find("workflows/12/workflow.yaml"), std::string::npos);
+  EXPECT_EQ(one.out.str().find("workflows/16/"), std::string::npos);
+  for (unsigned threads : {2u, 3u, 8u}) {
+    SCOPED_TRACE(threads);
+    ScriptedEnv scripted(dir.path());
+    Status status = Validate(scripted.env, (dir.path() / ".orvane").string(), threads);
+    ASSERT_FALSE(status.has_value());
+    EXPECT_EQ(status.error().message(), expected.error().message());
+    EXPECT_EQ(scripted.out.str(), one.out.str());
+  }
 }
 
 TEST(Validate, UnreadableFilesEndTheRun) {
