@@ -175,8 +175,7 @@ TEST(Validate, TheOutputIsTheSameForEveryThreadCount) {
   // in the middle of the last group: the run ends there whatever was checked ahead of it.
   for (int i = 0; i < 30; ++i) {
     std::string n = fmt::format("{:02}", i);
-    dir.Write(".orvane/duts/" + n + "/dut.yaml",
-              i % 3 == 0 ? "name: d\n" : "name: d\nlabel: l\n");
+    dir.Write(".orvane/duts/" + n + "/dut.yaml", i % 3 == 0 ? "name: d\n" : "name: d\nlabel: l\n");
     dir.Write(".orvane/storage/" + n + "/storage.yaml", "name: s\nuri: orvctl://s\n");
     dir.Write(".orvane/workflows/" + n + "/workflow.yaml",
               i % 4 == 0 ? "name: [\n" : std::string(kWorkflow));
