@@ -247,6 +247,8 @@ struct Step {
 // One validate run. The walk over a workspace (or the one file given) is recorded first, then
 // played back: the documents are checked on several threads while their verdicts are printed in
 // walk order, so the output is the same as checking each document where the walk met it.
+// Reading, parsing and checking the documents is nearly all of a run's time, and each document
+// is checked on its own: a workspace of thousands is done in a fraction of the time.
 class Run {
  public:
   Run(const base::Env& env, unsigned threads) : env_(env), threads_(threads) {}
