@@ -51,26 +51,33 @@ import os, resource, shlex, subprocess, sys, time
 runs = int(sys.argv[1])
 orv_cmd, ajv_cmd, ajv_bin, floor_cmd = sys.argv[2:6]
 
-def mean_seconds(command):
-    # One warm-up run, then the mean wall time and the mean CPU time (user and system, of the
-    # command and its children) of `runs` runs. ajv-cli's Node spreads over several cores, so
-    # the two differ for it.
-    walls, cpus = [], []
+def measure(commands):
+    # One warm-up round, then `runs` rounds that each run every command once, so that a slower
+    # or busier spell of a shared machine falls on all of them alike. Gives each command's mean
+    # wall time and mean CPU time (user and system, of the command and its children); ajv-cli's
+    # Node spreads over several cores, so the two differ for it.
+    walls = {c: [] for c in commands}
+    cpus = {c: [] for c in commands}
     for i in range(runs + 1):
-        before = resource.getrusage(resource.RUSAGE_CHILDREN)
-        start = time.perf_counter()
-        subprocess.run(shlex.split(command), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wall = time.perf_counter() - start
-        after = resource.getrusage(resource.RUSAGE_CHILDREN)
-        if i:
-            walls.append(wall)
-            cpus.append(after.ru_utime - before.ru_utime + after.ru_stime - before.ru_stime)
-    return sum(walls) / len(walls), sum(cpus) / len(cpus)
+        for command in commands:
+            before = resource.getrusage(resource.RUSAGE_CHILDREN)
+            start = time.perf_counter()
+            subprocess.run(shlex.split(command), stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL)
+            wall = time.perf_counter() - start
+            after = resource.getrusage(resource.RUSAGE_CHILDREN)
+            if i:
+                walls[command].append(wall)
+                cpus[command].append(after.ru_utime - before.ru_utime +
+                                     after.ru_stime - before.ru_stime)
+    return {c: (sum(walls[c]) / runs, sum(cpus[c]) / runs) for c in commands}
 
-(orv, orv_cpu), (floor, floor_cpu) = mean_seconds(orv_cmd), mean_seconds(floor_cmd)
+has_ajv = os.access(ajv_bin, os.X_OK)
+means = measure([orv_cmd, floor_cmd] + ([ajv_cmd] if has_ajv else []))
+(orv, orv_cpu), (floor, floor_cpu) = means[orv_cmd], means[floor_cmd]
 line = f"orvctl validate: {orv*1000:.1f} ms; "
-if os.access(ajv_bin, os.X_OK):
-    ajv, ajv_cpu = mean_seconds(ajv_cmd)
+if has_ajv:
+    ajv, ajv_cpu = means[ajv_cmd]
     line += f"ajv-cli 5: {ajv*1000:.1f} ms ({ajv/orv:.1f}x slower, goal >= 25x); "
 else:
     ajv_cpu = None
