@@ -13,6 +13,7 @@
 #include "orvctl/service/json.h"
 #include "orvctl/service/multipart.h"
 #include "orvctl/service/records.h"
+#include "orvctl/service/upload_progress.h"
 
 namespace orvctl::jobs {
 
@@ -57,7 +58,12 @@ Result<Binaries> postBinariesToServer(const base::Env& env, const base::Deadline
     service::DumpMultipartRequest(env, request, *writer);
   }
   if (!env.http) return Fail("no HTTP client");
+  auto progress = service::ProgressOnTerminal(
+      env, writer,
+      request.stream_length ? std::optional<std::int64_t>(*request.stream_length) : std::nullopt);
+  if (progress) request.stream = progress;
   auto response = env.http->Do(request, upload_deadline);
+  if (progress) progress->EndLine();
   if (!response) return Fail(response.error());
   if (verbose) service::DumpResponse(env, *response, true);
   if (response->status == 404) {

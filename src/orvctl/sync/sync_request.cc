@@ -4,6 +4,7 @@
 
 #include "orvctl/base/ulid.h"
 #include "orvctl/service/records.h"
+#include "orvctl/service/upload_progress.h"
 
 namespace orvctl::sync {
 
@@ -59,7 +60,10 @@ Status Synchronization(const base::Env& env, const base::Deadline& deadline,
   }
   request.headers = {{"Content-Type", std::string(content_type)}, {"Authorization", token.token}};
   request.stream = std::move(body);
+  auto progress = service::ProgressOnTerminal(env, request.stream, std::nullopt);
+  if (progress) request.stream = progress;
   auto answer = env.http->Do(request, limit);
+  if (progress) progress->EndLine();
   if (!answer) return FailWrap("error sending request", answer.error());
   if (answer->status == 200) return Ok();
   service::Response<service::EmptyResponse> envelope;
