@@ -13,6 +13,7 @@
 #include "orvctl/service/upload_progress.h"
 #include "tests/e2e/logged_in_repo.h"
 #include "tests/e2e/workflow_service.h"
+#include "tests/support/git_fixture.h"
 #include "tests/support/test_authority.h"
 
 namespace orvctl::testing {
@@ -54,7 +55,11 @@ TEST(Connections, OneConnectionPerRunAndOneMoreForTheFileSetUpload) {
     WorkflowService service(c.tls);
     service.env = c.env;
     serveWorkflowAndFileSet(service);
-    service.home.Write("fw.bin", std::string(100000, 'f'));
+    // The file commands run in a working copy with a workspace.
+    GitRepo repo;
+    repo.Commit("first");
+    repo.Write(".orvane/README.md", "workspace\n");
+    repo.Write("fw.bin", std::string(100000, 'f'));
 
     // The banner's session check, the workflow list and the update.
     auto secrets = service.Run({"secrets", "update", "-w", "deploy", "K", "V"});
@@ -64,10 +69,10 @@ TEST(Connections, OneConnectionPerRunAndOneMoreForTheFileSetUpload) {
     EXPECT_EQ(service.fake.connections(), 1u);
 
     // The session check, the list, the set, and the upload on a connection of its own.
-    auto files = service.Run({"files", "update", "fw", "fw.bin"});
-    EXPECT_TRUE(
-        files.out.ends_with("successfully updated files\nFiles:\n\tName: fw\n\tFile-Tree:\n"))
-        << files.out;
+    auto files = service.Run({"files", "update", "fw", "fw.bin"}, "", repo.root());
+    EXPECT_EQ(files.out,
+              "Uploading file \"fw\" from \"fw.bin\"\nsuccessfully updated files\nFiles:\n"
+              "\tName: fw\n\tFile-Tree:\n\t\n");
     EXPECT_EQ(service.fake.requests().size(), 7u);
     EXPECT_EQ(service.fake.connections(), 3u);
     EXPECT_TRUE(service.fake.unexpected().empty());
@@ -80,8 +85,9 @@ TEST(Connections, CertificateOfAnAuthorityNotGivenIsRefused) {
   service.env = {{"SSL_CERT_FILE", stranger.ca_file()}};
   serveWorkflowAndFileSet(service);
   auto r = service.Run({"secrets", "get", "-w", "deploy"});
-  EXPECT_TRUE(r.out.starts_with("Get \"" + service.fake.url() +
-                                "/v0/acme/workflows\": SSL certificate problem: "))
+  EXPECT_NE(
+      r.out.find("Get \"" + service.fake.url() + "/v0/acme/workflows\": SSL certificate problem: "),
+      std::string::npos)
       << r.out;
   EXPECT_TRUE(service.fake.requests().empty());
 }
@@ -142,7 +148,8 @@ TEST_F(SyncProgress, WorkspaceUploadOnATerminalOnly) {
   fake_.On("POST", std::string("/v0/synchronization/") + kSet, JsonReply(200, ""));
   for (bool tty : {false, true}) {
     SCOPED_TRACE(tty ? "terminal" : "file");
-    RunOptions options{.cwd = repo_.root(), .env = {{"HOME", repo_.home().string()}}};
+    RunOptions options{
+        .cwd = repo_.root(), .env = {{"HOME", repo_.home().string()}}, .stdin_data = "y\n"};
     options.stderr_tty = tty;
     auto r = RunOrvctl({"sync", "-f", "-r", "upstream"}, options);
     EXPECT_NE(r.out.find("Synchronization request sent.\n"), std::string::npos) << r.out;
