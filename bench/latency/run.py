@@ -7,6 +7,9 @@ round-trip time: one on connect, half of one on each direction of data, chunks n
 each other. Runs each command RUNS times and prints its wall time in round trips, the TCP
 connections and TLS handshakes the proxy saw, the physical minimum (one TCP handshake, one TLS
 handshake, one round trip per request) and curl sending the same requests in one process.
+Columns: req (requests of the command), minimum (round trips), orvctl (round trips, median of the
+runs), ratio (orvctl / minimum), TCP and TLS (connections and handshakes the proxy saw in the
+last run), req (requests the service answered in that run), then the same for curl.
 
   run.py ORVCTL [--rtt-ms 50] [--runs 3] [--bind-ca]
 
@@ -45,6 +48,7 @@ FILES = {"code": 200, "data": [{"id": PROJECT, "name": "fw", "file_tree": {"a": 
 
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
+    requests = 0  # answered so far
 
     def log_message(self, *args):
         pass
@@ -63,6 +67,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.rfile.readline()
 
     def answer(self, document):
+        Handler.requests += 1
         body = json.dumps(document).encode()
         # One write for head and body: a second small segment could wait for a delayed ACK.
         head = (f"HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
@@ -149,11 +154,11 @@ class DelayingProxy:
                 queue.put_nowait((max(now, not_before) + self.rtt / 2, data))
                 if not data:
                     break
-        except ConnectionError:
+        except OSError:
             queue.put_nowait((0, b""))
         try:
             await task
-        except ConnectionError:
+        except OSError:
             pass
 
     async def handle(self, client_reader, client_writer):
@@ -168,7 +173,7 @@ class DelayingProxy:
             w.close()
 
     def counts(self):
-        return self.connections, self.handshakes
+        return self.connections, self.handshakes, Handler.requests
 
 
 def run(command, env, stdin=b""):
@@ -188,6 +193,7 @@ def main():
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--bind-ca", action="store_true")
     args = parser.parse_args()
+    args.orvctl = os.path.abspath(args.orvctl)
     rtt = args.rtt_ms / 1000
     work = tempfile.mkdtemp(prefix="orvctl-latency-")
 
@@ -274,7 +280,7 @@ def main():
     print(f"RTT {args.rtt_ms:.0f} ms over TLS on loopback, {args.runs} runs each; times in round "
           f"trips (median)")
     header = (f"{'command':<18} {'req':>3} {'minimum':>7} {'orvctl':>7} {'ratio':>5} "
-              f"{'TCP':>3} {'TLS':>3}   {'curl':>5} {'TCP':>3} {'TLS':>3}")
+              f"{'TCP':>3} {'TLS':>3} {'req':>3}   {'curl':>5} {'TCP':>3} {'TLS':>3}")
     print(header)
     os.chdir(repo)
     for label, orvctl_args, curl_requests in commands:
@@ -293,7 +299,7 @@ def main():
                 wall, out = run(command, env, stdin)
                 after = proxy.counts()
                 walls.append(wall / rtt)
-                counts = (after[0] - before[0], after[1] - before[1])
+                counts = [a - b for a, b in zip(after, before)]
             walls.sort()
             return walls[len(walls) // 2], counts, out
 
@@ -302,8 +308,8 @@ def main():
             sys.exit(f"orvctl {' '.join(orvctl_args)}: {out}")
         c_wall, c_counts, _ = measure(curl)
         print(f"{label:<18} {requests:>3} {minimum:>7} {o_wall:>7.2f} {o_wall / minimum:>5.2f} "
-              f"{o_counts[0]:>3} {o_counts[1]:>3}   {c_wall:>5.2f} {c_counts[0]:>3} "
-              f"{c_counts[1]:>3}")
+              f"{o_counts[0]:>3} {o_counts[1]:>3} {o_counts[2]:>3}   {c_wall:>5.2f} "
+              f"{c_counts[0]:>3} {c_counts[1]:>3}")
     server.shutdown()
 
 
