@@ -31,7 +31,7 @@ class ProgressReader : public base::BodyReader {
   service::FileReader file_;
   bool opened_ = false;
   std::int64_t total_ = 0;
-  service::UploadProgress progress_;
+  service::ProgressLineDrawer progress_;
 };
 
 }  // namespace orvctl::files

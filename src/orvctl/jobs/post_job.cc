@@ -58,12 +58,12 @@ Result<Binaries> postBinariesToServer(const base::Env& env, const base::Deadline
     service::DumpMultipartRequest(env, request, *writer);
   }
   if (!env.http) return Fail("no HTTP client");
-  auto progress = service::ProgressOnTerminal(
-      env, writer,
-      request.stream_length ? std::optional<std::int64_t>(*request.stream_length) : std::nullopt);
-  if (progress) request.stream = progress;
+  auto progress = service::ProgressOnTerminal(env);
+  if (progress) {
+    request.stream = std::make_shared<service::ProgressBody>(writer, progress, writer->Length());
+  }
   auto response = env.http->Do(request, upload_deadline);
-  if (progress) progress->EndLine();
+  if (progress) progress->Finished();
   if (!response) return Fail(response.error());
   if (verbose) service::DumpResponse(env, *response, true);
   if (response->status == 404) {

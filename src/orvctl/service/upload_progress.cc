@@ -41,7 +41,8 @@ std::string SentLine(std::int64_t read_bytes, bool ended) {
   return fmt::format("\r{} sent{}", FormatBytes(read_bytes), ended ? "\n" : "");
 }
 
-void UploadProgress::Advance(std::int64_t count, std::optional<std::int64_t> total, bool ended) {
+void ProgressLineDrawer::Advance(std::int64_t count, std::optional<std::int64_t> total,
+                                 bool ended) {
   read_bytes_ += count;
   auto now = env_.now();
   bool first_data = count > 0 && count == read_bytes_;
@@ -58,25 +59,36 @@ void UploadProgress::Advance(std::int64_t count, std::optional<std::int64_t> tot
   completion_drawn_ |= complete;
 }
 
-void UploadProgress::EndLine() {
+void ProgressLineDrawer::EndLine() {
   if (!line_open_) return;
   *env_.err << '\n';
   env_.err->flush();
   line_open_ = false;
 }
 
-Result<std::size_t> ProgressBody::Read(std::span<char> buffer) {
-  auto read = body_->Read(buffer);
-  if (!read) return read;
-  progress_.Advance(static_cast<std::int64_t>(*read), total_, *read == 0);
-  return read;
+void BodyProgress::Sent(std::uint64_t sent, std::optional<std::uint64_t> total) {
+  if (total) total_ = static_cast<std::int64_t>(*total);
+  auto count = static_cast<std::int64_t>(sent) - drawer_.read_bytes();
+  drawer_.Advance(count, total_, false);
 }
 
-std::shared_ptr<ProgressBody> ProgressOnTerminal(const base::Env& env,
-                                                 std::shared_ptr<base::BodyReader> body,
-                                                 std::optional<std::int64_t> total) {
+void BodyProgress::Finished() {
+  if (!total_ && drawer_.read_bytes() > 0) drawer_.Advance(0, std::nullopt, true);
+  drawer_.EndLine();
+}
+
+std::shared_ptr<BodyProgress> ProgressOnTerminal(const base::Env& env) {
   if (!env.stderr_is_terminal) return nullptr;
-  return std::make_shared<ProgressBody>(env, std::move(body), total);
+  return std::make_shared<BodyProgress>(env);
+}
+
+Result<std::size_t> ProgressBody::Read(std::span<char> buffer) {
+  auto read = body_->Read(buffer);
+  if (read && *read > 0) {
+    sent_ += *read;
+    progress_->Sent(sent_, total_);
+  }
+  return read;
 }
 
 }  // namespace orvctl::service

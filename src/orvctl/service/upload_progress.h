@@ -27,9 +27,9 @@ std::string SentLine(std::int64_t read_bytes, bool ended);
 
 // Draws the progress line of one upload on env.err: at the first read that returns data, at the
 // first read that completes the body, and otherwise at most every 100 ms.
-class UploadProgress {
+class ProgressLineDrawer {
  public:
-  explicit UploadProgress(const base::Env& env) : env_(env) {}
+  explicit ProgressLineDrawer(const base::Env& env) : env_(env) {}
 
   // Counts `count` more bytes read of `total` (nullopt while the size is unknown; the body is then
   // complete when `ended`) and draws the line when it is due.
@@ -48,27 +48,41 @@ class UploadProgress {
   bool line_open_ = false;
 };
 
-// Passes a request body through unchanged while drawing its progress line (UploadProgress).
+// The progress line of an upload whose body is not a file of its own (a job's binaries, a
+// workspace), told how much of the body has gone out.
+class BodyProgress {
+ public:
+  explicit BodyProgress(const base::Env& env) : drawer_(env) {}
+
+  // `sent` bytes of the body have gone out, of `total` when the length is known.
+  void Sent(std::uint64_t sent, std::optional<std::uint64_t> total);
+  // The request has ended: a line of known total is ended where it stands, one of unknown total
+  // is drawn a last time as finished.
+  void Finished();
+
+ private:
+  ProgressLineDrawer drawer_;
+  std::optional<std::int64_t> total_;
+};
+
+// A BodyProgress when standard error is a terminal, else nullptr: a log must not fill with
+// redrawn lines.
+std::shared_ptr<BodyProgress> ProgressOnTerminal(const base::Env& env);
+
+// Passes a request body through unchanged, telling `progress` of every piece that goes out.
 class ProgressBody : public base::BodyReader {
  public:
-  // `total` is the body's length when known.
-  ProgressBody(const base::Env& env, std::shared_ptr<base::BodyReader> body,
-               std::optional<std::int64_t> total)
-      : body_(std::move(body)), total_(total), progress_(env) {}
+  ProgressBody(std::shared_ptr<base::BodyReader> body, std::shared_ptr<BodyProgress> progress,
+               std::optional<std::uint64_t> total)
+      : body_(std::move(body)), progress_(std::move(progress)), total_(total) {}
 
   Result<std::size_t> Read(std::span<char> buffer) override;
-  void EndLine() { progress_.EndLine(); }
 
  private:
   std::shared_ptr<base::BodyReader> body_;
-  std::optional<std::int64_t> total_;
-  UploadProgress progress_;
+  std::shared_ptr<BodyProgress> progress_;
+  std::optional<std::uint64_t> total_;
+  std::uint64_t sent_ = 0;
 };
-
-// `body` behind a ProgressBody when standard error is a terminal, else nullptr: a log must not
-// fill with redrawn lines.
-std::shared_ptr<ProgressBody> ProgressOnTerminal(const base::Env& env,
-                                                 std::shared_ptr<base::BodyReader> body,
-                                                 std::optional<std::int64_t> total);
 
 }  // namespace orvctl::service

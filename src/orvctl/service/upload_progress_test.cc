@@ -110,15 +110,15 @@ TEST(ProgressBody, PassesTheBodyThroughWhileDrawing) {
   std::vector<std::string> pieces(8, std::string(10, 'x'));
   struct Case {
     const char* name;
-    std::optional<std::int64_t> total;
+    std::optional<std::uint64_t> total;
     std::string drawn;
   } cases[] = {
       // Reads at 60, 120, ... ms: drawn at the first, then at 180 ms (30 B), 300 ms (50 B),
-      // 420 ms (70 B), then the completion; the end-of-body read draws nothing more.
+      // 420 ms (70 B), then the completion.
       {"known length", 80,
        ProgressLine(10, 80) + ProgressLine(30, 80) + ProgressLine(50, 80) + ProgressLine(70, 80) +
            ProgressLine(80, 80)},
-      // Without a length only the end of the body completes the line.
+      // Without a length the end of the request draws the finished line.
       {"unknown length", std::nullopt,
        SentLine(10, false) + SentLine(30, false) + SentLine(50, false) + SentLine(70, false) +
            SentLine(80, true)},
@@ -126,36 +126,53 @@ TEST(ProgressBody, PassesTheBodyThroughWhileDrawing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     orvctl::testing::ScriptedEnv t;
-    ProgressBody body(t.env, std::make_shared<PiecesReader>(pieces), c.total);
+    auto progress = std::make_shared<BodyProgress>(t.env);
+    ProgressBody body(std::make_shared<PiecesReader>(pieces), progress, c.total);
     EXPECT_EQ(readAll(t, body, std::chrono::milliseconds(60)), std::string(80, 'x'));
+    progress->Finished();
     EXPECT_EQ(t.err.str(), c.drawn);
-    body.EndLine();
+    progress->Finished();
     EXPECT_EQ(t.err.str(), c.drawn);
   }
 }
 
-TEST(ProgressBody, ErrorsPassUnchangedAndEndLineClosesTheLine) {
+TEST(ProgressBody, ErrorsPassUnchangedAndAnEndedRequestEndsTheLine) {
   orvctl::testing::ScriptedEnv t;
-  ProgressBody failing(t.env, std::make_shared<FailingReader>(), 100);
+  auto progress = std::make_shared<BodyProgress>(t.env);
+  ProgressBody failing(std::make_shared<FailingReader>(), progress, std::nullopt);
   std::string buffer(16, '\0');
   auto n = failing.Read(std::span<char>(buffer.data(), buffer.size()));
   ASSERT_FALSE(n.has_value());
   EXPECT_EQ(n.error().message(), "disk on fire");
+  progress->Finished();
   EXPECT_EQ(t.err.str(), "");
 
-  ProgressBody cut(t.env, std::make_shared<PiecesReader>(std::vector<std::string>{"abc"}), 100);
-  ASSERT_TRUE(cut.Read(std::span<char>(buffer.data(), buffer.size())).has_value());
-  cut.EndLine();
-  cut.EndLine();
-  EXPECT_EQ(t.err.str(), ProgressLine(3, 100) + "\n");
+  struct Case {
+    const char* name;
+    std::optional<std::uint64_t> total;
+    std::string drawn;
+  } cases[] = {
+      {"known length", 100, ProgressLine(3, 100) + "\n"},
+      {"unknown length", std::nullopt, SentLine(3, false) + SentLine(3, true)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    orvctl::testing::ScriptedEnv cut_env;
+    auto cut_progress = std::make_shared<BodyProgress>(cut_env.env);
+    ProgressBody cut(std::make_shared<PiecesReader>(std::vector<std::string>{"abc"}), cut_progress,
+                     c.total);
+    ASSERT_TRUE(cut.Read(std::span<char>(buffer.data(), buffer.size())).has_value());
+    cut_progress->Finished();
+    cut_progress->Finished();
+    EXPECT_EQ(cut_env.err.str(), c.drawn);
+  }
 }
 
 TEST(ProgressOnTerminal, OnlyWhenStandardErrorIsATerminal) {
   orvctl::testing::ScriptedEnv t;
-  auto body = std::make_shared<PiecesReader>(std::vector<std::string>{});
-  EXPECT_EQ(ProgressOnTerminal(t.env, body, 0), nullptr);
+  EXPECT_EQ(ProgressOnTerminal(t.env), nullptr);
   t.env.stderr_is_terminal = true;
-  EXPECT_NE(ProgressOnTerminal(t.env, body, 0), nullptr);
+  EXPECT_NE(ProgressOnTerminal(t.env), nullptr);
 }
 
 }  // namespace

@@ -60,10 +60,13 @@ Status Synchronization(const base::Env& env, const base::Deadline& deadline,
   }
   request.headers = {{"Content-Type", std::string(content_type)}, {"Authorization", token.token}};
   request.stream = std::move(body);
-  auto progress = service::ProgressOnTerminal(env, request.stream, std::nullopt);
-  if (progress) request.stream = progress;
+  auto progress = service::ProgressOnTerminal(env);
+  if (progress) {
+    request.stream =
+        std::make_shared<service::ProgressBody>(request.stream, progress, std::nullopt);
+  }
   auto answer = env.http->Do(request, limit);
-  if (progress) progress->EndLine();
+  if (progress) progress->Finished();
   if (!answer) return FailWrap("error sending request", answer.error());
   if (answer->status == 200) return Ok();
   service::Response<service::EmptyResponse> envelope;
