@@ -185,10 +185,10 @@ TEST_F(Files, AddFailures) {
        upload_line + "failed to add files: failed to do request: target not found 404\n"},
       {"missing path", missing, std::nullopt,
        "Uploading file \"fw\" from \"missing.bin\"\nfailed to add files: Post \"" +
-           url("/v0/files") + "\": open " + missing + ": No such file or directory\n"},
+           url("/v0/files") + "\": open " + missing + ": no such file or directory\n"},
       {"directory", repo_.root().string(), std::nullopt,
        "Uploading file \"fw\" from \"work\"\nfailed to add files: Post \"" + url("/v0/files") +
-           "\": read " + repo_.root().string() + ": Is a directory\n"},
+           "\": read " + repo_.root().string() + ": is a directory\n"},
   };
   const fs::path fifo = repo_.root() / "pipe";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -313,7 +313,7 @@ TEST_F(Files, UpdateFailures) {
        JsonReply(200, R"({"code":200,"data":)" + set(kSecond, "fw", "{}") + "}"),
        JsonReply(200, R"({"code":200})"),
        "Uploading file \"fw\" from \"missing.bin\"\nfailed to update files:Put \"" + url(put) +
-           "\": open " + missing + ": No such file or directory\n"},
+           "\": open " + missing + ": no such file or directory\n"},
       {"set gone", "fw", "new.bin", JsonReply(200, kList), JsonReply(404, "{}"),
        JsonReply(200, R"({"code":200})"),
        "failed to update files:update files: failed to find Files withfilesID " +

@@ -239,7 +239,7 @@ TEST_F(Job, BadBinaryPathsFailBeforeAnythingIsSent) {
       {(service_.home.path() / "dir").string(),
        "read " + (service_.home.path() / "dir").string() + ": is a directory"},
       {fifo.string(), "open " + fifo.string() + ": not a regular file"},
-      {file.string() + "/below", "open " + file.string() + "/below: Not a directory"},
+      {file.string() + "/below", "open " + file.string() + "/below: not a directory"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);

@@ -10,26 +10,6 @@
 namespace orvctl::files {
 namespace {
 
-TEST(LastPathElement, AsUploadsNameTheFile) {
-  struct Case {
-    const char* path;
-    const char* last;
-  } cases[] = {
-      {"fw.bin", "fw.bin"},
-      {"out/fw.bin", "fw.bin"},
-      {"/abs/dir/", "dir"},
-      {"dir//", "dir"},
-      {"/", "/"},
-      {"///", "/"},
-      {"", "."},
-      {"./a b.tar.gz", "a b.tar.gz"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.path);
-    EXPECT_EQ(lastPathElement(c.path), c.last);
-  }
-}
-
 class Upload : public ::testing::Test {
  protected:
   Upload() { t_.env.http = stub_; }
@@ -108,9 +88,9 @@ TEST_F(Upload, Failures) {
       {"not JSON", path, base::HttpResponse{502, "Bad Gateway", {}, "<html>"},
        "parse error at line 1, column 1: syntax error while parsing value - invalid literal; "
        "last read: '<'"},
-      {"missing file", missing, std::nullopt, "open " + missing + ": No such file or directory"},
+      {"missing file", missing, std::nullopt, "open " + missing + ": no such file or directory"},
       {"directory", dir_.path().string(), std::nullopt,
-       "read " + dir_.path().string() + ": Is a directory"},
+       "read " + dir_.path().string() + ": is a directory"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

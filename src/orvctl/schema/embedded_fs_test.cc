@@ -128,21 +128,5 @@ TEST(EmbeddedFS, ReadFileFailures) {
   }
 }
 
-TEST(EmbeddedFS, BaseName) {
-  struct Case {
-    std::string_view path, want;
-  } cases[] = {
-      {"json-schemas/teststeps/cmd.json", "cmd.json"},
-      {"schema.json", "schema.json"},
-      {"json-schemas/teststeps/", "teststeps"},
-      {"/", "/"},
-      {"", "."},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.path);
-    EXPECT_EQ(BaseName(c.path), c.want);
-  }
-}
-
 }  // namespace
 }  // namespace orvctl::schema

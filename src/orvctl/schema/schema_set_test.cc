@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "orvctl/base/files.h"
 #include "orvctl/schema/embedded_fs.h"
 #include "orvctl/schema/validate_schema.h"
 
@@ -73,7 +74,7 @@ TEST(SchemaSet, FilesDeclareDraft07AndTheirBaseNameAsId) {
   for (const auto& [path, doc] : files) {
     SCOPED_TRACE(path);
     EXPECT_EQ(doc.value("$schema", ""), "http://json-schema.org/draft-07/schema#");
-    EXPECT_EQ(doc.value("$id", ""), BaseName(path));
+    EXPECT_EQ(doc.value("$id", ""), base::BaseName(path));
     EXPECT_TRUE(ids.insert(doc.value("$id", "")).second) << "duplicate $id";
   }
 }

@@ -135,7 +135,7 @@ TEST(CurlClient, StreamErrorFailsTheRequest) {
   ASSERT_FALSE(response.has_value());
   EXPECT_EQ(
       response.error().message(),
-      "Post \"" + request.url + "\": open /nonexistent/firmware.bin: No such file or directory");
+      "Post \"" + request.url + "\": open /nonexistent/firmware.bin: no such file or directory");
 }
 
 TEST(CurlClient, MultipartPartsStreamFromTheirReaders) {

@@ -106,7 +106,7 @@ TEST(Multipart, FileReaderRefusesWhatIsNoRegularFile) {
   std::string buffer(16, '\0');
   auto read = directory.Read(std::span<char>(buffer.data(), buffer.size()));
   ASSERT_FALSE(read.has_value());
-  EXPECT_EQ(read.error().message(), "read " + dir.path().string() + ": Is a directory");
+  EXPECT_EQ(read.error().message(), "read " + dir.path().string() + ": is a directory");
 }
 
 TEST(Multipart, ReaderErrorsPassThrough) {
@@ -117,7 +117,7 @@ TEST(Multipart, ReaderErrorsPassThrough) {
   Result<std::size_t> n = writer.Read(std::span<char>(buffer.data(), buffer.size()));
   while (n && *n > 0) n = writer.Read(std::span<char>(buffer.data(), buffer.size()));
   ASSERT_FALSE(n.has_value());
-  EXPECT_EQ(n.error().message(), "open /nonexistent/x: No such file or directory");
+  EXPECT_EQ(n.error().message(), "open /nonexistent/x: no such file or directory");
 }
 
 TEST(Multipart, PartsFromASourceWhileReading) {

@@ -124,14 +124,14 @@ TEST_F(TokenStoreTest, LoadErrors) {
   auto directory = LoadTokens(t_.env);
   ASSERT_FALSE(directory.has_value());
   EXPECT_EQ(directory.error().message(),
-            "failed to read auth file: " + authFile().string() + " is not a regular file");
+            "failed to read auth file: read " + authFile().string() + ": is a directory");
 }
 
 TEST_F(TokenStoreTest, UnusableBaseDirectory) {
   auto file = home_.Write("plain-file", "x");
   t_.vars["XDG_CONFIG_HOME"] = file.string();
   std::string want =
-      "failed to create config directory: mkdir " + file.string() + ": Not a directory";
+      "failed to create config directory: mkdir " + file.string() + ": not a directory";
   auto loaded = LoadTokens(t_.env);
   ASSERT_FALSE(loaded.has_value());
   EXPECT_EQ(loaded.error().message(), want);
@@ -147,14 +147,14 @@ TEST_F(TokenStoreTest, OnlyASmallRegularFileIsRead) {
   auto fifo = LoadTokens(t_.env);
   ASSERT_FALSE(fifo.has_value());
   EXPECT_EQ(fifo.error().message(),
-            "failed to read auth file: " + authFile().string() + " is not a regular file");
+            "failed to read auth file: read " + authFile().string() + ": not a regular file");
   fs::remove(authFile());
 
   fs::create_symlink("/dev/zero", authFile());
   auto device = LoadTokens(t_.env);
   ASSERT_FALSE(device.has_value());
   EXPECT_EQ(device.error().message(),
-            "failed to read auth file: " + authFile().string() + " is not a regular file");
+            "failed to read auth file: read " + authFile().string() + ": not a regular file");
   fs::remove(authFile());
 
   home_.Write(".config/orvctl/auth", std::string(kMaxAuthFileSize + 1, ' '));

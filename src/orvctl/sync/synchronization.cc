@@ -6,6 +6,7 @@
 
 #include <fmt/core.h>
 
+#include "orvctl/base/files.h"
 #include "orvctl/source/check_projects.h"
 #include "orvctl/source/git_config.h"
 #include "orvctl/source/projects_api.h"
@@ -40,7 +41,7 @@ Status validateDirectory(const base::Env& env, std::string_view path) {
     return Fail(fmt::format("directory {} does not exist", path));
   }
   if (ec) {
-    return FailWrap(fmt::format("error accessing directory {}", path), Error(ec.message()));
+    return FailWrap(fmt::format("error accessing directory {}", path), Error(base::ErrnoText(ec.value())));
   }
   if (!fs::is_directory(status)) return Fail(fmt::format("{} is not a directory", path));
   return Ok();
