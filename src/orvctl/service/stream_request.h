@@ -27,7 +27,7 @@ class UploadProgress {
   virtual ~UploadProgress() = default;
   // `sent` bytes of the body have been handed to the transport so far, of `total` when the
   // request announces its length.
-  virtual void Sent(std::uint64_t sent, std::optional<std::uint64_t> total) {}
+  virtual void Sent(std::uint64_t /*sent*/, std::optional<std::uint64_t> /*total*/) {}
   // The request has ended, with an answer or an error, and nothing of it is printed yet.
   virtual void Finished() {}
 };

@@ -16,9 +16,9 @@ constexpr char kUrl[] = "http://api.test/v0/binaries/01ARZ3NDEKTSV4RRFFQ69G5FAV"
 
 // Records what the request told it.
 struct RecordingProgress : UploadProgress {
-  void Sent(std::uint64_t sent, std::optional<std::uint64_t> total) override {
-    this->sent = sent;
-    this->total = total;
+  void Sent(std::uint64_t bytes, std::optional<std::uint64_t> of) override {
+    sent = bytes;
+    total = of;
   }
   void Finished() override { ++finished; }
   std::uint64_t sent = 0;
