@@ -41,7 +41,8 @@ Status validateDirectory(const base::Env& env, std::string_view path) {
     return Fail(fmt::format("directory {} does not exist", path));
   }
   if (ec) {
-    return FailWrap(fmt::format("error accessing directory {}", path), Error(base::ErrnoText(ec.value())));
+    return FailWrap(fmt::format("error accessing directory {}", path),
+                    Error(base::ErrnoText(ec.value())));
   }
   if (!fs::is_directory(status)) return Fail(fmt::format("{} is not a directory", path));
   return Ok();
