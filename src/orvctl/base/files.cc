@@ -40,8 +40,9 @@ int writeAll(int fd, std::string_view content) {
 std::string ErrnoText(int error) {
   std::string text = std::error_code(error, std::generic_category()).message();
   // The C library capitalises its texts; a reason reads as the tail of a sentence.
-  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
+  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') {
     text[0] = static_cast<char>(text[0] - 'A' + 'a');
+  }
   return text;
 }
 

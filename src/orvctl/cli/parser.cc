@@ -256,7 +256,7 @@ void AppendCommands(std::string& out, const Command& parent, bool use_groups) {
     } else if (left[0] == '\x01') {
       out += left.substr(1) + "\n";
     } else {
-      out += "  " + left + std::string(width - left.size() + 4, ' ') + right + "\n";
+      out += fmt::format("  {}{}{}\n", left, std::string(width - left.size() + 4, ' '), right);
     }
   }
 }
@@ -325,6 +325,7 @@ bool LooksLikeFlag(std::string_view token) {
 
 std::string ExpectedOneOf(const Command& node) {
   std::vector<std::string> names;
+  names.reserve(node.children.size());
   for (const auto& child : node.children) names.push_back(base::Quote(child.name));
   if (names.size() > 5) {
     names.resize(5);

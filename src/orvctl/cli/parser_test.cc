@@ -11,7 +11,7 @@ namespace {
 // Parses against the real command tree with commands that must not run.
 class ParseTest : public ::testing::Test {
  protected:
-  ParseResult Run(std::vector<std::string> args) {
+  ParseResult Run(const std::vector<std::string>& args) {
     program_ = BuildProgram(env_, cli_);
     return Parse(env_, program_, args);
   }

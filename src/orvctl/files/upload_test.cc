@@ -40,10 +40,9 @@ TEST_F(Upload, SendsTwoPartsStreamedWithTheTokenAndNoCookie) {
   EXPECT_TRUE(sent.force_http1);
   EXPECT_TRUE(sent.no_proxy);
   ASSERT_EQ(sent.headers.size(), 2u);
-  auto type = base::HeaderValue(sent.headers, "Content-Type");
-  ASSERT_TRUE(type.has_value());
-  ASSERT_TRUE(type->starts_with("multipart/form-data; boundary="));
-  std::string b = type->substr(type->find('=') + 1);
+  std::string type = base::HeaderValue(sent.headers, "Content-Type").value_or("");
+  ASSERT_TRUE(type.starts_with("multipart/form-data; boundary="));
+  std::string b = type.substr(type.find('=') + 1);
   EXPECT_EQ(base::HeaderValue(sent.headers, "Authorization"), "secret-token");
   EXPECT_EQ(sent.body, "--" + b +
                            "\r\nContent-Disposition: form-data; name=\"data\"\r\n\r\n"
