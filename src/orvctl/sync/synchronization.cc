@@ -33,8 +33,9 @@ Result<fs::path> resolve(const base::Env& env, std::string_view path) {
 
 Status validateDirectory(const base::Env& env, std::string_view path) {
   auto resolved = resolve(env, path);
-  if (!resolved)
+  if (!resolved) {
     return FailWrap(fmt::format("error accessing directory {}", path), resolved.error());
+  }
   std::error_code ec;
   auto status = fs::status(*resolved, ec);
   if (status.type() == fs::file_type::not_found) {
