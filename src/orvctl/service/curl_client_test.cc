@@ -268,7 +268,8 @@ TEST(CurlClient, NoProxySwitchIgnoresTheEnvironment) {
 
 TEST(CurlClient, AnswersAreCappedInSize) {
   FakeService fake;
-  fake.On("GET", "/endless", Reply{.body = std::string(64 * 1024, 'x'), .endless = true});
+  fake.On("GET", "/endless",
+          Reply{.body = std::string(std::size_t{64} * 1024, 'x'), .endless = true});
   fake.On("GET", "/announced", JsonReply(200, std::string(kMaxResponseBody + 1, ' ')));
   fake.On("GET", "/at-limit", JsonReply(200, std::string(kMaxResponseBody, ' ')));
   ScriptedEnv t;

@@ -1,5 +1,6 @@
 #include "orvctl/service/multipart.h"
 
+#include <fmt/core.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -35,12 +36,12 @@ TEST(Multipart, WritesPartsThenTheClosingBoundary) {
     writer.AddField("data", R"({"name":"fw"})");
     writer.AddFile("file", "my \"fw\"\n.bin", std::make_shared<StringReader>("BIN"));
     EXPECT_EQ(drain(writer, chunk),
-              "--" + b + "\r\nContent-Disposition: form-data; name=\"data\"\r\n\r\n" +
-                  R"({"name":"fw"})" + "\r\n--" + b +
-                  "\r\nContent-Disposition: form-data; name=\"file\"; "
-                  "filename=\"my \\\"fw\\\"%0A.bin\"\r\n"
-                  "Content-Type: application/octet-stream\r\n\r\nBIN\r\n--" +
-                  b + "--\r\n");
+              fmt::format("--{0}\r\nContent-Disposition: form-data; name=\"data\"\r\n\r\n"
+                          R"({{"name":"fw"}})"
+                          "\r\n--{0}\r\nContent-Disposition: form-data; name=\"file\"; "
+                          "filename=\"my \\\"fw\\\"%0A.bin\"\r\n"
+                          "Content-Type: application/octet-stream\r\n\r\nBIN\r\n--{0}--\r\n",
+                          b));
   }
 }
 

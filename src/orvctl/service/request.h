@@ -31,8 +31,9 @@ struct EmptyResponse {
 
 // The envelope of every answer of the service. `T` is a record of records.h, a list or optional
 // of one, or a plain value; the shapes are listed once in records.cc.
+// (clang-tidy cannot see that the implicit move of the record in `data` does not throw.)
 template <class T>
-struct Response {
+struct Response {         // NOLINT(bugprone-exception-escape)
   std::int64_t code = 0;  // omitted when zero
   std::string error;      // omitted when empty
   T data{};               // omitted when empty
