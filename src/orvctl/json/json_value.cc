@@ -123,13 +123,16 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// JSON text to JsonValue. Written here rather than taken from nlohmann-json: its reader costs
+// JSON text to JsonValue. Written here rather than taken from a general JSON library: one costs
 // about 150 instructions a byte and rounds numbers beyond float64, while the schema set is parsed
 // at every start and every document once per validation, and number literals must stay exact.
 class Parser {
  public:
-  Parser(std::string_view text, KeyOrder order)
-      : text_(text), sorted_(order == KeyOrder::kSorted) {}
+  Parser(std::string_view text, const ReadOptions& options)
+      : text_(text),
+        sorted_(options.order == KeyOrder::kSorted),
+        first_value_only_(options.first_value_only),
+        replace_bad_unicode_(options.replace_bad_unicode) {}
 
   Result<JsonValue> Parse() {
     if (!ParseText()) return Fail(std::move(error_));
@@ -174,6 +177,7 @@ class Parser {
       // A value is complete: place it, then look for what follows it.
       while (true) {
         if (frames_.empty()) {
+          if (first_value_only_) return true;
           SkipSpace();
           if (pos_ != text_.size()) return Error("unexpected text after the value");
           return true;
@@ -252,7 +256,7 @@ class Parser {
   }
 
   bool Literal(std::string_view word) {
-    if (text_.substr(pos_, word.size()) != word) return Error("invalid literal");
+    if (text_.substr(pos_, word.size()) != word) return Error("expected true, false or null");
     pos_ += word.size();
     return true;
   }
@@ -286,7 +290,7 @@ class Parser {
   bool ParseNumber() {
     std::size_t start = pos_;
     if (pos_ < text_.size() && text_[pos_] == '-') ++pos_;
-    if (pos_ >= text_.size() || !IsDigit(text_[pos_])) return Error("invalid value");
+    if (pos_ >= text_.size() || !IsDigit(text_[pos_])) return Error("expected a value");
     if (text_[pos_] == '0') {
       ++pos_;
     } else {
@@ -294,13 +298,13 @@ class Parser {
     }
     if (pos_ < text_.size() && text_[pos_] == '.') {
       ++pos_;
-      if (pos_ >= text_.size() || !IsDigit(text_[pos_])) return Error("invalid number");
+      if (pos_ >= text_.size() || !IsDigit(text_[pos_])) return Error("expected a digit");
       while (pos_ < text_.size() && IsDigit(text_[pos_])) ++pos_;
     }
     if (pos_ < text_.size() && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
       ++pos_;
       if (pos_ < text_.size() && (text_[pos_] == '+' || text_[pos_] == '-')) ++pos_;
-      if (pos_ >= text_.size() || !IsDigit(text_[pos_])) return Error("invalid number");
+      if (pos_ >= text_.size() || !IsDigit(text_[pos_])) return Error("expected a digit");
       while (pos_ < text_.size() && IsDigit(text_[pos_])) ++pos_;
     }
     values_.push_back(JsonValue::NumberLiteral(std::string(text_.substr(start, pos_ - start))));
@@ -328,6 +332,25 @@ class Parser {
     return true;
   }
 
+  // True when "\\uXXXX" with a low surrogate follows, which it stores in `low`; moves nothing.
+  bool PeekLowSurrogate(std::uint32_t& low) const {
+    if (text_.substr(pos_, 2) != "\\u" || pos_ + 6 > text_.size()) return false;
+    low = 0;
+    for (char c : text_.substr(pos_ + 2, 4)) {
+      low <<= 4;
+      if (IsDigit(c)) {
+        low |= static_cast<std::uint32_t>(c - '0');
+      } else if (c >= 'a' && c <= 'f') {
+        low |= static_cast<std::uint32_t>(c - 'a' + 10);
+      } else if (c >= 'A' && c <= 'F') {
+        low |= static_cast<std::uint32_t>(c - 'A' + 10);
+      } else {
+        return false;
+      }
+    }
+    return low >= 0xDC00 && low <= 0xDFFF;
+  }
+
   bool ParseString(std::string& out) {
     ++pos_;  // the opening quote
     while (true) {
@@ -348,7 +371,12 @@ class Parser {
       if (c < 0x20) return Error("control character in string");
       if (c >= 0x80) {
         std::size_t n = base::ValidUtf8Length(text_.substr(pos_));
-        if (n == 0) return Error("invalid UTF-8 in string");
+        if (n == 0) {
+          if (!replace_bad_unicode_) return Error("invalid UTF-8 in string");
+          out += kReplacement;
+          ++pos_;
+          continue;
+        }
         out.append(text_, pos_, n);
         pos_ += n;
         continue;
@@ -387,13 +415,24 @@ class Parser {
           if (!Hex4(cp)) return false;
           if (cp >= 0xD800 && cp <= 0xDBFF) {
             std::uint32_t low = 0;
-            if (text_.substr(pos_, 2) != "\\u") return Error("invalid surrogate pair");
-            pos_ += 2;
-            if (!Hex4(low)) return false;
-            if (low < 0xDC00 || low > 0xDFFF) return Error("invalid surrogate pair");
+            if (replace_bad_unicode_) {
+              // Without its low half the high one alone is replaced; what follows is read on
+              // its own.
+              if (!PeekLowSurrogate(low)) {
+                out += kReplacement;
+                break;
+              }
+              pos_ += 6;
+            } else {
+              if (text_.substr(pos_, 2) != "\\u") return Error("invalid surrogate pair");
+              pos_ += 2;
+              if (!Hex4(low)) return false;
+              if (low < 0xDC00 || low > 0xDFFF) return Error("invalid surrogate pair");
+            }
             cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
           } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
-            return Error("invalid surrogate pair");
+            if (!replace_bad_unicode_) return Error("invalid surrogate pair");
+            cp = 0xFFFD;
           }
           base::AppendUtf8(out, cp);
           break;
@@ -405,11 +444,13 @@ class Parser {
     }
   }
 
-  // Byte order; of repeated keys the last value stays, as in a decoded map.
+  static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 
   std::string_view text_;
   std::size_t pos_ = 0;
   bool sorted_;
+  bool first_value_only_;
+  bool replace_bad_unicode_;
   std::vector<Frame> frames_;
   std::vector<JsonValue> values_;
   std::vector<JsonValue::Member> members_;
@@ -418,8 +459,26 @@ class Parser {
 
 }  // namespace
 
-Result<JsonValue> ParseJson(std::string_view text, KeyOrder order) {
-  return Parser(text, order).Parse();
+std::string_view TypeName(JsonType type) {
+  switch (type) {
+    case JsonType::kNull:
+      return "null";
+    case JsonType::kBoolean:
+      return "boolean";
+    case JsonType::kNumber:
+      return "number";
+    case JsonType::kString:
+      return "string";
+    case JsonType::kArray:
+      return "array";
+    case JsonType::kObject:
+      return "object";
+  }
+  return "null";
+}
+
+Result<JsonValue> ParseJson(std::string_view text, const ReadOptions& options) {
+  return Parser(text, options).Parse();
 }
 
 }  // namespace orvctl::json

@@ -49,8 +49,8 @@ TEST(ParseJson, BadInput) {
       {"[1] 2", "invalid JSON at byte 5"},
       {"\"\xff\"", "invalid JSON at byte 2"},
       {"01", "invalid JSON at byte 2: unexpected text after the value"},
-      {"1.", "invalid JSON at byte 3: invalid number"},
-      {"tru", "invalid JSON at byte 1: invalid literal"},
+      {"1.", "invalid JSON at byte 3: expected a digit"},
+      {"tru", "invalid JSON at byte 1: expected true, false or null"},
       {"\"a\tb\"", "invalid JSON at byte 3: control character in string"},
       {"\"\\x\"", "invalid JSON at byte 3: invalid escape"},
       {"\"\\ud800\"", "invalid surrogate pair"},
@@ -59,7 +59,7 @@ TEST(ParseJson, BadInput) {
       {"[1 2]", "expected ',' or ']'"},
       {"{1: 2}", "expected a key"},
       {"\"abc", "unterminated string"},
-      {std::string(kMaxJsonDepth + 1, '['), "nesting deeper than 10000 levels"},
+      {std::string(kMaxJsonDepth + 1, '['), "nesting deeper than 512 levels"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text.substr(0, 20));

@@ -1,8 +1,9 @@
 #pragma once
 
-// The one adapter between the records and nlohmann::json, for service/ sources only: public
-// headers never include it. Every step checks a value's type before reading it, so no exception
-// of the JSON library leaves; failures are returned as values with the reader's wording.
+// The one adapter between records and the JSON value (json::JsonValue), for the .cc files that
+// declare or read records (service/, and source/ for its reference forms): public headers never
+// include it. Every step checks a value's type before reading it;
+// failures are returned as values.
 //
 // A record declares its fields once, in a table returned by `recordFields(const R*)` beside it
 // (found by argument-dependent lookup); that table drives both directions:
@@ -127,8 +128,7 @@ Status DecodeValue(const Json& j, R& out) {
         Status status = Ok();
         [[maybe_unused]] auto one = [&](const auto& f) {
           if (!status) return;
-          auto it = j.find(f.key);
-          if (it != j.end()) status = DecodeValue(*it, out.*f.member);
+          if (const Json* member = j.Find(f.key)) status = DecodeValue(*member, out.*f.member);
         };
         (one(field), ...);
         return status;
@@ -140,9 +140,10 @@ template <class T>
 Status DecodeValue(const Json& j, std::vector<T>& out) {
   if (j.is_null()) return Ok();
   if (!j.is_array()) return Fail(TypeMismatch("array", j));
+  const auto& items = j.array();
   out.clear();
-  out.reserve(j.size());
-  for (const auto& element : j) {
+  out.reserve(items.size());
+  for (const auto& element : items) {
     T value{};
     if (auto status = DecodeValue(element, value); !status) return status;
     out.push_back(std::move(value));
@@ -155,7 +156,8 @@ Status DecodeValue(const Json& j, std::map<std::string, T>& out) {
   if (j.is_null()) return Ok();
   if (!j.is_object()) return Fail(TypeMismatch("object", j));
   out.clear();
-  for (const auto& [key, element] : j.items()) {
+  // Of repeated keys the last value stays.
+  for (const auto& [key, element] : j.members()) {
     T value{};
     if (auto status = DecodeValue(element, value); !status) return status;
     out[key] = std::move(value);
@@ -181,7 +183,7 @@ template <TableRecord R>
 Result<Json> EncodeValue(const R& value) {
   return std::apply(
       [&](const auto&... field) -> Result<Json> {
-        Json j = Json::object();
+        Json j = Json::EmptyObject(false);
         Status status = Ok();
         [[maybe_unused]] auto one = [&](const auto& f) {
           if (!status) return;
@@ -195,7 +197,7 @@ Result<Json> EncodeValue(const R& value) {
             status = Fail(encoded.error());
             return;
           }
-          j[f.key] = std::move(*encoded);
+          j.members().emplace_back(f.key, std::move(*encoded));
         };
         (one(field), ...);
         if (!status) return Fail(status.error());
@@ -206,29 +208,30 @@ Result<Json> EncodeValue(const R& value) {
 
 template <class T>
 Result<Json> EncodeValue(const std::vector<T>& values) {
-  Json j = Json::array();
+  Json j = Json::EmptyArray();
+  j.array().reserve(values.size());
   for (const auto& v : values) {
     auto encoded = EncodeValue(v);
     if (!encoded) return encoded;
-    j.push_back(std::move(*encoded));
+    j.array().push_back(std::move(*encoded));
   }
   return j;
 }
 
 template <class T>
 Result<Json> EncodeValue(const std::map<std::string, T>& values) {
-  Json j = Json::object();
+  Json j = Json::EmptyObject(false);
   for (const auto& [key, v] : values) {
     auto encoded = EncodeValue(v);
     if (!encoded) return encoded;
-    j[key] = std::move(*encoded);
+    j.members().emplace_back(key, std::move(*encoded));
   }
   return j;
 }
 
 template <class T>
 Result<Json> EncodeValue(const std::optional<T>& value) {
-  if (!value) return Json(nullptr);
+  if (!value) return Json();
   return EncodeValue(*value);
 }
 

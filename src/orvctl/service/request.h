@@ -48,16 +48,18 @@ Status DecodeEnvelope(std::string_view body, Response<T>& envelope) {
   if (!parsed) return Fail(parsed.error());
   const Json& j = *parsed;
   if (j.is_null()) return Ok();
-  if (!j.is_object()) return Fail(std::string("type must be object, but is ") + j.type_name());
+  if (!j.is_object()) {
+    return Fail(std::string("type must be object, but is ") + std::string(json::TypeName(j.type())));
+  }
   Status first = Ok();
   auto keep_first = [&first](Status status) {
     if (!status && first) first = std::move(status);
   };
-  if (auto it = j.find("code"); it != j.end()) keep_first(FromJson(*it, envelope.code));
-  if (auto it = j.find("error"); it != j.end()) keep_first(FromJson(*it, envelope.error));
-  if (auto it = j.find("data"); it != j.end()) {
+  if (const Json* code = j.Find("code")) keep_first(FromJson(*code, envelope.code));
+  if (const Json* error = j.Find("error")) keep_first(FromJson(*error, envelope.error));
+  if (const Json* data_json = j.Find("data")) {
     T data{};
-    auto status = FromJson(*it, data);
+    auto status = FromJson(*data_json, data);
     if (status) envelope.data = std::move(data);
     keep_first(std::move(status));
   }
