@@ -25,8 +25,8 @@ std::string testsAnswer() {
   for (int n = 1; n <= 6; ++n) {
     std::string name = n == 3 || n == 5 ? "smoke" : n == 2 ? "boot" : "t" + std::to_string(n);
     if (!tests.empty()) tests += ',';
-    tests += R"({"id":")" + testId(n) + R"(","name":")" + name +
-             R"(","disabled":)" + (n == 6 ? "true" : "false") + "}";
+    tests += R"({"id":")" + testId(n) + R"(","name":")" + name + R"(","disabled":)" +
+             (n == 6 ? "true" : "false") + "}";
   }
   return R"({"code":200,"data":[)" + tests + "]}";
 }

@@ -33,8 +33,7 @@ void WorkflowService::SetProjects(const std::vector<FakeProject>& projects) {
                    flag(workflow.disabled) + R"(,"secrets":[)" + secrets + "]}";
     }
     list += (list.empty() ? "" : ",") + std::string(R"({"project":{"is_preset":)") +
-            flag(projects[p].preset) +
-            R"(,"vcs_reference":{"provider":"github","url":)" +
+            flag(projects[p].preset) + R"(,"vcs_reference":{"provider":"github","url":)" +
             json::GoJsonQuote(projects[p].url) + R"(}},"workflows":[)" + workflows + "]}";
   }
   fake.On("GET", "/v0/acme/workflows", JsonReply(200, R"({"code":200,"data":[)" + list + "]}"));

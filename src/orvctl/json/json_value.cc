@@ -154,7 +154,7 @@ class Parser {
     SkipSpace();
     while (true) {
       // A value is expected here.
-      if (pos_ >= text_.size()) return Error("unexpected end of input");
+      if (pos_ >= text_.size()) return Error("expected a value, found the end of the input");
       char c = text_[pos_];
       if (c == '{' || c == '[') {
         if (frames_.size() >= kMaxJsonDepth) {
@@ -179,7 +179,7 @@ class Parser {
         if (frames_.empty()) {
           if (first_value_only_) return true;
           SkipSpace();
-          if (pos_ != text_.size()) return Error("unexpected text after the value");
+          if (pos_ != text_.size()) return Error("expected the end of the input after the value");
           return true;
         }
         Frame& frame = frames_.back();
@@ -188,7 +188,10 @@ class Parser {
           values_.pop_back();
         }
         SkipSpace();
-        if (pos_ >= text_.size()) return Error("unexpected end of input");
+        if (pos_ >= text_.size()) {
+          return Error(frame.is_object ? "expected ',' or '}', found the end of the input"
+                                       : "expected ',' or ']', found the end of the input");
+        }
         if (text_[pos_] == ',') {
           ++pos_;
           SkipSpace();
@@ -362,7 +365,7 @@ class Parser {
         ++pos_;
       }
       out.append(text_, run, pos_ - run);
-      if (pos_ >= text_.size()) return Error("unterminated string");
+      if (pos_ >= text_.size()) return Error("expected '\"', found the end of the input");
       auto c = static_cast<unsigned char>(text_[pos_]);
       if (c == '"') {
         ++pos_;
@@ -382,7 +385,7 @@ class Parser {
         continue;
       }
       // An escape.
-      if (pos_ + 1 >= text_.size()) return Error("unterminated string");
+      if (pos_ + 1 >= text_.size()) return Error("expected an escape, found the end of the input");
       char e = text_[pos_ + 1];
       pos_ += 2;
       switch (e) {

@@ -48,7 +48,7 @@ TEST(ParseJson, BadInput) {
       {"{\"a\": }", "invalid JSON at byte 7"},
       {"[1] 2", "invalid JSON at byte 5"},
       {"\"\xff\"", "invalid JSON at byte 2"},
-      {"01", "invalid JSON at byte 2: unexpected text after the value"},
+      {"01", "invalid JSON at byte 2: expected the end of the input after the value"},
       {"1.", "invalid JSON at byte 3: expected a digit"},
       {"tru", "invalid JSON at byte 1: expected true, false or null"},
       {"\"a\tb\"", "invalid JSON at byte 3: control character in string"},
@@ -58,7 +58,7 @@ TEST(ParseJson, BadInput) {
       {"{\"a\" 1}", "expected ':'"},
       {"[1 2]", "expected ',' or ']'"},
       {"{1: 2}", "expected a key"},
-      {"\"abc", "unterminated string"},
+      {"\"abc", "expected '\"', found the end of the input"},
       {std::string(kMaxJsonDepth + 1, '['), "nesting deeper than 512 levels"},
   };
   for (const auto& c : cases) {

@@ -137,9 +137,8 @@ TEST(SchemaSet, StepsAreOfferedInCatalogueOrder) {
   std::rotate(qemu, qemu + 1, sleep + 1);
   const auto files = loadSet();
   for (const auto& [path, list] :
-       {std::pair{"json-schemas/stage-schema.json",
-                  at(files.at("json-schemas/stage-schema.json"),
-                     {"properties", "steps", "items", "anyOf"})},
+       {std::pair{"json-schemas/stage-schema.json", at(files.at("json-schemas/stage-schema.json"),
+                                                       {"properties", "steps", "items", "anyOf"})},
         std::pair{"json-schemas/pre-post-schema.json",
                   at(files.at("json-schemas/pre-post-schema.json"), {"items", "anyOf"})}}) {
     SCOPED_TRACE(path);

@@ -11,8 +11,8 @@
 namespace orvctl::service {
 
 Result<Json> ParseJson(std::string_view text) {
-  return json::ParseJson(text, json::ReadOptions{.first_value_only = true,
-                                                 .replace_bad_unicode = true});
+  return json::ParseJson(text,
+                         json::ReadOptions{.first_value_only = true, .replace_bad_unicode = true});
 }
 
 Result<Json> ParseJsonDocument(std::string_view text) {
@@ -47,7 +47,8 @@ Status DecodeValue(const Json& j, std::int64_t& out) {
     return Fail(fmt::format("number {} is not an integer", literal));
   }
   auto [end, ec] = std::from_chars(literal.data(), literal.data() + literal.size(), out);
-  if (ec != std::errc()) return Fail(fmt::format("number {} does not fit a 64-bit integer", literal));
+  if (ec != std::errc())
+    return Fail(fmt::format("number {} does not fit a 64-bit integer", literal));
   return Ok();
 }
 

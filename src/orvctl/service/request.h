@@ -49,7 +49,8 @@ Status DecodeEnvelope(std::string_view body, Response<T>& envelope) {
   const Json& j = *parsed;
   if (j.is_null()) return Ok();
   if (!j.is_object()) {
-    return Fail(std::string("type must be object, but is ") + std::string(json::TypeName(j.type())));
+    return Fail(std::string("type must be object, but is ") +
+                std::string(json::TypeName(j.type())));
   }
   Status first = Ok();
   auto keep_first = [&first](Status status) {
