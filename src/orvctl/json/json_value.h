@@ -57,6 +57,7 @@ class JsonValue {
   bool boolean() const { return std::get<bool>(data_); }
   std::string_view number() const { return std::get<Number>(data_).literal; }
   const std::string& string() const { return std::get<std::string>(data_); }
+  std::string& string() { return std::get<std::string>(data_); }
   const Array& array() const { return std::get<Array>(data_); }
   Array& array() { return std::get<Array>(data_); }
   const std::vector<Member>& members() const { return std::get<Object>(data_).members; }
@@ -66,6 +67,9 @@ class JsonValue {
   // The member named `key` of an object (the last one when a key repeats), or nullptr when there
   // is none or this is not an object.
   const JsonValue* Find(std::string_view key) const;
+  JsonValue* Find(std::string_view key) {
+    return const_cast<JsonValue*>(std::as_const(*this).Find(key));
+  }
 
   // Same type and contents; numbers compare by their literal, members in order.
   friend bool operator==(const JsonValue&, const JsonValue&) = default;

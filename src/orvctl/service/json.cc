@@ -25,21 +25,21 @@ Error TypeMismatch(std::string_view want, const Json& j) {
   return Error(fmt::format("type must be {}, but is {}", want, json::TypeName(j.type())));
 }
 
-Status DecodeValue(const Json& j, std::string& out) {
+Status DecodeValue(Json& j, std::string& out) {
   if (j.is_null()) return Ok();
   if (!j.is_string()) return Fail(TypeMismatch("string", j));
-  out = j.string();
+  out = std::move(j.string());
   return Ok();
 }
 
-Status DecodeValue(const Json& j, bool& out) {
+Status DecodeValue(Json& j, bool& out) {
   if (j.is_null()) return Ok();
   if (!j.is_boolean()) return Fail(TypeMismatch("boolean", j));
   out = j.boolean();
   return Ok();
 }
 
-Status DecodeValue(const Json& j, std::int64_t& out) {
+Status DecodeValue(Json& j, std::int64_t& out) {
   if (j.is_null()) return Ok();
   if (!j.is_number()) return Fail(TypeMismatch("number", j));
   std::string_view literal = j.number();
@@ -52,7 +52,7 @@ Status DecodeValue(const Json& j, std::int64_t& out) {
   return Ok();
 }
 
-Status DecodeValue(const Json& j, base::Ulid& out) {
+Status DecodeValue(Json& j, base::Ulid& out) {
   if (j.is_null()) return Ok();
   if (!j.is_string()) return Fail(TypeMismatch("string", j));
   auto parsed = base::ParseUlid(j.string());
@@ -61,7 +61,7 @@ Status DecodeValue(const Json& j, base::Ulid& out) {
   return Ok();
 }
 
-Status DecodeValue(const Json& j, Time& out) {
+Status DecodeValue(Json& j, Time& out) {
   if (j.is_null()) return Ok();
   if (!j.is_string()) return Fail(TypeMismatch("string", j));
   auto parsed = ParseRFC3339(j.string());
@@ -70,7 +70,7 @@ Status DecodeValue(const Json& j, Time& out) {
   return Ok();
 }
 
-Status DecodeValue(const Json& j, Bytes& out) {
+Status DecodeValue(Json& j, Bytes& out) {
   if (j.is_null()) {
     out.value.reset();
     return Ok();
@@ -82,8 +82,8 @@ Status DecodeValue(const Json& j, Bytes& out) {
   return Ok();
 }
 
-Status DecodeValue(const Json& j, Json& out) {
-  out = j;
+Status DecodeValue(Json& j, Json& out) {
+  out = std::move(j);
   return Ok();
 }
 

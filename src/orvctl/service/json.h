@@ -39,8 +39,9 @@ std::string DumpJson(const Json& value, int indent = -1);
 // Decodes `j` into `out`: a missing key or null leaves a field as it is, keys a record does not
 // know are ignored, and a value of the wrong type fails with "type must be <want>, but is
 // <type>".
+// `j` is consumed: its texts and nested values are moved into `out`.
 template <class T>
-Status FromJson(const Json& j, T& out);
+Status FromJson(Json&& j, T& out);
 // The JSON form of `value`. Fails only for values that have no JSON form, such as a time outside
 // years 0 to 9999.
 template <class T>
@@ -52,7 +53,7 @@ Result<T> DecodeJson(std::string_view text) {
   auto parsed = ParseJson(text);
   if (!parsed) return Fail(parsed.error());
   T value{};
-  if (auto status = FromJson(*parsed, value); !status) return Fail(status.error());
+  if (auto status = FromJson(std::move(*parsed), value); !status) return Fail(status.error());
   return value;
 }
 

@@ -54,14 +54,16 @@ concept TableRecord = requires(const R* r) {
 // "type must be <want>, but is <actual type>".
 Error TypeMismatch(std::string_view want, const Json& j);
 
-// Decoders of single values. A JSON null leaves `out` unchanged.
-Status DecodeValue(const Json& j, std::string& out);
-Status DecodeValue(const Json& j, bool& out);
-Status DecodeValue(const Json& j, std::int64_t& out);
-Status DecodeValue(const Json& j, base::Ulid& out);
-Status DecodeValue(const Json& j, Time& out);
-Status DecodeValue(const Json& j, Bytes& out);
-Status DecodeValue(const Json& j, Json& out);
+// Decoders of single values. A JSON null leaves `out` unchanged. Decoding consumes `j`: texts
+// and nested values are moved out of it, and a list's elements are released one by one, so that
+// a large answer is not held as a value and as records at once.
+Status DecodeValue(Json& j, std::string& out);
+Status DecodeValue(Json& j, bool& out);
+Status DecodeValue(Json& j, std::int64_t& out);
+Status DecodeValue(Json& j, base::Ulid& out);
+Status DecodeValue(Json& j, Time& out);
+Status DecodeValue(Json& j, Bytes& out);
+Status DecodeValue(Json& j, Json& out);
 
 // Encoders of single values.
 Result<Json> EncodeValue(const std::string& value);
@@ -73,13 +75,13 @@ Result<Json> EncodeValue(const Bytes& value);
 Result<Json> EncodeValue(const Json& value);
 
 template <TableRecord R>
-Status DecodeValue(const Json& j, R& out);
+Status DecodeValue(Json& j, R& out);
 template <class T>
-Status DecodeValue(const Json& j, std::vector<T>& out);
+Status DecodeValue(Json& j, std::vector<T>& out);
 template <class T>
-Status DecodeValue(const Json& j, std::map<std::string, T>& out);
+Status DecodeValue(Json& j, std::map<std::string, T>& out);
 template <class T>
-Status DecodeValue(const Json& j, std::optional<T>& out);
+Status DecodeValue(Json& j, std::optional<T>& out);
 
 template <TableRecord R>
 Result<Json> EncodeValue(const R& value);
@@ -120,7 +122,7 @@ bool IsEmptyValue(const R&) {
 // Records: null decodes to nothing, anything but an object fails, then each field of the table
 // in order; the first failure ends the decode.
 template <TableRecord R>
-Status DecodeValue(const Json& j, R& out) {
+Status DecodeValue(Json& j, R& out) {
   if (j.is_null()) return Ok();
   if (!j.is_object()) return Fail(TypeMismatch("object", j));
   return std::apply(
@@ -128,7 +130,7 @@ Status DecodeValue(const Json& j, R& out) {
         Status status = Ok();
         [[maybe_unused]] auto one = [&](const auto& f) {
           if (!status) return;
-          if (const Json* member = j.Find(f.key)) status = DecodeValue(*member, out.*f.member);
+          if (Json* member = j.Find(f.key)) status = DecodeValue(*member, out.*f.member);
         };
         (one(field), ...);
         return status;
@@ -137,27 +139,29 @@ Status DecodeValue(const Json& j, R& out) {
 }
 
 template <class T>
-Status DecodeValue(const Json& j, std::vector<T>& out) {
+Status DecodeValue(Json& j, std::vector<T>& out) {
   if (j.is_null()) return Ok();
   if (!j.is_array()) return Fail(TypeMismatch("array", j));
-  const auto& items = j.array();
+  auto& items = j.array();
   out.clear();
   out.reserve(items.size());
-  for (const auto& element : items) {
+  for (auto& element : items) {
     T value{};
     if (auto status = DecodeValue(element, value); !status) return status;
     out.push_back(std::move(value));
+    // What is decoded goes at once, so that a long list is not held twice.
+    element = Json();
   }
   return Ok();
 }
 
 template <class T>
-Status DecodeValue(const Json& j, std::map<std::string, T>& out) {
+Status DecodeValue(Json& j, std::map<std::string, T>& out) {
   if (j.is_null()) return Ok();
   if (!j.is_object()) return Fail(TypeMismatch("object", j));
   out.clear();
   // Of repeated keys the last value stays.
-  for (const auto& [key, element] : j.members()) {
+  for (auto& [key, element] : j.members()) {
     T value{};
     if (auto status = DecodeValue(element, value); !status) return status;
     out[key] = std::move(value);
@@ -167,7 +171,7 @@ Status DecodeValue(const Json& j, std::map<std::string, T>& out) {
 
 // A null leaves the value absent; anything else makes it present.
 template <class T>
-Status DecodeValue(const Json& j, std::optional<T>& out) {
+Status DecodeValue(Json& j, std::optional<T>& out) {
   if (j.is_null()) {
     out.reset();
     return Ok();
@@ -236,7 +240,7 @@ Result<Json> EncodeValue(const std::optional<T>& value) {
 }
 
 template <class T>
-Status FromJson(const Json& j, T& out) {
+Status FromJson(Json&& j, T& out) {
   return DecodeValue(j, out);
 }
 

@@ -16,10 +16,10 @@
 namespace orvctl::service {
 
 // A file tree is kept as the JSON object it came as.
-Status DecodeValue(const Json& j, FileNode& out) {
+Status DecodeValue(Json& j, FileNode& out) {
   if (j.is_null()) return Ok();
   if (!j.is_object()) return Fail(TypeMismatch("object", j));
-  out.entries = j;
+  out.entries = std::move(j);
   return Ok();
 }
 Result<Json> EncodeValue(const FileNode& value) {
@@ -261,8 +261,8 @@ std::string Files::String() const {
 
 // The JSON forms the rest of the program uses: each record alone, in a list and optional, and the
 // plain values of envelopes and request bodies. A new shape is one more line here.
-#define ORVCTL_JSON_SHAPE(...)                                      \
-  template Status FromJson<__VA_ARGS__>(const Json&, __VA_ARGS__&); \
+#define ORVCTL_JSON_SHAPE(...)                                 \
+  template Status FromJson<__VA_ARGS__>(Json&&, __VA_ARGS__&); \
   template Result<Json> ToJson<__VA_ARGS__>(const __VA_ARGS__&);
 #define ORVCTL_RECORD_JSON(R)       \
   ORVCTL_JSON_SHAPE(R)              \
