@@ -18,8 +18,7 @@ def ulid(n):
 
 
 def listing(count):
-    projects = [{"project": {"id": ulid(i), "vcs_reference": {"provider": "github",
-                                                            "url": f"https://git.example/p{i}"}},
+    projects = [{"project": {"id": ulid(i), "vcs_reference": {"url": f"https://git.example/p{i}"}},
                  "workflows": []} for i in range(count)]
     projects.append({"project": {"id": ulid(count), "vcs_reference": {"url": "bench/fw.git"}},
                      "workflows": [{"id": ulid(count + 1), "name": "last", "secrets": ["KEY"]}]})

@@ -38,7 +38,9 @@ TEST(Answers, ALoginAnswerThatDoesNotParseShowsNoToken) {
     fake.On("POST", "/login", reply);
     auto r = RunOrvctl({"login", "ada@example.com", "pw", "--api", fake.url()},
                        {.cwd = home.path(), .env = {{"HOME", home.path().string()}}});
-    EXPECT_NE(r.out.find("login failed: invalid JSON at byte "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("login failed: failed to decode response: invalid JSON at byte "),
+              std::string::npos)
+        << r.out;
     EXPECT_EQ(r.out.find(token.substr(4, 12)), std::string::npos) << r.out;
     EXPECT_EQ(r.err.find(token.substr(4, 12)), std::string::npos) << r.err;
   }
