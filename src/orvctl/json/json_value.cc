@@ -123,6 +123,14 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// The value of a hexadecimal digit, or -1.
+int HexDigit(char c) {
+  if (IsDigit(c)) return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
 // JSON text to JsonValue. Written here rather than taken from a general JSON library: one costs
 // about 150 instructions a byte and rounds numbers beyond float64, while the schema set is parsed
 // at every start and every document once per validation, and number literals must stay exact.
@@ -319,18 +327,10 @@ class Parser {
     if (pos_ + 4 > text_.size()) return Error("invalid escape");
     out = 0;
     for (int i = 0; i < 4; ++i) {
-      char c = text_[pos_++];
-      out <<= 4;
-      if (IsDigit(c)) {
-        out |= static_cast<std::uint32_t>(c - '0');
-      } else if (c >= 'a' && c <= 'f') {
-        out |= static_cast<std::uint32_t>(c - 'a' + 10);
-      } else if (c >= 'A' && c <= 'F') {
-        out |= static_cast<std::uint32_t>(c - 'A' + 10);
-      } else {
-        --pos_;
-        return Error("invalid escape");
-      }
+      int digit = HexDigit(text_[pos_]);
+      if (digit < 0) return Error("invalid escape");
+      out = (out << 4) | static_cast<std::uint32_t>(digit);
+      ++pos_;
     }
     return true;
   }
@@ -340,16 +340,9 @@ class Parser {
     if (text_.substr(pos_, 2) != "\\u" || pos_ + 6 > text_.size()) return false;
     low = 0;
     for (char c : text_.substr(pos_ + 2, 4)) {
-      low <<= 4;
-      if (IsDigit(c)) {
-        low |= static_cast<std::uint32_t>(c - '0');
-      } else if (c >= 'a' && c <= 'f') {
-        low |= static_cast<std::uint32_t>(c - 'a' + 10);
-      } else if (c >= 'A' && c <= 'F') {
-        low |= static_cast<std::uint32_t>(c - 'A' + 10);
-      } else {
-        return false;
-      }
+      int digit = HexDigit(c);
+      if (digit < 0) return false;
+      low = (low << 4) | static_cast<std::uint32_t>(digit);
     }
     return low >= 0xDC00 && low <= 0xDFFF;
   }

@@ -77,6 +77,39 @@ TEST(ParseJson, DecodesStrings) {
   EXPECT_EQ(v->array()[2].string(), "é😀");
 }
 
+// The reading of answers: bad UTF-8 bytes and lone surrogate escapes become U+FFFD (a high
+// surrogate without its low half alone, what follows it read on its own), and the first value
+// ends the text.
+TEST(ParseJson, ReplacingBadUnicodeAndStoppingAfterTheFirstValue) {
+  const ReadOptions lenient{.first_value_only = true, .replace_bad_unicode = true};
+  const std::string r = "\xEF\xBF\xBD";
+  struct Case {
+    std::string text, value;
+  } cases[] = {
+      {R"("\ud800")", r},
+      {R"("a\udc00b")", "a" + r + "b"},
+      {R"("\ud800\u0041")", r + "A"},
+      {R"("\ud800\ud83d\ude00")", r + "\xF0\x9F\x98\x80"},
+      {R"("\ud800\u12")", ""},  // the next escape is still read, and it is malformed
+      {"\"\xff\xfe\"", r + r},
+      {"\"\xed\xa0\x80\"", r + r + r},
+      {"\"\xe2\x82\"", r + r},
+      {R"("x" trailing {)", "x"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto v = ParseJson(c.text, lenient);
+    if (c.value.empty()) {
+      EXPECT_FALSE(v.has_value());
+      continue;
+    }
+    ASSERT_TRUE(v.has_value()) << v.error().message();
+    EXPECT_EQ(v->string(), c.value);
+    // The strict reading refuses each of them.
+    EXPECT_FALSE(ParseJson(c.text, KeyOrder::kText).has_value());
+  }
+}
+
 TEST(ParseJson, DeepButAllowedNesting) {
   std::string text = std::string(kMaxJsonDepth, '[') + std::string(kMaxJsonDepth, ']');
   EXPECT_TRUE(ParseJson(text, KeyOrder::kSorted).has_value());
