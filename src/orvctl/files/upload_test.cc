@@ -85,8 +85,7 @@ TEST_F(Upload, Failures) {
       {"not found", path, base::HttpResponse{404, "Not Found", {}, R"({"code":404})"},
        "failed to do request: target not found 404"},
       {"not JSON", path, base::HttpResponse{502, "Bad Gateway", {}, "<html>"},
-       "parse error at line 1, column 1: syntax error while parsing value - invalid literal; "
-       "last read: '<'"},
+       "invalid JSON at byte 1: expected a value"},
       {"missing file", missing, std::nullopt, "open " + missing + ": no such file or directory"},
       {"directory", dir_.path().string(), std::nullopt,
        "read " + dir_.path().string() + ": is a directory"},

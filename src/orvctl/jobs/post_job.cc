@@ -77,8 +77,8 @@ Result<PostJobAnswer> PostJob(const base::Env& env, const base::Deadline& deadli
   if (!info.empty()) {
     auto meta = service::ParseJsonDocument(info);
     if (!meta) return FailWrap("failed to marshal info to JSON", meta.error());
-    body.info = service::Json::object();
-    body.info["meta"] = std::move(*meta);
+    body.info = service::Json::EmptyObject(false);
+    body.info.members().emplace_back("meta", std::move(*meta));
   }
   auto text = service::EncodeJson(body);
   if (!text) return Fail(text.error());

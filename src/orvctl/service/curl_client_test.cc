@@ -279,7 +279,7 @@ TEST(CurlClient, AnswersAreCappedInSize) {
     auto response = t.env.http->Do(base::HttpRequest{.url = fake.url() + path}, soon());
     ASSERT_FALSE(response.has_value());
     EXPECT_EQ(response.error().message(),
-              "Get \"" + fake.url() + path + "\": response body exceeds 8388608 bytes");
+              "Get \"" + fake.url() + path + "\": response body exceeds 67108864 bytes");
   }
   auto fits = t.env.http->Do(base::HttpRequest{.url = fake.url() + "/at-limit"}, soon());
   ASSERT_TRUE(fits.has_value()) << fits.error().message();

@@ -63,7 +63,7 @@ Result<TokenStore> LoadTokens(const base::Env& env) {
   auto parsed = ParseJsonDocument(content->content);
   if (!parsed) return FailWrap("failed to parse auth file", parsed.error());
   TokenStore store;
-  if (auto decoded = FromJson(*parsed, store); !decoded) {
+  if (auto decoded = FromJson(std::move(*parsed), store); !decoded) {
     return FailWrap("failed to parse auth file", decoded.error());
   }
   return store;
