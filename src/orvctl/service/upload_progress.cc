@@ -48,8 +48,8 @@ void ProgressLineDrawer::Advance(std::int64_t count, std::optional<std::int64_t>
   bool first_data = count > 0 && count == read_bytes_;
   bool complete = total ? read_bytes_ >= *total : ended;
   // The end-of-body read after the last data would draw the finished line a second time.
-  bool due = complete ? !completion_drawn_ || (count > 0 && now - *last_printed_ >= kRedrawInterval)
-                      : !last_printed_ || now - *last_printed_ >= kRedrawInterval;
+  bool interval_passed = !last_printed_ || now - *last_printed_ >= kRedrawInterval;
+  bool due = complete ? !completion_drawn_ || (count > 0 && interval_passed) : interval_passed;
   if (!first_data && !due) return;
   std::string line = total ? ProgressLine(read_bytes_, *total) : SentLine(read_bytes_, complete);
   *env_.err << line;
@@ -80,15 +80,6 @@ void BodyProgress::Finished() {
 std::shared_ptr<BodyProgress> ProgressOnTerminal(const base::Env& env) {
   if (!env.stderr_is_terminal) return nullptr;
   return std::make_shared<BodyProgress>(env);
-}
-
-Result<std::size_t> ProgressBody::Read(std::span<char> buffer) {
-  auto read = body_->Read(buffer);
-  if (read && *read > 0) {
-    sent_ += *read;
-    progress_->Sent(sent_, total_);
-  }
-  return read;
 }
 
 }  // namespace orvctl::service

@@ -8,6 +8,7 @@
 
 #include "orvctl/base/env.h"
 #include "orvctl/base/http_client.h"
+#include "orvctl/service/stream_request.h"
 
 namespace orvctl::service {
 
@@ -49,16 +50,16 @@ class ProgressLineDrawer {
 };
 
 // The progress line of an upload whose body is not a file of its own (a job's binaries, a
-// workspace), told how much of the body has gone out.
-class BodyProgress {
+// workspace), told by SendStream how much of the body has gone out.
+class BodyProgress : public UploadProgress {
  public:
   explicit BodyProgress(const base::Env& env) : drawer_(env) {}
 
   // `sent` bytes of the body have gone out, of `total` when the length is known.
-  void Sent(std::uint64_t sent, std::optional<std::uint64_t> total);
+  void Sent(std::uint64_t sent, std::optional<std::uint64_t> total) override;
   // The request has ended: a line of known total is ended where it stands, one of unknown total
   // is drawn a last time as finished.
-  void Finished();
+  void Finished() override;
 
  private:
   ProgressLineDrawer drawer_;
@@ -68,21 +69,5 @@ class BodyProgress {
 // A BodyProgress when standard error is a terminal, else nullptr: a log must not fill with
 // redrawn lines.
 std::shared_ptr<BodyProgress> ProgressOnTerminal(const base::Env& env);
-
-// Passes a request body through unchanged, telling `progress` of every piece that goes out.
-class ProgressBody : public base::BodyReader {
- public:
-  ProgressBody(std::shared_ptr<base::BodyReader> body, std::shared_ptr<BodyProgress> progress,
-               std::optional<std::uint64_t> total)
-      : body_(std::move(body)), progress_(std::move(progress)), total_(total) {}
-
-  Result<std::size_t> Read(std::span<char> buffer) override;
-
- private:
-  std::shared_ptr<base::BodyReader> body_;
-  std::shared_ptr<BodyProgress> progress_;
-  std::optional<std::uint64_t> total_;
-  std::uint64_t sent_ = 0;
-};
 
 }  // namespace orvctl::service

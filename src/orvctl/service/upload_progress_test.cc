@@ -72,49 +72,14 @@ TEST(SentLine, Text) {
   EXPECT_EQ(SentLine(1536, true), "\r1.50 KB sent\n");
 }
 
-// Produces `pieces` in turn, then the end of the body.
-class PiecesReader : public base::BodyReader {
- public:
-  explicit PiecesReader(std::vector<std::string> pieces) : pieces_(std::move(pieces)) {}
-  Result<std::size_t> Read(std::span<char> buffer) override {
-    if (next_ == pieces_.size()) return 0;
-    const std::string& piece = pieces_[next_++];
-    std::copy(piece.begin(), piece.end(), buffer.begin());
-    return piece.size();
-  }
-
- private:
-  std::vector<std::string> pieces_;
-  size_t next_ = 0;
-};
-
-class FailingReader : public base::BodyReader {
- public:
-  Result<std::size_t> Read(std::span<char>) override { return Fail("disk on fire"); }
-};
-
-// Reads `body` to its end, moving the clock by `step` before each read; returns what was read.
-std::string readAll(orvctl::testing::ScriptedEnv& t, base::BodyReader& body,
-                    std::chrono::milliseconds step) {
-  std::string content, buffer(64, '\0');
-  while (true) {
-    t.now += step;
-    auto n = body.Read(std::span<char>(buffer.data(), buffer.size()));
-    EXPECT_TRUE(n.has_value()) << n.error().message();
-    if (!n || *n == 0) return content;
-    content.append(buffer.data(), *n);
-  }
-}
-
-TEST(ProgressBody, PassesTheBodyThroughWhileDrawing) {
-  std::vector<std::string> pieces(8, std::string(10, 'x'));
+TEST(BodyProgress, DrawsAsTheBodyGoesOut) {
   struct Case {
     const char* name;
     std::optional<std::uint64_t> total;
     std::string drawn;
   } cases[] = {
-      // Reads at 60, 120, ... ms: drawn at the first, then at 180 ms (30 B), 300 ms (50 B),
-      // 420 ms (70 B), then the completion.
+      // Pieces of 10 bytes every 60 ms: drawn at the first, then at 180 ms (30 B), 300 ms
+      // (50 B), 420 ms (70 B), then the completion.
       {"known length", 80,
        ProgressLine(10, 80) + ProgressLine(30, 80) + ProgressLine(50, 80) + ProgressLine(70, 80) +
            ProgressLine(80, 80)},
@@ -126,45 +91,38 @@ TEST(ProgressBody, PassesTheBodyThroughWhileDrawing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     orvctl::testing::ScriptedEnv t;
-    auto progress = std::make_shared<BodyProgress>(t.env);
-    ProgressBody body(std::make_shared<PiecesReader>(pieces), progress, c.total);
-    EXPECT_EQ(readAll(t, body, std::chrono::milliseconds(60)), std::string(80, 'x'));
-    progress->Finished();
+    BodyProgress progress(t.env);
+    for (std::uint64_t sent = 10; sent <= 80; sent += 10) {
+      t.now += std::chrono::milliseconds(60);
+      progress.Sent(sent, c.total);
+    }
+    progress.Finished();
     EXPECT_EQ(t.err.str(), c.drawn);
-    progress->Finished();
+    progress.Finished();
     EXPECT_EQ(t.err.str(), c.drawn);
   }
 }
 
-TEST(ProgressBody, ErrorsPassUnchangedAndAnEndedRequestEndsTheLine) {
-  orvctl::testing::ScriptedEnv t;
-  auto progress = std::make_shared<BodyProgress>(t.env);
-  ProgressBody failing(std::make_shared<FailingReader>(), progress, std::nullopt);
-  std::string buffer(16, '\0');
-  auto n = failing.Read(std::span<char>(buffer.data(), buffer.size()));
-  ASSERT_FALSE(n.has_value());
-  EXPECT_EQ(n.error().message(), "disk on fire");
-  progress->Finished();
-  EXPECT_EQ(t.err.str(), "");
-
+TEST(BodyProgress, AnEndedRequestEndsTheLine) {
   struct Case {
     const char* name;
+    std::optional<std::uint64_t> sent;  // nothing went out when unset
     std::optional<std::uint64_t> total;
     std::string drawn;
   } cases[] = {
-      {"known length", 100, ProgressLine(3, 100) + "\n"},
-      {"unknown length", std::nullopt, SentLine(3, false) + SentLine(3, true)},
+      {"nothing sent", std::nullopt, 100, ""},
+      {"nothing sent, unknown length", std::nullopt, std::nullopt, ""},
+      {"cut short", 3, 100, ProgressLine(3, 100) + "\n"},
+      {"cut short, unknown length", 3, std::nullopt, SentLine(3, false) + SentLine(3, true)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    orvctl::testing::ScriptedEnv cut_env;
-    auto cut_progress = std::make_shared<BodyProgress>(cut_env.env);
-    ProgressBody cut(std::make_shared<PiecesReader>(std::vector<std::string>{"abc"}), cut_progress,
-                     c.total);
-    ASSERT_TRUE(cut.Read(std::span<char>(buffer.data(), buffer.size())).has_value());
-    cut_progress->Finished();
-    cut_progress->Finished();
-    EXPECT_EQ(cut_env.err.str(), c.drawn);
+    orvctl::testing::ScriptedEnv t;
+    BodyProgress progress(t.env);
+    if (c.sent) progress.Sent(*c.sent, c.total);
+    progress.Finished();
+    progress.Finished();
+    EXPECT_EQ(t.err.str(), c.drawn);
   }
 }
 
