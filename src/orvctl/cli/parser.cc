@@ -100,6 +100,12 @@ Status Apply(const base::Env& env, ValueKind kind, const Binding& target, std::s
     case ValueKind::kStringList:
       for (auto& item : base::Split(value, ',')) target.list->push_back(std::move(item));
       return Ok();
+    case ValueKind::kPathList: {
+      auto p = ExpandPath(env, value);
+      if (!p) return Fail(p.error());
+      target.list->push_back(*p);
+      return Ok();
+    }
     case ValueKind::kMap: {
       auto kv = ParseMapWord(value);
       if (!kv) return Fail(kv.error());
@@ -135,6 +141,7 @@ void ResetToDefault(const base::Env& env, ValueKind kind, const Binding& target,
       target.text->clear();
       break;
     case ValueKind::kStringList:
+    case ValueKind::kPathList:
       target.list->clear();
       break;
     case ValueKind::kMap:
@@ -149,7 +156,7 @@ std::string FlagName(const Flag& flag) { return "--" + flag.name; }
 
 std::string ArgUsage(const Arg& arg) {
   std::string text = "<" + arg.name + ">";
-  if (arg.kind == ValueKind::kMap) text += " ...";
+  if (TakesEveryWord(arg.kind)) text += " ...";
   return text;
 }
 
@@ -481,7 +488,7 @@ class Parser {
       return Fail(fmt::format("<{}>: {}", arg.name, ok.error().message()));
     }
     given_args_.push_back({&arg, token});
-    if (arg.kind != ValueKind::kMap) ++next_arg_;
+    if (!TakesEveryWord(arg.kind)) ++next_arg_;
     return Ok();
   }
 
@@ -521,7 +528,14 @@ class Parser {
     for (const auto& flag : given_flags_) {
       (void)Apply(env_, flag.flag->kind, flag.flag->target, flag.value);
     }
+    // Words given to a list replace its default.
+    std::vector<const Arg*> started;
     for (const auto& arg : given_args_) {
+      if (arg.arg->kind == ValueKind::kPathList &&
+          std::find(started.begin(), started.end(), arg.arg) == started.end()) {
+        arg.arg->target.list->clear();
+        started.push_back(arg.arg);
+      }
       (void)Apply(env_, arg.arg->kind, arg.arg->target, arg.value);
     }
   }
@@ -576,6 +590,7 @@ std::string Placeholder(ValueKind kind) {
     case ValueKind::kStringList:
       return "VALUE,...";
     case ValueKind::kPath:
+    case ValueKind::kPathList:
       return "PATH";
     default:
       return "STRING";

@@ -23,7 +23,13 @@ enum class ValueKind {
   kStringList,  // --flag a,b --flag c
   kPath,        // made absolute: "~/" joined to home, relative joined to the working directory
   kMap,         // key=value words, consuming every remaining positional word
+  kPathList,    // paths made absolute like kPath, consuming every remaining positional word
 };
+
+// Whether an argument of this kind takes every remaining positional word.
+inline bool TakesEveryWord(ValueKind kind) {
+  return kind == ValueKind::kMap || kind == ValueKind::kPathList;
+}
 
 // Where a parsed value lands.
 struct Binding {

@@ -84,12 +84,13 @@ class Decoder {
       sortMarks(marks_);
     } else if (root.kind == NodeKind::kSequence) {
       addTypeError(root, fmt::format("line {}: cannot unmarshal {} into map[string]interface {{}}",
-                               root.line, tagOrDefault(root, kSeqTag)));
+                                     root.line, tagOrDefault(root, kSeqTag)));
     } else {
       auto resolved = resolveScalar(kRoot);
       if (!resolved) return Fail(resolved.error());
       if (resolved->kind != ScalarKind::kNull) {
-        addTypeError(root, fmt::format("line {}: cannot unmarshal {} `{}` into map[string]interface {{}}",
+        addTypeError(root,
+                     fmt::format("line {}: cannot unmarshal {} `{}` into map[string]interface {{}}",
                                  root.line, resolved->tag, shortenForMessage(graph_.textOf(root))));
       }
     }
@@ -328,7 +329,8 @@ class Decoder {
     const Node& node = nodes_[*n];
     if (node.kind != NodeKind::kScalar) {
       addTypeError(
-          node, fmt::format("line {}: cannot unmarshal {} into string", node.line,
+          node,
+          fmt::format("line {}: cannot unmarshal {} into string", node.line,
                       tagOrDefault(node, node.kind == NodeKind::kSequence ? kSeqTag : kMapTag)));
       return std::optional<std::string_view>();
     }
@@ -460,8 +462,8 @@ class Decoder {
       for (size_t j = next_equal[i]; j != SIZE_MAX && errors_.size() < kMaxReportedErrors;
            j = next_equal[j]) {
         const Node& second = nodes_[keys[j]];
-        addTypeError(second, fmt::format("line {}: mapping key {} already defined at line {}", second.line,
-                                 base::Quote(keyText(first)), first.line));
+        addTypeError(second, fmt::format("line {}: mapping key {} already defined at line {}",
+                                         second.line, base::Quote(keyText(first)), first.line));
       }
     }
     return false;

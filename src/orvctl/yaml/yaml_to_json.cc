@@ -68,8 +68,7 @@ Result<Decoded> convert(std::string_view source, MarkTree* marks, Mark* error_at
 // the longest first, since keys may hold dots themselves.
 const MarkTree* findIn(const MarkTree& tree, std::string_view field, const MarkTree*& deepest);
 
-const MarkTree* followStep(const MarkTree& child, std::string_view rest,
-                           const MarkTree*& deepest) {
+const MarkTree* followStep(const MarkTree& child, std::string_view rest, const MarkTree*& deepest) {
   if (rest.empty()) return &child;
   if (rest[0] != '.') return nullptr;
   deepest = &child;
