@@ -313,6 +313,14 @@ TEST_F(ValidateReports, AReportOnStandardOutputStandsAlone) {
   auto text = runIn(repo_, {"validate"});
   EXPECT_EQ(both.out, text.out);
   EXPECT_EQ(readFile(file), alone.out);
+
+  // The text has no report to write, and a format must be one of the five.
+  auto text_to_file = runIn(repo_, {"validate", "--output", file.string()});
+  EXPECT_THAT(text_to_file.out,
+              HasSubstr("--output takes the report of a --format other than text"));
+  auto unknown = runIn(repo_, {"validate", "--format", "xml"});
+  EXPECT_THAT(unknown.out, HasSubstr("validation failed: unknown format \"xml\": expected text, "
+                                     "json, github, gitlab or junit"));
 }
 
 TEST(ValidateCommand, SeveralPathsInTheOrderGiven) {
