@@ -132,11 +132,16 @@ class Decoder {
     if (errors_.size() < kMaxReportedErrors) errors_.push_back(std::move(message));
   }
 
-  // Members of a mapping's marks in the order of the value's members.
+  // Members of a mapping's marks in the order of the value's members, as json::SortMembers
+  // orders them.
   static void sortMarks(MarkTree* marks) {
     if (marks == nullptr) return;
     std::stable_sort(marks->members.begin(), marks->members.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Keys that decode alike (from !!binary data) are one member of the value, the last one.
+    auto last = std::unique(marks->members.rbegin(), marks->members.rend(),
+                            [](const auto& a, const auto& b) { return a.first == b.first; });
+    marks->members.erase(marks->members.begin(), last.base());
   }
 
   // Counts one node visit and applies the guards against deep and exploding documents.
