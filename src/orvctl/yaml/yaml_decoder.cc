@@ -108,7 +108,7 @@ class Decoder {
   }
 
   // Where the first fatal problem, or else the first type error, was met.
-  Mark errorMark() const { return first_type_error_.line != 0 ? first_type_error_ : last_visited_; }
+  Mark errorMark() const { return first_type_error_.line != 0 ? first_type_error_ : fatal_at_; }
 
  private:
   using MergedKeys = std::unordered_set<std::string>;
@@ -126,6 +126,12 @@ class Decoder {
   }
 
   static Mark markOf(const Node& node) { return Mark{node.line, node.column}; }
+
+  // A problem that ends the decoding, at `at`.
+  std::unexpected<Error> fatal(const Node& at, std::string message) {
+    fatal_at_ = markOf(at);
+    return Fail(std::move(message));
+  }
 
   void addTypeError(const Node& at, std::string message) {
     if (errors_.empty()) first_type_error_ = markOf(at);
@@ -147,9 +153,9 @@ class Decoder {
   // Counts one node visit and applies the guards against deep and exploding documents.
   Status visit(uint32_t n, int depth) {
     const Node& node = nodes_[n];
-    last_visited_ = markOf(node);
     if (depth >= kMaxDepth) {
-      return Fail(fmt::format("yaml: line {}: exceeded max depth of {}", node.line, kMaxDepth));
+      return fatal(node,
+                   fmt::format("yaml: line {}: exceeded max depth of {}", node.line, kMaxDepth));
     }
     ++decode_count_;
     if (alias_depth_ > 0) {
@@ -162,7 +168,8 @@ class Decoder {
          static_cast<double>(alias_count_) / static_cast<double>(decode_count_) >
              allowedAliasRatio(decode_count_)) ||
         aliased_bytes_ > aliased_bytes_budget_) {
-      return Fail(fmt::format("yaml: line {}: document contains excessive aliasing", node.line));
+      return fatal(node,
+                   fmt::format("yaml: line {}: document contains excessive aliasing", node.line));
     }
     return Ok();
   }
@@ -215,7 +222,7 @@ class Decoder {
     }
     auto resolved = resolve(graph_.tagOf(node), text);
     if (!resolved) {
-      return Fail(fmt::format("yaml: line {}: {}", node.line, resolved.error().message()));
+      return fatal(node, fmt::format("yaml: line {}: {}", node.line, resolved.error().message()));
     }
     return resolved;
   }
@@ -226,8 +233,8 @@ class Decoder {
     if (resolved.tag != kBinaryTag) return graph_.textOf(node);
     auto data = base::DecodeBase64(graph_.textOf(node));
     if (!data) {
-      return Fail(
-          fmt::format("yaml: line {}: !!binary value contains invalid base64 data", node.line));
+      return fatal(node, fmt::format("yaml: line {}: !!binary value contains invalid base64 data",
+                                     node.line));
     }
     // Decoded data need not be UTF-8, unlike the checked input.
     if (!base::IsValidUtf8(*data)) made_from_data_ = true;
@@ -507,8 +514,9 @@ class Decoder {
         if (!decoded) return decoded;
         if (!*decoded) continue;
         if (followAlias(key).kind != NodeKind::kScalar) {
-          return Fail(fmt::format("yaml: line {}: invalid map key: {}", nodes_[key].line,
-                                  decoded_key.is_array() ? kSeqTag : kMapTag));
+          return fatal(nodes_[key],
+                       fmt::format("yaml: line {}: invalid map key: {}", nodes_[key].line,
+                                   decoded_key.is_array() ? kSeqTag : kMapTag));
         }
         if (merged) identity = decodedKeyIdentity(key);
       }
@@ -571,8 +579,9 @@ class Decoder {
     }
     const Node& node = nodes_[value];
     auto wrong = [&](const Node& at) {
-      return Fail(fmt::format(
-          "yaml: line {}: map merge requires map or sequence of maps as the value", at.line));
+      return fatal(
+          at, fmt::format("yaml: line {}: map merge requires map or sequence of maps as the value",
+                          at.line));
     };
     Status status = Ok();
     if (node.kind == NodeKind::kSequence) {
@@ -592,7 +601,7 @@ class Decoder {
   const Graph& graph_;
   const std::vector<Node>& nodes_;
   MarkTree* marks_;  // where the marks go; nullptr when they are not kept
-  Mark last_visited_;
+  Mark fatal_at_;
   Mark first_type_error_;
   std::list<std::string> owned_;  // binary data decoded for keys, which are views
   std::vector<std::string> errors_;
