@@ -341,8 +341,8 @@ TEST(ValidateCommand, SeveralPathsInTheOrderGiven) {
                      ": invalid YAML:\n    - Additional property x<&>\"%,:\ny is not allowed\n");
 }
 
-// pre-commit runs the hook this repository defines on the documents that changed: offline, from
-// a local clone, with the orvctl of the build on PATH.
+// pre-commit runs the hook this repository defines on the staged documents, as its git hook
+// does before a commit: offline, from a local clone, with the orvctl of the build on PATH.
 TEST(PreCommitHook, PassesOnAValidDocumentAndFailsWithPositions) {
   GitRepo hooks;
   fs::copy_file(kSource / ".pre-commit-hooks.yaml", hooks.root() / ".pre-commit-hooks.yaml");
@@ -350,32 +350,37 @@ TEST(PreCommitHook, PassesOnAValidDocumentAndFailsWithPositions) {
   hooks.Git({"commit", "-q", "-m", "hooks"});
 
   GitRepo repo;
-  writeFixture(repo);
   repo.Write(".pre-commit-config.yaml", "repos:\n  - repo: " + hooks.root().string() +
                                             "\n    rev: " + hooks.Head() +
                                             "\n    hooks:\n      - id: orvctl-validate\n");
+  repo.Write(".orvane/workflows/fw/workflow.yaml",
+             "name: fw\ndescription: firmware tests\nruns-on: lab\n");
+  repo.Git({"add", "-A"});
+  repo.Git({"commit", "-q", "-m", "workspace"});
   const std::string path = fs::path(OrvctlBinary()).parent_path().string() + ":/usr/bin:/bin";
-  auto preCommit = [&](const std::vector<std::string>& files) {
-    std::vector<std::string> args = {"run", "--files"};
-    args.insert(args.end(), files.begin(), files.end());
-    return RunProgram(programPath("pre-commit"), args,
+  auto preCommit = [&] {
+    return RunProgram(programPath("pre-commit"), {"run"},
                       {.cwd = repo.root(),
                        .env = {{"HOME", repo.home().string()},
                                {"PATH", path},
                                {"PRE_COMMIT_HOME", (repo.tmp().path() / "cache").string()}},
                        .timeout = std::chrono::seconds(120)});
   };
-  repo.Git({"add", "-A"});
+  writeFixture(repo);
 
-  auto passed = preCommit({".orvane/workflows/fw/tests/boot.yaml"});
+  repo.Git({"add", ".orvane/workflows/fw/tests/boot.yaml"});
+  auto passed = preCommit();
   EXPECT_EQ(passed.exit_code, 0) << passed.out << passed.err;
+  EXPECT_THAT(passed.out, HasSubstr("orvctl validate"));
   EXPECT_THAT(passed.out, HasSubstr("Passed"));
 
-  auto failed =
-      preCommit({".orvane/workflows/fw/tests/boot.yaml", ".orvane/workflows/fw/tests/types.yaml"});
+  repo.Git({"add", ".orvane/workflows/fw/tests/types.yaml"});
+  auto failed = preCommit();
   EXPECT_NE(failed.exit_code, 0) << failed.out << failed.err;
   EXPECT_THAT(failed.out, HasSubstr("Failed"));
-  EXPECT_THAT(failed.out, HasSubstr("file=.orvane/workflows/fw/tests/types.yaml,line=9,col=21,"));
+  EXPECT_THAT(failed.out, HasSubstr("::error file=.orvane/workflows/fw/tests/types.yaml,line=9,"
+                                    "col=21,title=orvctl validate::stages.0.steps.0.parameters."
+                                    "duration: Invalid type. Expected: string, given: array"));
 }
 
 }  // namespace
