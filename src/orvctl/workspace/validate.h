@@ -36,6 +36,6 @@ struct ValidateOptions {
 Result<bool> ValidatePaths(const base::Env& env, const ValidateOptions& options);
 
 // Largest document validated; a bigger file is reported as invalid without being read.
-inline constexpr std::size_t kMaxDocumentSize = 4 * 1024 * 1024;
+inline constexpr std::size_t kMaxDocumentSize = std::size_t{4} * 1024 * 1024;
 
 }  // namespace orvctl::workspace

@@ -7,7 +7,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
+
+#include "orvctl/json/json_value.h"
 
 namespace orvctl::workspace {
 namespace {
@@ -108,7 +109,10 @@ TEST(GitlabReport, FingerprintsNameTheProblemNotItsLine) {
     std::string text = RenderReport(ReportFormat::kGitlab,
                                     {{path, ".orvane", "schema.json", false, std::move(findings)}});
     std::vector<std::string> out;
-    for (const auto& issue : nlohmann::json::parse(text)) out.push_back(issue["fingerprint"]);
+    auto issues = json::ParseJson(text, json::KeyOrder::kText);
+    EXPECT_TRUE(issues.has_value()) << text;
+    if (!issues) return out;
+    for (const auto& issue : issues->array()) out.push_back(issue.Find("fingerprint")->string());
     return out;
   };
   schema::Finding missing{"(root)", "name is required", 1, 1};
@@ -126,11 +130,12 @@ TEST(GitlabReport, FingerprintsNameTheProblemNotItsLine) {
 
 TEST(Reports, EmptyRunsAreWellFormed) {
   EXPECT_EQ(RenderReport(ReportFormat::kGithub, {}), "");
-  EXPECT_EQ(nlohmann::json::parse(RenderReport(ReportFormat::kGitlab, {})),
-            nlohmann::json::array());
-  auto json = nlohmann::json::parse(RenderReport(ReportFormat::kJson, {}));
-  EXPECT_EQ(json["valid"], true);
-  EXPECT_EQ(json["files"], nlohmann::json::array());
+  EXPECT_EQ(json::ParseJson(RenderReport(ReportFormat::kGitlab, {}), json::KeyOrder::kText),
+            json::JsonValue::EmptyArray());
+  auto report = json::ParseJson(RenderReport(ReportFormat::kJson, {}), json::KeyOrder::kText);
+  ASSERT_TRUE(report.has_value());
+  EXPECT_EQ(*report->Find("valid"), json::JsonValue::Boolean(true));
+  EXPECT_EQ(*report->Find("files"), json::JsonValue::EmptyArray());
   EXPECT_THAT(RenderReport(ReportFormat::kJunit, {}),
               HasSubstr("<testsuites name=\"orvctl validate\" tests=\"0\" failures=\"0\">"));
 }
