@@ -48,7 +48,7 @@ Result<Binaries> postBinariesToServer(const base::Env& env, const base::Deadline
 
   base::HttpRequest request;
   request.method = "POST";
-  request.url = token.UnscopedURL(fmt::format("binaries/{}", workflow_id.String()));
+  request.url = token.UnscopedURL("binaries", workflow_id.String());
   request.headers.emplace_back("Content-Type", writer->FormDataContentType());
   request.headers.emplace_back("Authorization", token.token);
   request.stream_length = writer->Length();

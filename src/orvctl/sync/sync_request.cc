@@ -53,7 +53,7 @@ Status Synchronization(const base::Env& env, const base::Deadline& deadline,
   if (!id) return FailWrap("error creating request", id.error());
   base::HttpRequest request;
   request.method = "POST";
-  request.url = token.UnscopedURL("synchronization/" + id->String());
+  request.url = token.UnscopedURL("synchronization", id->String());
   if (std::string encoded = EncodeSyncQuery(query); !encoded.empty()) {
     request.url += "?" + encoded;
   }
