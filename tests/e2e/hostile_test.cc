@@ -84,9 +84,12 @@ TEST(HostileService, ControlsInTheBannerAreShown) {
   FakeService fake;
   fake.On("GET", "/session",
           JsonReply(200, json{{"code", 200}, {"data", {{"email", evil("mail")}}}}.dump()));
-  repo.tmp().Write(
-      "home/.config/orvctl/auth",
-      json{{"user_token", "api-token"}, {"user_org", "Acme"}, {"api_url", fake.url()}}.dump());
+  repo.tmp().Write("home/.config/orvctl/auth", json{{"access_token", ""},
+                                                    {"refresh_token", ""},
+                                                    {"user_token", "api-token"},
+                                                    {"user_org", "Acme"},
+                                                    {"api_url", fake.url()}}
+                                                   .dump());
   auto r = RunOrvctl({"version"}, {.cwd = repo.root(), .env = {{"HOME", repo.home().string()}}});
   EXPECT_TRUE(r.out.starts_with("Logged in as " + shown("mail") +
                                 " in https://git.example.com/fw\\x1b]0;t\\x07.git@"))
