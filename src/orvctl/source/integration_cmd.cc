@@ -54,9 +54,9 @@ Status addProject(const base::Env& env, const base::Deadline& deadline, bool ver
   if (added->code != 201) {
     return Fail(fmt::format("failed to set up integration: {}", added->error));
   }
-  base::PrintColored(
-      env, base::Color::kGreen,
-      fmt::format("Successfully set up integration with {}.\n", data.canonical_source));
+  base::PrintColored(env, base::Color::kGreen,
+                     fmt::format("Successfully set up integration with {}.\n",
+                                 base::ShowControls(data.canonical_source)));
   return RedirectUser(env, data.canonical_source);
 }
 
