@@ -66,6 +66,8 @@ TEST(HostileService, ControlsInWorkflowProjectSecretAndTestNamesAreShown) {
                                          {"name", evil("test")},
                                          {"disabled", false}}}}}
                                      .dump()));
+  service.fake.On("POST", "/v0/binaries/" + WorkflowId(0, 0),
+                  JsonReply(200, R"({"code":200,"data":{}})"));
   service.fake.On("POST", "/v0/job",
                   JsonReply(200, json{{"code", 400}, {"error", evil("job error")}}.dump()));
   auto job = service.Run({"job"}, "1.1\ny\n1\n");
