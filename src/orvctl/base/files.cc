@@ -161,8 +161,9 @@ Status openDirectoryBelow(const fs::path& root, const fs::path& relative, bool c
   for (const fs::path& element : relative) {
     if (element.empty() || element == ".") continue;
     walked /= element;
-    if (element == "..")
+    if (element == "..") {
       return Fail(fmt::format("{} is not below {}", walked.string(), root.string()));
+    }
     constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
     int next = ::openat(dir.get(), element.c_str(), kFlags);
     if (next < 0 && errno == ENOENT && create) {
