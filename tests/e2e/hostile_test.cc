@@ -9,8 +9,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
+#include "orvctl/json/go_json.h"
 #include "tests/e2e/workflow_service.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/git_fixture.h"
@@ -21,7 +21,18 @@ namespace orvctl::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using nlohmann::json;
+
+// `text` as a JSON string literal.
+std::string q(const std::string& text) { return json::GoJsonQuote(text); }
+// An envelope with `code` and the error text `error`.
+std::string failure(int code, const std::string& error) {
+  return R"({"code":)" + std::to_string(code) + R"(,"error":)" + q(error) + "}";
+}
+// The auth file of an API token login to `api` in organisation `org`.
+std::string authFile(const std::string& api, const std::string& org) {
+  return R"({"access_token":"","refresh_token":"","user_token":"api-token","user_org":)" + q(org) +
+         R"(,"api_url":)" + q(api) + "}";
+}
 
 constexpr char kSetId[] = "01ARZ3NDEKTSV4RRFFQ69G5FA1";
 
@@ -43,9 +54,10 @@ void expectShown(const std::string& out, const std::vector<std::string>& tags) {
     EXPECT_NE(out.find(shown(tag)), std::string::npos) << tag << "\n" << out;
 }
 
-std::string filesAnswer(const std::string& name, const json& tree) {
-  return json{{"code", 200}, {"data", {{{"id", kSetId}, {"name", name}, {"file_tree", tree}}}}}
-      .dump();
+// A listing of one file set named `name` whose tree has one entry `key`: `value`.
+std::string filesAnswer(const std::string& name, const std::string& key, const std::string& value) {
+  return R"({"code":200,"data":[{"id":")" + std::string(kSetId) + R"(","name":)" + q(name) +
+         R"(,"file_tree":{)" + q(key) + ":" + q(value) + "}}]}";
 }
 
 TEST(HostileService, ControlsInWorkflowProjectSecretAndTestNamesAreShown) {
@@ -59,17 +71,13 @@ TEST(HostileService, ControlsInWorkflowProjectSecretAndTestNamesAreShown) {
                              "Select a workflow (defaults to first): Selected workflow: " +
                              shown("workflow") + "\nSecrets:\n0. " + shown("secret") + "\n");
 
-  service.fake.On("GET", "/v0/acme/workflow/" + WorkflowId(0, 0) + "/tests",
-                  JsonReply(200, json{{"code", 200},
-                                      {"data",
-                                       {{{"id", "01ARZ3NDEKTSV4RRFFQ69G5T01"},
-                                         {"name", evil("test")},
-                                         {"disabled", false}}}}}
-                                     .dump()));
+  service.fake.On(
+      "GET", "/v0/acme/workflow/" + WorkflowId(0, 0) + "/tests",
+      JsonReply(200, R"({"code":200,"data":[{"id":"01ARZ3NDEKTSV4RRFFQ69G5T01","name":)" +
+                         q(evil("test")) + R"(,"disabled":false}]})"));
   service.fake.On("POST", "/v0/binaries/" + WorkflowId(0, 0),
                   JsonReply(200, R"({"code":200,"data":{}})"));
-  service.fake.On("POST", "/v0/job",
-                  JsonReply(200, json{{"code", 400}, {"error", evil("job error")}}.dump()));
+  service.fake.On("POST", "/v0/job", JsonReply(200, failure(400, evil("job error"))));
   auto job = service.Run({"job"}, "1.1\ny\n1\n");
   expectShown(job.out, {"workflow", "project", "test", "job error"});
   EXPECT_NE(job.out.find("  1) " + shown("test") + "\n"), std::string::npos) << job.out;
@@ -85,13 +93,8 @@ TEST(HostileService, ControlsInTheBannerAreShown) {
   repo.Git({"remote", "set-url", "origin", "https://git.example.com/fw\x1b]0;t\x07.git"});
   FakeService fake;
   fake.On("GET", "/session",
-          JsonReply(200, json{{"code", 200}, {"data", {{"email", evil("mail")}}}}.dump()));
-  repo.tmp().Write("home/.config/orvctl/auth", json{{"access_token", ""},
-                                                    {"refresh_token", ""},
-                                                    {"user_token", "api-token"},
-                                                    {"user_org", "Acme"},
-                                                    {"api_url", fake.url()}}
-                                                   .dump());
+          JsonReply(200, R"({"code":200,"data":{"email":)" + q(evil("mail")) + "}}"));
+  repo.tmp().Write("home/.config/orvctl/auth", authFile(fake.url(), "Acme"));
   auto r = RunOrvctl({"version"}, {.cwd = repo.root(), .env = {{"HOME", repo.home().string()}}});
   EXPECT_TRUE(r.out.starts_with("Logged in as " + shown("mail") +
                                 " in https://git.example.com/fw\\x1b]0;t\\x07.git@"))
@@ -109,12 +112,7 @@ class HostileFiles : public ::testing::Test {
     fake_.On("GET", "/session", JsonReply(200, R"({"code":200,"data":{"email":"ada@x.org"}})"));
   }
   void login(const std::string& org) const {
-    repo_.tmp().Write("home/.config/orvctl/auth", json{{"access_token", ""},
-                                                       {"refresh_token", ""},
-                                                       {"user_token", "api-token"},
-                                                       {"user_org", org},
-                                                       {"api_url", fake_.url()}}
-                                                      .dump());
+    repo_.tmp().Write("home/.config/orvctl/auth", authFile(fake_.url(), org));
   }
   RunResult run(const std::vector<std::string>& args, std::string input = "") const {
     auto r = RunOrvctl(args, {.cwd = repo_.root(),
@@ -138,18 +136,16 @@ class HostileFiles : public ::testing::Test {
 
 TEST_F(HostileFiles, ControlsInFileSetsAndErrorsAreShown) {
   fake_.On("GET", "/v0/acme/files",
-           JsonReply(200, filesAnswer(evil("set"), {{evil("key"), evil("value")}})));
+           JsonReply(200, filesAnswer(evil("set"), evil("key"), evil("value"))));
   auto list = run({"files", "get"});
   EXPECT_EQ(list.out, "List of Files:\n0.\tName: " + shown("set") + "\n\tFile-Tree:\n\t└── " +
                           shown("key") + ": " + shown("value") + "\n");
 
   // An error text of the envelope, printed by the command itself and through the error line.
-  fake_.On("GET", "/v0/acme/files",
-           JsonReply(200, json{{"code", 200}, {"error", evil("list error")}}.dump()));
+  fake_.On("GET", "/v0/acme/files", JsonReply(200, failure(200, evil("list error"))));
   auto printed = run({"files", "get"});
   expectShown(printed.out, {"list error"});
-  fake_.On("GET", "/v0/acme/files",
-           JsonReply(200, json{{"code", 500}, {"error", evil("failed")}}.dump()));
+  fake_.On("GET", "/v0/acme/files", JsonReply(200, failure(500, evil("failed"))));
   auto failed = run({"files", "delete", "fw"});
   EXPECT_EQ(failed.out,
             "failed to fetch files list: internal server error: " + shown("failed") + "\n");
@@ -200,8 +196,7 @@ TEST_F(HostileFiles, TheOrganisationStaysOnePathSegment) {
 TEST_F(HostileFiles, AFileCutDuringTheUploadFailsIt) {
   const std::size_t size = 32 << 20;
   fs::path file = repo_.tmp().Write("out/fw.bin", std::string(size, 'x'));
-  fake_.On("POST", "/v0/files",
-           JsonReply(201, json{{"code", 201}, {"data", {{"name", "fw"}}}}.dump()));
+  fake_.On("POST", "/v0/files", JsonReply(201, R"({"code":201,"data":{"name":"fw"}})"));
   // Once the service has a first MiB, the file loses most of the rest.
   std::atomic<bool> cut = false;
   fake_.WatchBody([&](std::size_t received) {
@@ -253,7 +248,7 @@ TEST_F(HostileFiles, TheStorageConfigurationIsNeverWrittenThroughALink) {
       fs::create_symlink(c.to, c.link);
     }
     fake_.On("POST", "/v0/files",
-             JsonReply(201, json{{"code", 201}, {"data", {{"name", c.storage_name}}}}.dump()));
+             JsonReply(201, R"({"code":201,"data":{"name":)" + q(c.storage_name) + "}}"));
     auto r = run({"files", "add", c.storage_name, upload.string()}, "y\n");
     EXPECT_TRUE(r.out.ends_with("(y/N): " + c.error)) << r.out;
     EXPECT_EQ(ReadFile(bashrc), "precious\n");

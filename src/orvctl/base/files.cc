@@ -11,6 +11,8 @@
 #include <fmt/core.h>
 #include <sys/stat.h>
 
+#include "orvctl/base/unique_fd.h"
+
 namespace orvctl::base {
 
 namespace fs = std::filesystem;
@@ -37,11 +39,24 @@ int writeAll(int fd, std::string_view content) {
 }  // namespace
 
 std::string ErrnoText(int error) {
-  return std::error_code(error, std::generic_category()).message();
+  std::string text = std::error_code(error, std::generic_category()).message();
+  // The C library capitalises its texts; a reason reads as the tail of a sentence.
+  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') {
+    text[0] = static_cast<char>(text[0] - 'A' + 'a');
+  }
+  return text;
 }
 
 Error SystemError(std::string_view operation, const fs::path& path, int error) {
   return Error(fmt::format("{} {}: {}", operation, path.string(), ErrnoText(error)));
+}
+
+std::string_view BaseName(std::string_view path) {
+  if (path.empty()) return ".";
+  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+  if (path == "/") return path;
+  auto slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
 bool IsHomePath(std::string_view text) { return text == "~" || text.starts_with("~/"); }
@@ -50,45 +65,42 @@ fs::path ExpandHome(std::string_view home, std::string_view text) {
   return fs::path(home) / text.substr(std::min<size_t>(text.size(), 2));
 }
 
-Result<std::optional<std::string>> ReadRegularFile(const fs::path& path, std::size_t max_size) {
+Result<BoundedFile> ReadBoundedFile(const fs::path& path, std::size_t max_size) {
   // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer forever.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    if (errno == ENOENT) return std::optional<std::string>();
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!fd.valid()) {
+    if (errno == ENOENT) return BoundedFile{.missing = true};
     return Fail(SystemError("open", path, errno));
   }
   struct stat info {};
-  if (::fstat(fd, &info) != 0) {
-    int error = errno;
-    ::close(fd);
-    return Fail(SystemError("stat", path, error));
+  if (::fstat(fd.get(), &info) != 0) return Fail(SystemError("stat", path, errno));
+  // A directory is read like a file, so that it fails with the reason the system gives.
+  bool regular = S_ISREG(info.st_mode);
+  if (!regular && !S_ISDIR(info.st_mode)) {
+    return Fail(fmt::format("read {}: not a regular file", path.string()));
   }
-  auto too_large = [&] {
-    ::close(fd);
-    return Fail(fmt::format("{} is larger than {} bytes", path.string(), max_size));
-  };
-  if (!S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return Fail(fmt::format("{} is not a regular file", path.string()));
+  if (regular && static_cast<std::uintmax_t>(info.st_size) > max_size) {
+    return BoundedFile{.too_large = true};
   }
-  if (static_cast<std::uintmax_t>(info.st_size) > max_size) return too_large();
-  std::string content;
-  char buffer[4096];
+  // Sized by fstat, one byte more to meet the end of the file; the loop still ends at the end
+  // of the file, whatever the size said, and the bound holds for a file that grows meanwhile.
+  const std::size_t expected = regular ? static_cast<std::size_t>(info.st_size) + 1 : 65536;
+  BoundedFile file;
+  std::string& data = file.content;
   while (true) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    std::size_t used = data.size();
+    std::size_t asked = used < expected ? expected - used : 65536;
+    data.resize(used + asked);
+    ssize_t n = ::read(fd.get(), data.data() + used, asked);
+    data.resize(used + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int error = errno;
-      ::close(fd);
-      return Fail(SystemError("read", path, error));
-    }
+    if (n < 0) return Fail(SystemError("read", path, errno));
     if (n == 0) break;
-    // The file may have grown since it was measured.
-    if (content.size() + static_cast<size_t>(n) > max_size) return too_large();
-    content.append(buffer, static_cast<size_t>(n));
+    if (data.size() > max_size) return BoundedFile{.too_large = true};
+    // A regular file gives less than was asked only at its end: no further read to see that.
+    if (regular && static_cast<std::size_t>(n) < asked) break;
   }
-  ::close(fd);
-  return std::optional<std::string>(std::move(content));
+  return file;
 }
 
 // std::filesystem::create_directories creates with 0777; the callers want 0755.
@@ -107,40 +119,16 @@ Status MakeDirectories(const fs::path& dir) {
 }
 
 Status WriteFile(const fs::path& file, std::string_view content) {
-  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return Fail(SystemError("open", file, errno));
-  if (int error = writeAll(fd, content); error != 0) {
-    ::close(fd);
+  UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  if (!fd.valid()) return Fail(SystemError("open", file, errno));
+  if (int error = writeAll(fd.get(), content); error != 0) {
     return Fail(SystemError("write", file, error));
   }
-  if (::close(fd) != 0) return Fail(SystemError("close", file, errno));
+  if (int error = fd.Close(); error != 0) return Fail(SystemError("close", file, error));
   return Ok();
 }
 
 namespace {
-
-// Owns a file descriptor.
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  ~Fd() { reset(); }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  void reset(int fd = -1) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
-  // Closes the descriptor; returns 0 or the errno value.
-  int close() {
-    int result = ::close(fd_) == 0 ? 0 : errno;
-    fd_ = -1;
-    return result;
-  }
-
- private:
-  int fd_;
-};
 
 Error symbolicLink(const fs::path& path) {
   return Error(fmt::format("refusing to write {}: it is a symbolic link", path.string()));
@@ -154,8 +142,9 @@ bool isSymbolicLinkAt(int dir, const char* name) {
 // Opens the directory `root`/`relative`, one element at a time and never through a symbolic
 // link, creating missing elements (mode 0755) when `create` is set. The path is checked and
 // used through the same descriptors, so a link put in place meanwhile is not followed either.
-Status openDirectoryBelow(const fs::path& root, const fs::path& relative, bool create, Fd& dir) {
-  dir.reset(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+Status openDirectoryBelow(const fs::path& root, const fs::path& relative, bool create,
+                          UniqueFd& dir) {
+  dir.Reset(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() < 0) return Fail(SystemError("open", root, errno));
   fs::path walked = root;
   for (const fs::path& element : relative) {
@@ -177,7 +166,7 @@ Status openDirectoryBelow(const fs::path& root, const fs::path& relative, bool c
       if (isSymbolicLinkAt(dir.get(), element.c_str())) return Fail(symbolicLink(walked));
       return Fail(SystemError(create ? "mkdir" : "open", walked, error));
     }
-    dir.reset(next);
+    dir.Reset(next);
   }
   return Ok();
 }
@@ -196,24 +185,24 @@ Status writeAtomicallyAt(int dir, const fs::path& dir_path, const std::string& n
   }
   static std::atomic<unsigned> counter{0};
   std::string temp;
-  Fd file;
+  UniqueFd file;
   for (int attempt = 0; file.get() < 0; ++attempt) {
     temp = fmt::format("{}.tmp-{}-{}", name, ::getpid(), counter++);
-    file.reset(
+    file.Reset(
         ::openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (file.get() < 0 && (errno != EEXIST || attempt == 100)) {
       return Fail(SystemError("open", dir_path / temp, errno));
     }
   }
   auto fail = [&](std::string_view op, int error) {
-    file.reset();
+    file.Reset();
     ::unlinkat(dir, temp.c_str(), 0);
     return Fail(SystemError(op, dir_path / temp, error));
   };
   if (::fchmod(file.get(), mode) != 0) return fail("chmod", errno);
   if (int error = writeAll(file.get(), content); error != 0) return fail("write", error);
   if (::fsync(file.get()) != 0) return fail("sync", errno);
-  if (int error = file.close(); error != 0) return fail("close", error);
+  if (int error = file.Close(); error != 0) return fail("close", error);
   if (::renameat(dir, temp.c_str(), dir, name.c_str()) != 0) {
     int error = errno;
     ::unlinkat(dir, temp.c_str(), 0);
@@ -229,13 +218,13 @@ Status writeAtomicallyAt(int dir, const fs::path& dir_path, const std::string& n
 
 Status WriteFileAtomically(const fs::path& path, std::string_view content) {
   fs::path dir_path = path.parent_path().empty() ? fs::path(".") : path.parent_path();
-  Fd dir(::open(dir_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  UniqueFd dir(::open(dir_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() < 0) return Fail(SystemError("open", dir_path, errno));
   return writeAtomicallyAt(dir.get(), path.parent_path(), path.filename().string(), content, false);
 }
 
 Status MakeDirectoriesBelow(const fs::path& root, const fs::path& dir) {
-  Fd opened;
+  UniqueFd opened;
   return openDirectoryBelow(root, dir.lexically_relative(root), true, opened);
 }
 
@@ -244,7 +233,7 @@ Status WriteFileBelow(const fs::path& root, const fs::path& file, std::string_vi
   if (relative.empty() || !relative.has_filename() || *relative.begin() == "..") {
     return Fail(fmt::format("{} is not below {}", file.string(), root.string()));
   }
-  Fd dir;
+  UniqueFd dir;
   if (auto opened = openDirectoryBelow(root, relative.parent_path(), false, dir); !opened) {
     return opened;
   }
