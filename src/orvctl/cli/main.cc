@@ -15,6 +15,44 @@
 
 namespace orvctl::cli {
 
+namespace {
+
+// Whether the command line asks `validate` for a report on standard output, which must then be
+// the only thing there: no banner. Read from the words before parsing, since the banner comes
+// first; a command line that does not parse shows its error with the banner as usual.
+bool ReportOnStandardOutput(const std::vector<std::string>& args) {
+  bool validate = false;
+  bool report = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& word = args[i];
+    if (word == "--") break;
+    if (!validate) {
+      if (word == "validate" || word == "v") validate = true;
+      if (!word.starts_with("-")) {
+        if (!validate) return false;
+      }
+      continue;
+    }
+    std::string value;
+    if (word == "--format" || word == "-F") {
+      value = i + 1 < args.size() ? args[i + 1] : "";
+    } else if (word.starts_with("--format=")) {
+      value = word.substr(9);
+    } else if (word.starts_with("-F")) {
+      value = word.substr(2);
+    } else if (word == "--output" || word == "-o" || word.starts_with("--output=") ||
+               (word.starts_with("-o") && !word.starts_with("--"))) {
+      return false;
+    } else {
+      continue;
+    }
+    report = value != "text";
+  }
+  return validate && report;
+}
+
+}  // namespace
+
 int Run(base::Env& env, const std::vector<std::string>& args) {
   // The carried schema set is compiled before anything is printed; with an intact set this
   // cannot fail, and a broken build must not get as far as running a command.
@@ -23,7 +61,7 @@ int Run(base::Env& env, const std::vector<std::string>& args) {
     return kStartupErrorStatus;
   }
 
-  PrintBanner(env);
+  if (!ReportOnStandardOutput(args)) PrintBanner(env);
 
   CLI cli;
   Program program = BuildProgram(env, cli);

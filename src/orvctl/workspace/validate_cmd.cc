@@ -13,7 +13,14 @@ Status ValidateCmd::BeforeResolve(const base::Env& env) const {
 }
 
 Status ValidateCmd::Run(const base::Env& env) const {
-  if (auto s = Validate(env, path); !s) return FailWrap("validation failed", s.error());
+  auto report_format = ParseReportFormat(format);
+  if (!report_format) return FailWrap("validation failed", report_format.error());
+  if (*report_format == ReportFormat::kText && !output.empty()) {
+    return Fail("validation failed: --output takes the report of a --format other than text");
+  }
+  ValidateOptions options{.paths = paths, .format = *report_format, .output = output};
+  auto valid = ValidatePaths(env, options);
+  if (!valid) return FailWrap("validation failed", valid.error());
   return Ok();
 }
 
