@@ -21,6 +21,7 @@ RecordedRequest record(const httplib::Request& req) {
   RecordedRequest rec;
   rec.method = req.method;
   rec.path = req.path;
+  rec.target = req.target;
   auto question = req.target.find('?');
   if (question != std::string::npos) rec.query = req.target.substr(question + 1);
   for (const auto& [key, value] : req.params) rec.params.emplace_back(key, value);
@@ -96,22 +97,34 @@ FakeService::FakeService(const std::optional<TlsFiles>& tls)
   auto plain = [serve](const httplib::Request& req, httplib::Response& res) {
     serve(req, res, record(req));
   };
-  auto with_reader = [serve](const httplib::Request& req, httplib::Response& res,
-                             const httplib::ContentReader& reader) {
+  auto with_reader = [this, serve](const httplib::Request& req, httplib::Response& res,
+                                   const httplib::ContentReader& reader) {
     RecordedRequest rec = record(req);
+    std::function<void(std::size_t)> watcher;
+    {
+      std::lock_guard lock(mutex_);
+      watcher = body_watcher_;
+    }
+    std::size_t received = 0;
+    auto count = [&](size_t size) {
+      received += size;
+      if (watcher) watcher(received);
+    };
     if (req.is_multipart_form_data()) {
       rec.body_complete = reader(
           [&rec](const httplib::MultipartFormData& part) {
             rec.parts.push_back({part.name, part.filename, part.content_type, ""});
             return true;
           },
-          [&rec](const char* data, size_t size) {
+          [&rec, &count](const char* data, size_t size) {
             if (!rec.parts.empty()) rec.parts.back().content.append(data, size);
+            count(size);
             return true;
           });
     } else {
-      rec.body_complete = reader([&rec](const char* data, size_t size) {
+      rec.body_complete = reader([&rec, &count](const char* data, size_t size) {
         rec.body.append(data, size);
+        count(size);
         return true;
       });
     }
@@ -146,6 +159,11 @@ void FakeService::Stop() {
     server_->stop();
     thread_.join();
   }
+}
+
+void FakeService::WatchBody(std::function<void(std::size_t)> watcher) {
+  std::lock_guard lock(mutex_);
+  body_watcher_ = std::move(watcher);
 }
 
 std::string FakeService::url() const {

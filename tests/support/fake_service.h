@@ -30,8 +30,9 @@ struct RecordedPart {
 // A request as the fake service received it.
 struct RecordedRequest {
   std::string method;
-  std::string path;                                          // decoded, without the query
-  std::string query;                                         // raw text after "?", "" when none
+  std::string path;    // decoded, without the query
+  std::string target;  // the request target as sent: path and query, escapes kept
+  std::string query;   // raw text after "?", "" when none
   std::vector<std::pair<std::string, std::string>> params;   // decoded query members
   std::vector<std::pair<std::string, std::string>> headers;  // sorted by name
   std::string body;                                          // chunked bodies arrive decoded
@@ -89,6 +90,11 @@ class FakeService {
   // Answers `method` `path` with whatever `handler` returns for each request.
   void On(const std::string& method, const std::string& path, Handler handler);
 
+  // From now on calls `watcher` whenever more of a request body arrives, with the bytes received
+  // so far (of a multipart body, its parts' contents), on the service's thread while the client
+  // is still sending.
+  void WatchBody(std::function<void(std::size_t)> watcher);
+
   // Every request received so far, in arrival order.
   std::vector<RecordedRequest> requests() const;
   // The requests that had no route.
@@ -111,6 +117,7 @@ class FakeService {
   std::condition_variable stopping_cv_;
   bool stopping_ = false;
   std::map<std::pair<std::string, std::string>, Handler> routes_;
+  std::function<void(std::size_t)> body_watcher_;
   std::vector<RecordedRequest> requests_;
   std::vector<RecordedRequest> unexpected_;
 };

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <system_error>
 
@@ -127,30 +128,118 @@ Status WriteFile(const fs::path& file, std::string_view content) {
   return Ok();
 }
 
-Status WriteFileAtomically(const fs::path& path, std::string_view content) {
-  fs::path dir = path.parent_path();
-  std::string pattern =
-      ((dir.empty() ? fs::path(".") : dir) / (path.filename().string() + ".tmp-XXXXXX")).string();
-  UniqueFd fd(::mkostemp(pattern.data(), O_CLOEXEC));
-  if (!fd.valid()) return Fail(SystemError("open", pattern, errno));
+namespace {
+
+Error symbolicLink(const fs::path& path) {
+  return Error(fmt::format("refusing to write {}: it is a symbolic link", path.string()));
+}
+
+bool isSymbolicLinkAt(int dir, const char* name) {
+  struct stat info {};
+  return ::fstatat(dir, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
+}
+
+// Opens the directory `root`/`relative`, one element at a time and never through a symbolic
+// link, creating missing elements (mode 0755) when `create` is set. The path is checked and
+// used through the same descriptors, so a link put in place meanwhile is not followed either.
+Status openDirectoryBelow(const fs::path& root, const fs::path& relative, bool create,
+                          UniqueFd& dir) {
+  dir.Reset(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() < 0) return Fail(SystemError("open", root, errno));
+  fs::path walked = root;
+  for (const fs::path& element : relative) {
+    if (element.empty() || element == ".") continue;
+    walked /= element;
+    if (element == "..") {
+      return Fail(fmt::format("{} is not below {}", walked.string(), root.string()));
+    }
+    constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    int next = ::openat(dir.get(), element.c_str(), kFlags);
+    if (next < 0 && errno == ENOENT && create) {
+      if (::mkdirat(dir.get(), element.c_str(), 0755) != 0 && errno != EEXIST) {
+        return Fail(SystemError("mkdir", walked, errno));
+      }
+      next = ::openat(dir.get(), element.c_str(), kFlags);
+    }
+    if (next < 0) {
+      int error = errno;
+      if (isSymbolicLinkAt(dir.get(), element.c_str())) return Fail(symbolicLink(walked));
+      return Fail(SystemError(create ? "mkdir" : "open", walked, error));
+    }
+    dir.Reset(next);
+  }
+  return Ok();
+}
+
+// Writes `content` to a new private file beside `name` in the directory `dir` (shown as
+// `dir_path`), flushes it to the disk and renames it over `name`, so readers see the old content
+// or the new one, never a truncated file. The file gets mode 0600, or with `keep_mode` the mode
+// of the file it replaces; the temporary file is removed on every failure.
+Status writeAtomicallyAt(int dir, const fs::path& dir_path, const std::string& name,
+                         std::string_view content, bool keep_mode) {
+  mode_t mode = 0600;
+  struct stat old {};
+  if (keep_mode && ::fstatat(dir, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 &&
+      S_ISREG(old.st_mode)) {
+    mode = old.st_mode & 07777;
+  }
+  static std::atomic<unsigned> counter{0};
+  std::string temp;
+  UniqueFd file;
+  for (int attempt = 0; file.get() < 0; ++attempt) {
+    temp = fmt::format("{}.tmp-{}-{}", name, ::getpid(), counter++);
+    file.Reset(
+        ::openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (file.get() < 0 && (errno != EEXIST || attempt == 100)) {
+      return Fail(SystemError("open", dir_path / temp, errno));
+    }
+  }
   auto fail = [&](std::string_view op, int error) {
-    fd.Reset();
-    ::unlink(pattern.c_str());
-    return Fail(SystemError(op, pattern, error));
+    file.Reset();
+    ::unlinkat(dir, temp.c_str(), 0);
+    return Fail(SystemError(op, dir_path / temp, error));
   };
-  if (::fchmod(fd.get(), 0600) != 0) return fail("chmod", errno);
-  if (int error = writeAll(fd.get(), content); error != 0) return fail("write", error);
-  if (::fsync(fd.get()) != 0) return fail("sync", errno);
-  if (int error = fd.Close(); error != 0) return fail("close", error);
-  if (::rename(pattern.c_str(), path.c_str()) != 0) {
+  if (::fchmod(file.get(), mode) != 0) return fail("chmod", errno);
+  if (int error = writeAll(file.get(), content); error != 0) return fail("write", error);
+  if (::fsync(file.get()) != 0) return fail("sync", errno);
+  if (int error = file.Close(); error != 0) return fail("close", error);
+  if (::renameat(dir, temp.c_str(), dir, name.c_str()) != 0) {
     int error = errno;
-    ::unlink(pattern.c_str());
-    return Fail(Error(fmt::format("rename {} {}: {}", pattern, path.string(), ErrnoText(error))));
+    ::unlinkat(dir, temp.c_str(), 0);
+    return Fail(Error(fmt::format("rename {} {}: {}", (dir_path / temp).string(),
+                                  (dir_path / name).string(), ErrnoText(error))));
   }
   // Make the rename itself durable; a failure here loses nothing that is not already on disk.
-  UniqueFd dir_fd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir_fd.valid()) ::fsync(dir_fd.get());
+  ::fsync(dir);
   return Ok();
+}
+
+}  // namespace
+
+Status WriteFileAtomically(const fs::path& path, std::string_view content) {
+  fs::path dir_path = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+  UniqueFd dir(::open(dir_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() < 0) return Fail(SystemError("open", dir_path, errno));
+  return writeAtomicallyAt(dir.get(), path.parent_path(), path.filename().string(), content, false);
+}
+
+Status MakeDirectoriesBelow(const fs::path& root, const fs::path& dir) {
+  UniqueFd opened;
+  return openDirectoryBelow(root, dir.lexically_relative(root), true, opened);
+}
+
+Status WriteFileBelow(const fs::path& root, const fs::path& file, std::string_view content) {
+  fs::path relative = file.lexically_relative(root);
+  if (relative.empty() || !relative.has_filename() || *relative.begin() == "..") {
+    return Fail(fmt::format("{} is not below {}", file.string(), root.string()));
+  }
+  UniqueFd dir;
+  if (auto opened = openDirectoryBelow(root, relative.parent_path(), false, dir); !opened) {
+    return opened;
+  }
+  std::string name = relative.filename().string();
+  if (isSymbolicLinkAt(dir.get(), name.c_str())) return Fail(symbolicLink(file));
+  return writeAtomicallyAt(dir.get(), file.parent_path(), name, content, true);
 }
 
 }  // namespace orvctl::base

@@ -53,4 +53,14 @@ Status WriteFile(const std::filesystem::path& file, std::string_view content);
 // "<operation> <path>: <reason>".
 Status WriteFileAtomically(const std::filesystem::path& path, std::string_view content);
 
+// The forms of MakeDirectories and WriteFileAtomically for paths inside a tree that others
+// control, such as a repository: `dir` and `file` lie below `root`, and no element below `root`
+// may be a symbolic link (checked and used through the same open directories, so the write
+// stays inside `root`). Fail with "refusing to write <path>: it is a symbolic link" naming the
+// link, "<path> is not below <root>", or the errors of MakeDirectories and WriteFileAtomically.
+// WriteFileBelow needs the directories to exist; a file it replaces keeps its mode.
+Status MakeDirectoriesBelow(const std::filesystem::path& root, const std::filesystem::path& dir);
+Status WriteFileBelow(const std::filesystem::path& root, const std::filesystem::path& file,
+                      std::string_view content);
+
 }  // namespace orvctl::base

@@ -2,6 +2,7 @@
 
 #include <fmt/core.h>
 
+#include "orvctl/base/unicode.h"
 #include "orvctl/base/utf8.h"
 
 namespace orvctl::base {
@@ -60,58 +61,103 @@ std::vector<std::string> Split(std::string_view text, char sep) {
 }
 
 std::string Quote(std::string_view text) {
-  // Same escapes as Go's %q for the common cases: valid UTF-8 passes through, control bytes and
-  // invalid bytes are escaped.
+  // Go's %q: printable code points pass through, the usual escapes for the C escapes, "\x" for
+  // other ASCII controls and for bytes that are not valid UTF-8, "\u" or "\U" for the rest.
   std::string out = "\"";
-  for (size_t i = 0; i < text.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    switch (c) {
-      case '"':
+  while (!text.empty()) {
+    Utf8Char c = DecodeUtf8(text);
+    if (c.fault != Utf8Fault::kNone) {
+      out += fmt::format("\\x{:02x}", static_cast<unsigned char>(text.front()));
+      text.remove_prefix(1);
+      continue;
+    }
+    char32_t cp = c.code_point;
+    std::string_view seq = text.substr(0, c.length);
+    text.remove_prefix(c.length);
+    switch (cp) {
+      case U'"':
         out += "\\\"";
-        break;
-      case '\\':
+        continue;
+      case U'\\':
         out += "\\\\";
+        continue;
+      default:
         break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\a':
+    }
+    if (IsPrintable(cp)) {
+      out += seq;
+      continue;
+    }
+    switch (cp) {
+      case U'\a':
         out += "\\a";
         break;
-      case '\b':
+      case U'\b':
         out += "\\b";
         break;
-      case '\f':
+      case U'\f':
         out += "\\f";
         break;
-      case '\v':
+      case U'\n':
+        out += "\\n";
+        break;
+      case U'\r':
+        out += "\\r";
+        break;
+      case U'\t':
+        out += "\\t";
+        break;
+      case U'\v':
         out += "\\v";
         break;
       default:
-        if (c < 0x20 || c == 0x7f) {
-          out += fmt::format("\\x{:02x}", c);
-        } else if (c < 0x80) {
-          out += static_cast<char>(c);
+        if (cp < 0x20 || cp == 0x7f) {
+          out += fmt::format("\\x{:02x}", static_cast<unsigned>(cp));
+        } else if (cp < 0x10000) {
+          out += fmt::format("\\u{:04x}", static_cast<unsigned>(cp));
         } else {
-          // Copy a well-formed UTF-8 sequence; escape a stray byte.
-          size_t len = ValidUtf8Length(text.substr(i));
-          bool ok = len > 0;
-          if (ok) {
-            out.append(text.substr(i, len));
-            i += len - 1;
-          } else {
-            out += fmt::format("\\x{:02x}", c);
-          }
+          out += fmt::format("\\U{:08x}", static_cast<unsigned>(cp));
         }
     }
   }
   out += '"';
+  return out;
+}
+
+std::string ShowControls(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  while (!text.empty()) {
+    auto byte = static_cast<unsigned char>(text.front());
+    if (byte >= 0x20 && byte < 0x7f) {
+      out += text.front();
+      text.remove_prefix(1);
+      continue;
+    }
+    // Line ends (a carriage return only right before a line feed) and tabs stay.
+    if (byte == '\n' || byte == '\t' || (byte == '\r' && text.starts_with("\r\n"))) {
+      out += text.front();
+      text.remove_prefix(1);
+      continue;
+    }
+    if (byte < 0x80) {
+      out += fmt::format("\\x{:02x}", byte);
+      text.remove_prefix(1);
+      continue;
+    }
+    Utf8Char c = DecodeUtf8(text);
+    if (c.fault != Utf8Fault::kNone) {
+      // A stray byte such as 0x9b starts a control sequence on a terminal that reads bytes.
+      out += fmt::format("\\x{:02x}", byte);
+      text.remove_prefix(1);
+    } else if (c.code_point <= 0x9f) {
+      out += fmt::format("\\u{:04x}", static_cast<unsigned>(c.code_point));
+      text.remove_prefix(c.length);
+    } else {
+      out += text.substr(0, c.length);
+      text.remove_prefix(c.length);
+    }
+  }
   return out;
 }
 

@@ -15,7 +15,14 @@ bool EndsWith(std::string_view text, std::string_view suffix);
 std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to);
 // Splits at every `sep`; an empty text gives one empty element.
 std::vector<std::string> Split(std::string_view text, char sep);
-// `text` in double quotes with quotes, backslashes and non-printable characters escaped.
+// `text` in double quotes with quotes, backslashes and non-printable characters escaped as Go's
+// %q escapes them: "\n", "\x1b", "\u200b", and "\xff" for a byte that is not valid UTF-8.
 std::string Quote(std::string_view text);
+// `text` as it may reach a terminal: C0 and C1 control characters and DEL other than line ends
+// and tabs, and bytes that are not valid UTF-8, shown as "\x1b" or "\u009b"; everything else,
+// a backslash included, as it is. Text that came from the service or from a repository goes
+// through this before it is printed, so that it cannot move the cursor, retitle the window or
+// write the clipboard.
+std::string ShowControls(std::string_view text);
 
 }  // namespace orvctl::base

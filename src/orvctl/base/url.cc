@@ -74,6 +74,28 @@ std::string RedactURL(std::string_view url) {
   return out + std::string(parts.host) + std::string(parts.tail);
 }
 
+std::string EscapePathSegment(std::string_view segment) {
+  if (segment == ".") return "%2E";
+  if (segment == "..") return "%2E%2E";
+  constexpr std::string_view kKept = "-._~$&+:=@";
+  constexpr std::string_view kHex = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(segment.size());
+  for (char c : segment) {
+    bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                kKept.find(c) != std::string_view::npos;
+    if (kept) {
+      out += c;
+    } else {
+      auto byte = static_cast<unsigned char>(c);
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0xF];
+    }
+  }
+  return out;
+}
+
 bool ValidScheme(std::string_view scheme) {
   if (scheme.empty()) return false;
   for (char c : scheme) {

@@ -25,6 +25,11 @@ URLParts SplitURL(std::string_view url);
 // "git@host:path", is returned unchanged: its user is no secret.
 std::string RedactURL(std::string_view url);
 
+// `segment` as one segment of a URL path: every byte but letters, digits, "-", ".", "_", "~" and
+// "$&+:=@" percent-encoded ("a/b c" -> "a%2Fb%20c"), and the segments "." and ".." written as
+// "%2E" and "%2E%2E" so that no client or server takes them as steps up the path.
+std::string EscapePathSegment(std::string_view segment);
+
 // Whether `scheme` is a well-formed scheme: not empty, letters, digits, "+", "-" and ".".
 bool ValidScheme(std::string_view scheme);
 

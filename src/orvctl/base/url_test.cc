@@ -32,6 +32,27 @@ TEST(SplitURL, Parts) {
   }
 }
 
+TEST(EscapePathSegment, KeepsOnlyWhatCannotEndOrLeaveTheSegment) {
+  struct Case {
+    std::string in, want;
+  } cases[] = {
+      {"acme", "acme"},
+      {"Ab-9._~$&+:=@", "Ab-9._~$&+:=@"},
+      {"a/b?c#d e", "a%2Fb%3Fc%23d%20e"},
+      {"acme/../../../admin?steal=", "acme%2F..%2F..%2F..%2Fadmin%3Fsteal="},
+      {"100%;,", "100%25%3B%2C"},
+      {"\u00e4\x01\n", "%C3%A4%01%0A"},
+      {".", "%2E"},
+      {"..", "%2E%2E"},
+      {"...", "..."},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(EscapePathSegment(c.in), c.want);
+  }
+}
+
 TEST(ValidScheme, LettersDigitsAndPlusMinusDot) {
   for (const char* ok : {"https", "git+ssh", "a.b-c1"}) EXPECT_TRUE(ValidScheme(ok)) << ok;
   for (const char* bad : {"", "ht tp", "h_t", "é"}) EXPECT_FALSE(ValidScheme(bad)) << bad;

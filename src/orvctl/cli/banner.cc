@@ -6,6 +6,7 @@
 #include <fmt/core.h>
 
 #include "orvctl/base/color.h"
+#include "orvctl/base/strings.h"
 #include "orvctl/base/url.h"
 #include "orvctl/git/repository.h"
 #include "orvctl/service/authorization.h"
@@ -20,7 +21,8 @@ std::string PrintUser(const base::Env& env) {
   if (!token) return "Not authorized";
   auto user = service::Session(env, base::Deadline::None(), false, *token);
   if (!user) return "Not authorized";
-  return fmt::format("Logged in as {}", base::Paint(env, base::Color::kGreen, user->email));
+  return fmt::format("Logged in as {}",
+                     base::Paint(env, base::Color::kGreen, base::ShowControls(user->email)));
 }
 
 namespace {
@@ -55,9 +57,10 @@ std::string PrintRepo(const base::Env& env) {
   auto urls = git::RemoteURLs(*repo, remotes->front());
   if (!urls || urls->empty()) return "";
   // A password or token written into the URL, or into its query, stays off the screen.
-  return fmt::format("in {}{}",
-                     base::Paint(env, base::Color::kBlue, base::RedactURL(urls->front())),
-                     base::Paint(env, base::Color::kGreen, "@" + head->substr(0, 7)));
+  return fmt::format(
+      "in {}{}",
+      base::Paint(env, base::Color::kBlue, base::ShowControls(base::RedactURL(urls->front()))),
+      base::Paint(env, base::Color::kGreen, "@" + head->substr(0, 7)));
 }
 
 void PrintBanner(const base::Env& env) {

@@ -6,6 +6,7 @@
 
 #include "orvctl/base/color.h"
 #include "orvctl/base/env.h"
+#include "orvctl/base/strings.h"
 #include "orvctl/cli/banner.h"
 #include "orvctl/cli/command_tree.h"
 #include "orvctl/cli/parser.h"
@@ -76,7 +77,8 @@ int Run(base::Env& env, const std::vector<std::string>& args) {
       break;
   }
   if (auto ok = parsed.selected->run(); !ok) {
-    base::PrintColored(env, base::Color::kRed, ok.error().message());
+    // An error may quote the service or a repository: controls in it are shown, not obeyed.
+    base::PrintColored(env, base::Color::kRed, base::ShowControls(ok.error().message()));
   }
   return 0;
 }

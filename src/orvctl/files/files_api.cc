@@ -40,8 +40,7 @@ Result<service::Response<service::Files>> GetFiles(const base::Env& env,
   if (!ulid) return FailWrap("get files: ID is malformed: must be an ULID", ulid.error());
   service::Response<service::Files> envelope;
   auto done = service::HTTPRequest(env, deadline.Narrow(base::kRequestTimeout), verbose, "GET",
-                                   token.PublicURL(fmt::format("files/{}", ulid->String())),
-                                   envelope, token);
+                                   token.PublicURL("files", ulid->String()), envelope, token);
   if (!done) return Fail(done.error());
   return envelope;
 }
@@ -73,7 +72,7 @@ Result<service::Response<service::Files>> UpdateFiles(
   // Without a new name the set keeps its own, and the line names that rather than "".
   printUploadLine(env, new_name.empty() ? std::string_view(current->data.name) : new_name, path);
   return streamUpload(env, upload_deadline, verbose, "PUT",
-                      token.UnscopedURL(fmt::format("files/{}", current->data.id.String())), token,
+                      token.UnscopedURL("files", current->data.id.String()), token,
                       std::move(*body), path);
 }
 
@@ -85,8 +84,7 @@ Result<service::Response<service::EmptyResponse>> DeleteFiles(const base::Env& e
   if (!ulid) return FailWrap("delete files: ID is malformed: must be an ULID", ulid.error());
   service::Response<service::EmptyResponse> envelope;
   auto done = service::HTTPRequest(env, deadline.Narrow(base::kRequestTimeout), verbose, "DELETE",
-                                   token.UnscopedURL(fmt::format("files/{}", ulid->String())),
-                                   envelope, token);
+                                   token.UnscopedURL("files", ulid->String()), envelope, token);
   if (!done) return FailWrap("delete files", done.error());
   return envelope;
 }

@@ -7,6 +7,7 @@
 #include "orvctl/base/color.h"
 #include "orvctl/base/deadline.h"
 #include "orvctl/base/prompt.h"
+#include "orvctl/base/strings.h"
 #include "orvctl/files/files_api.h"
 #include "orvctl/service/authorization.h"
 #include "orvctl/workspace/initialized.h"
@@ -42,7 +43,7 @@ void printFileByName(const base::Env& env, const std::vector<service::Files>& li
                      std::string_view name) {
   for (const auto& files : list) {
     if (files.name == name) {
-      *env.out << fmt::format("files:\n{}", files.String());
+      *env.out << fmt::format("files:\n{}", base::ShowControls(files.String()));
       return;
     }
   }
@@ -51,7 +52,8 @@ void printFileByName(const base::Env& env, const std::vector<service::Files>& li
 
 void printFilesList(const base::Env& env, const std::vector<service::Files>& list) {
   *env.out << "List of Files:\n";
-  for (size_t i = 0; i < list.size(); ++i) *env.out << fmt::format("{}.{}", i, list[i].String());
+  for (size_t i = 0; i < list.size(); ++i)
+    *env.out << fmt::format("{}.{}", i, base::ShowControls(list[i].String()));
 }
 
 }  // namespace
@@ -70,9 +72,9 @@ Status addFilesCmd::Run(const base::Env& env, bool verbose) const {
   if (added->code != 201) {
     return Fail(fmt::format("failed to move files to server: {}", added->error));
   }
-  base::PrintColored(
-      env, base::Color::kGreen,
-      fmt::format("Successfully moved files to server\nFiles:\n{}", added->data.String()));
+  base::PrintColored(env, base::Color::kGreen,
+                     fmt::format("Successfully moved files to server\nFiles:\n{}",
+                                 base::ShowControls(added->data.String())));
   *env.out << "\nDo you want to create the configuration for this file? (y/N): ";
   env.out->flush();
   auto answer = base::ReadWholeLine(env);
@@ -91,8 +93,9 @@ Status getFilesCmd::Run(const base::Env& env, bool verbose) const {
   auto list = GetFilesList(env, base::Deadline::None(), verbose, *token);
   if (!list) return FailWrap("failed to fetch files list", list.error());
   if (list->code != 200) {
-    base::PrintColored(env, base::Color::kRed,
-                       fmt::format("failed to get files list: {}", list->error));
+    base::PrintColored(
+        env, base::Color::kRed,
+        fmt::format("failed to get files list: {}", base::ShowControls(list->error)));
     return Ok();
   }
   if (list->files.empty()) {
@@ -117,12 +120,13 @@ Status updateFilesCmd::Run(const base::Env& env, bool verbose) const {
                       updated.error()));
   }
   if (updated->code == 200) {
-    base::PrintColored(
-        env, base::Color::kGreen,
-        fmt::format("successfully updated files\nFiles:\n{}", updated->data.String()));
+    base::PrintColored(env, base::Color::kGreen,
+                       fmt::format("successfully updated files\nFiles:\n{}",
+                                   base::ShowControls(updated->data.String())));
   } else {
-    base::PrintColored(env, base::Color::kRed,
-                       fmt::format("failed to update files\nerror: {}", updated->error));
+    base::PrintColored(
+        env, base::Color::kRed,
+        fmt::format("failed to update files\nerror: {}", base::ShowControls(updated->error)));
   }
   return Ok();
 }
@@ -137,8 +141,9 @@ Status deleteFilesCmd::Run(const base::Env& env, bool verbose) const {
   if (deleted->code == 200) {
     base::PrintColored(env, base::Color::kGreen, "deleted files");
   } else {
-    base::PrintColored(env, base::Color::kRed,
-                       fmt::format("failed to delete files\nerror:{}", deleted->error));
+    base::PrintColored(
+        env, base::Color::kRed,
+        fmt::format("failed to delete files\nerror:{}", base::ShowControls(deleted->error)));
   }
   return Ok();
 }

@@ -66,7 +66,8 @@ std::optional<std::string> URLHost(std::string_view url) {
 std::optional<HTTPSCredentials> deriveHTTPSAuth(const base::Env& env, std::string_view url) {
   auto host = URLHost(url);
   if (!host) {
-    *env.out << fmt::format("Failed to parse remote URL: {}\n", base::RedactURL(url));
+    *env.out << fmt::format("Failed to parse remote URL: {}\n",
+                            base::ShowControls(base::RedactURL(url)));
     env.out->flush();
     return std::nullopt;
   }
@@ -90,7 +91,7 @@ std::optional<HTTPSCredentials> deriveHTTPSAuth(const base::Env& env, std::strin
 
 HTTPSCredentials promptForHTTPSAuth(const base::Env& env, std::string_view url, bool github) {
   // The URL is shown with any password in it hidden.
-  std::string shown = base::RedactURL(url);
+  std::string shown = base::ShowControls(base::RedactURL(url));
   HTTPSCredentials credentials{"token", ""};
   if (!github) {
     credentials.username =

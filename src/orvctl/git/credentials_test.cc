@@ -93,12 +93,16 @@ TEST(DeriveHTTPSAuth, Prompts) {
 
 TEST(DeriveHTTPSAuth, UnparsableURL) {
   for (std::string url : {"https://exa mple.com/x", "https://example.com:port/x", "https://[::1/x",
-                          "https://example.com/%zz", "https://h/\x01"}) {
+                          "https://example.com/%zz"}) {
     SCOPED_TRACE(url);
     ScriptedEnv fake("/", {{"GIT_TOKEN", "t0k"}});
     EXPECT_FALSE(deriveHTTPSAuth(fake.env, url).has_value());
     EXPECT_EQ(fake.out.str(), "Failed to parse remote URL: " + url + "\n");
   }
+  // A control character of the repository's URL is shown, not sent to the terminal.
+  ScriptedEnv control("/", {{"GIT_TOKEN", "t0k"}});
+  EXPECT_FALSE(deriveHTTPSAuth(control.env, "https://h/\x01\x1b[2J").has_value());
+  EXPECT_EQ(control.out.str(), "Failed to parse remote URL: https://h/\\x01\\x1b[2J\n");
   ScriptedEnv fake("/", {{"GIT_TOKEN", "t0k"}});
   EXPECT_FALSE(deriveHTTPSAuth(fake.env, "https://me:hunter2@exa mple.com/x").has_value());
   EXPECT_EQ(fake.out.str(), "Failed to parse remote URL: https://xxxxx@exa mple.com/x\n");

@@ -5,6 +5,7 @@
 #include <fmt/core.h>
 
 #include "orvctl/base/color.h"
+#include "orvctl/base/strings.h"
 #include "orvctl/jobs/post_job.h"
 #include "orvctl/jobs/test_selection.h"
 #include "orvctl/jobs/workflow_selector.h"
@@ -20,7 +21,7 @@ Result<service::Workflow> selectAndValidateWorkflow(const base::Env& env,
   auto selected = SelectWorkflow(env, deadline, verbose, project, workflow, token);
   if (!selected) return Fail(selected.error());
   if (selected->disabled) return Fail(fmt::format("workflow {} is disabled", selected->name));
-  *env.out << fmt::format("Selected workflow: {}\n", selected->name);
+  *env.out << fmt::format("Selected workflow: {}\n", base::ShowControls(selected->name));
   return selected;
 }
 

@@ -46,14 +46,13 @@ Result<Binaries> postBinariesToServer(const base::Env& env, const base::Deadline
     writer->AddFile(key, base::BaseName(value), *file, static_cast<std::int64_t>((*file)->size()));
   }
 
-  auto response = service::SendStream(
-      env, upload_deadline, verbose, token,
-      {.url = token.UnscopedURL(fmt::format("binaries/{}", workflow_id.String())),
-       .content_type = writer->FormDataContentType(),
-       .body = writer,
-       .length = writer->Length(),
-       .dump_outline = writer.get(),
-       .progress = service::ProgressOnTerminal(env)});
+  auto response = service::SendStream(env, upload_deadline, verbose, token,
+                                      {.url = token.UnscopedURL("binaries", workflow_id.String()),
+                                       .content_type = writer->FormDataContentType(),
+                                       .body = writer,
+                                       .length = writer->Length(),
+                                       .dump_outline = writer.get(),
+                                       .progress = service::ProgressOnTerminal(env)});
   if (!response) return Fail(response.error());
   service::Response<Binaries> envelope;
   if (auto decoded = service::DecodeEnvelope(response->body, envelope); !decoded) {

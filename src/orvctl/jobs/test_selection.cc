@@ -41,9 +41,9 @@ Result<std::vector<service::Test>> GetTests(const base::Env& env, const base::De
                                             bool verbose, std::string_view workflow_id,
                                             const service::AuthToken& token) {
   service::Response<std::vector<service::Test>> envelope;
-  auto status = service::HTTPRequest(env, deadline.Narrow(base::kRequestTimeout), verbose, "GET",
-                                     token.PublicURL(fmt::format("workflow/{}/tests", workflow_id)),
-                                     envelope, token);
+  auto status =
+      service::HTTPRequest(env, deadline.Narrow(base::kRequestTimeout), verbose, "GET",
+                           token.PublicURL("workflow", workflow_id, "tests"), envelope, token);
   if (!status) return FailWrap("get test", status.error());
   return std::move(envelope.data);
 }
@@ -108,7 +108,7 @@ Result<TestSelection> selectPartialTests(const base::Env& env, const base::Deadl
 
   out << "Available tests:\n";
   for (std::size_t i = 0; i < tests->size(); ++i) {
-    out << fmt::format("  {}) {}\n", i + 1, (*tests)[i].name);
+    out << fmt::format("  {}) {}\n", i + 1, base::ShowControls((*tests)[i].name));
   }
   out << "Select tests. Use comma separated values or range (e.g. 1,2,3 or 1-3): " << std::flush;
   // Blank lines are skipped while waiting for the answer.
@@ -132,7 +132,7 @@ Result<TestSelection> handleTestSelection(const base::Env& env, const base::Dead
   } else {
     out << "Selected tests:\n";
     for (std::size_t i = 0; i < selection->size(); ++i) {
-      out << fmt::format(" {}. {}\n", i + 1, (*selection)[i].name);
+      out << fmt::format(" {}. {}\n", i + 1, base::ShowControls((*selection)[i].name));
     }
   }
   return selection;

@@ -109,7 +109,7 @@ std::string Selector::promptForProjectSelection(const std::vector<std::string>& 
   out << fmt::format("Multiple projects have the workflow '{}'\n", workflow_name_);
   out << "Select a project:\n";
   for (std::size_t i = 0; i < candidates.size(); ++i) {
-    out << fmt::format(" {}. {}\n", i + 1, candidates[i]);
+    out << fmt::format(" {}. {}\n", i + 1, base::ShowControls(candidates[i]));
   }
   out << "Select a project (default - 1): " << std::flush;
   // Any answer that names no candidate, end of input included, takes the first.
@@ -135,7 +135,8 @@ void Selector::detectProjectFromGit() {
 }
 
 bool Selector::confirmProjectSelection(std::string_view url) {
-  *env_.out << fmt::format("Detected project: {}\nWould you like to use this project? (y/N): ", url)
+  *env_.out << fmt::format("Detected project: {}\nWould you like to use this project? (y/N): ",
+                           base::ShowControls(url))
             << std::flush;
   auto answer = base::ReadWord(env_);
   if (!answer) return false;
@@ -179,10 +180,10 @@ void Selector::displayWorkflows(const std::vector<const ProjectWorkflows*>& cand
   out << "Available workflows:\n";
   for (std::size_t i = 0; i < candidates.size(); ++i) {
     const ProjectWorkflows& project = *candidates[i];
-    out << fmt::format("{}\n", projectName(project));
+    out << fmt::format("{}\n", base::ShowControls(projectName(project)));
     if (!project.workflows) continue;
     for (std::size_t j = 0; j < project.workflows->size(); ++j) {
-      const std::string& name = (*project.workflows)[j].name;
+      std::string name = base::ShowControls((*project.workflows)[j].name);
       if (candidates.size() == 1) {
         out << fmt::format(" {}. {}\n", j + 1, name);
       } else {

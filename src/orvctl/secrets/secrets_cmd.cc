@@ -5,6 +5,7 @@
 #include <fmt/core.h>
 
 #include "orvctl/base/color.h"
+#include "orvctl/base/strings.h"
 #include "orvctl/jobs/workflow_selector.h"
 #include "orvctl/secrets/workflow_secrets.h"
 #include "orvctl/service/authorization.h"
@@ -17,7 +18,8 @@ Status updateSecretsCmd::Run(const base::Env& env, bool verbose) const {
   auto selected =
       jobs::SelectWorkflow(env, base::Deadline::None(), verbose, project, workflow, *token);
   if (!selected) return Fail(selected.error());
-  *env.out << fmt::format("Selected workflow: {}\n", selected->name) << std::flush;
+  *env.out << fmt::format("Selected workflow: {}\n", base::ShowControls(selected->name))
+           << std::flush;
 
   service::Response<service::Workflow> envelope;
   auto updated = UpdateWorkflowSecrets(env, base::Deadline::None(), verbose, selected->id.String(),
@@ -29,7 +31,8 @@ Status updateSecretsCmd::Run(const base::Env& env, bool verbose) const {
     return Fail(fmt::format("failed to update secret\nerror: {}", envelope.error));
   }
   base::PrintColored(env, base::Color::kGreen,
-                     fmt::format("successfully updated secret for workflow {}", selected->name));
+                     fmt::format("successfully updated secret for workflow {}",
+                                 base::ShowControls(selected->name)));
   return Ok();
 }
 
@@ -40,14 +43,14 @@ Status getSecretsCmd::Run(const base::Env& env, bool verbose) const {
       jobs::SelectWorkflow(env, base::Deadline::None(), verbose, project, workflow, *token);
   if (!selected) return Fail(fmt::format("failed to get workflow: {}", selected.error().message()));
   std::ostream& out = *env.out;
-  out << fmt::format("Selected workflow: {}\n", selected->name);
+  out << fmt::format("Selected workflow: {}\n", base::ShowControls(selected->name));
   if (!selected->secrets || selected->secrets->empty()) {
     out << "no secrets" << std::flush;
     return Ok();
   }
   out << "Secrets:\n";
   for (std::size_t i = 0; i < selected->secrets->size(); ++i) {
-    out << fmt::format("{}. {}\n", i, (*selected->secrets)[i]);
+    out << fmt::format("{}. {}\n", i, base::ShowControls((*selected->secrets)[i]));
   }
   out << std::flush;
   return Ok();

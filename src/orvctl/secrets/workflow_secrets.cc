@@ -14,8 +14,8 @@ Status UpdateWorkflowSecrets(const base::Env& env, const base::Deadline& deadlin
       service::UpdateWorkflowSecretRequest{.key = std::string(key), .value = std::string(value)});
   if (!body) return Fail(body.error());
   return service::HTTPRequest(env, deadline.Narrow(base::kRequestTimeout), verbose, "PUT",
-                              token.UnscopedURL(fmt::format("workflow/secrets/{}", workflow_id)),
-                              envelope, token, std::move(*body), service::DumpBody::kNo);
+                              token.UnscopedURL("workflow", "secrets", workflow_id), envelope,
+                              token, std::move(*body), service::DumpBody::kNo);
 }
 
 }  // namespace orvctl::secrets

@@ -43,11 +43,18 @@ Status FileReader::Open() {
 
 Result<std::size_t> FileReader::Read(std::span<char> buffer) {
   if (auto opened = Open(); !opened) return Fail(opened.error());
+  if (buffer.empty()) return std::size_t{0};
   while (true) {
     ssize_t n = read(fd_.get(), buffer.data(), buffer.size());
-    if (n >= 0) return static_cast<std::size_t>(n);
-    if (errno == EINTR) continue;
-    return Fail(base::SystemError("read", path_, errno));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Fail(base::SystemError("read", path_, errno));
+    read_ += n;
+    // A file cut while it is sent must fail the body: sent short, it would look complete.
+    if (n == 0 && read_ < size_) {
+      return Fail(fmt::format("read {}: the file ended after {} of its {} bytes", path_.string(),
+                              read_, size_));
+    }
+    return static_cast<std::size_t>(n);
   }
 }
 

@@ -35,13 +35,15 @@ class FileReader : public base::BodyReader {
   // Size of the open file in bytes (0 before Open).
   std::int64_t size() const { return size_; }
   // The next bytes of the file; 0 at its end. Fails with "open <path>: <reason>" or
-  // "read <path>: <reason>" (a directory fails here).
+  // "read <path>: <reason>" (a directory fails here), and with "read <path>: the file ended
+  // after <n> of its <size> bytes" when the file ends before the size it had when opened.
   Result<std::size_t> Read(std::span<char> buffer) override;
 
  private:
   std::filesystem::path path_;
   base::UniqueFd fd_;
   std::int64_t size_ = 0;
+  std::int64_t read_ = 0;
 };
 
 }  // namespace orvctl::service

@@ -129,17 +129,25 @@ std::string maskCookieHeader(std::string_view header) {
   return out;
 }
 
-// "access_token=v; Path=/" with the value masked when the cookie carries a token.
+// "name=v; Path=/" with the value masked; the name and the attributes stay.
 std::string maskSetCookie(std::string_view header) {
   auto semicolon = header.find(';');
   std::string_view pair = header.substr(0, semicolon);
   auto eq = pair.find('=');
   if (eq == std::string_view::npos) return std::string(header);
-  std::string_view name = base::TrimSpace(pair.substr(0, eq));
-  if (name != "access_token" && name != "refresh_token") return std::string(header);
   std::string out = std::string(pair.substr(0, eq + 1)) + std::string(kMask);
   if (semicolon != std::string_view::npos) out += header.substr(semicolon);
   return out;
+}
+
+// The value of header `name` as a dump shows it: credentials masked, in requests and answers
+// alike (a service or proxy may echo them back).
+std::string shownHeader(std::string_view name, const std::string& value) {
+  std::string lower = base::ToLower(name);
+  if (lower == "authorization" || lower == "proxy-authorization") return std::string(kMask);
+  if (lower == "cookie") return maskCookieHeader(value);
+  if (lower == "set-cookie") return maskSetCookie(value);
+  return value;
 }
 
 struct Target {
@@ -163,11 +171,7 @@ std::string RenderRequest(const base::HttpRequest& request, bool with_body) {
                                  target.request_uri, target.host);
   if (request.stream) text += "Transfer-Encoding: chunked\r\n";
   for (const auto& [name, value] : request.headers) {
-    std::string lower = base::ToLower(name);
-    std::string shown = lower == "authorization" ? std::string(kMask)
-                        : lower == "cookie"      ? maskCookieHeader(value)
-                                                 : value;
-    text += name + ": " + shown + "\r\n";
+    text += name + ": " + shownHeader(name, value) + "\r\n";
   }
   text += "\r\n";
   if (with_body && !request.stream) text += maskBody(request.body);
@@ -183,8 +187,7 @@ std::string RenderResponse(const base::HttpResponse& response, bool with_body) {
                          ? fmt::format("HTTP/1.1 {}\r\n", response.status)
                          : fmt::format("HTTP/1.1 {} {}\r\n", response.status, response.reason);
   for (const auto& [name, value] : response.headers) {
-    std::string shown = base::ToLower(name) == "set-cookie" ? maskSetCookie(value) : value;
-    text += name + ": " + shown + "\r\n";
+    text += name + ": " + shownHeader(name, value) + "\r\n";
   }
   text += "\r\n";
   if (with_body) text += maskBody(response.body);
@@ -205,8 +208,10 @@ Status DumpMultipartRequest(const base::Env& env, const base::HttpRequest& reque
 }
 
 Status DumpResponse(const base::Env& env, const base::HttpResponse& response, bool with_body) {
-  base::PrintColored(env, base::Color::kBlue,
-                     fmt::format("Response:\n{}", RenderResponse(response, with_body)));
+  // The answer is the service's text: its controls are shown, not obeyed.
+  base::PrintColored(
+      env, base::Color::kBlue,
+      fmt::format("Response:\n{}", base::ShowControls(RenderResponse(response, with_body))));
   return Ok();
 }
 

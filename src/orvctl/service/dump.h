@@ -14,12 +14,11 @@ namespace orvctl::service {
 inline constexpr std::string_view kMask = "****";
 
 // `request` as HTTP/1.1 text: request line, Host, the headers, an empty line and (with
-// `with_body`) the body. Credentials are masked: the Authorization value, every Cookie value,
-// and in a JSON body the values of "password", "token", "access_token" and "refresh_token" at
-// any depth. A streamed body is never included.
+// `with_body`) the body. Credentials are masked: the Authorization and Proxy-Authorization
+// values, every Cookie and Set-Cookie value, and in a JSON body the values of "password", "token",
+// "access_token" and "refresh_token" at any depth. A streamed body is never included.
 std::string RenderRequest(const base::HttpRequest& request, bool with_body);
-// `response` as HTTP/1.1 text, masking the values of the "access_token" and "refresh_token"
-// cookies it sets and the same JSON keys as RenderRequest.
+// `response` as HTTP/1.1 text, masking the same headers and JSON keys as RenderRequest.
 std::string RenderResponse(const base::HttpResponse& response, bool with_body);
 
 // Prints "Request:\n<text>" in blue to env.out. Rendering works on copies and cannot fail, so
@@ -33,7 +32,8 @@ std::string RenderMultipartRequest(const base::HttpRequest& request, const Multi
 // Prints "Request:\n<text>" of RenderMultipartRequest in blue to env.out. Always succeeds.
 Status DumpMultipartRequest(const base::Env& env, const base::HttpRequest& request,
                             const MultipartWriter& body);
-// Prints "Response:\n<text>" in blue to env.out. Always succeeds, like DumpRequest.
+// Prints "Response:\n<text>" in blue to env.out, its control characters shown in a visible form
+// (base::ShowControls). Always succeeds, like DumpRequest.
 Status DumpResponse(const base::Env& env, const base::HttpResponse& response, bool with_body);
 
 }  // namespace orvctl::service

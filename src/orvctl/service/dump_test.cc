@@ -39,6 +39,25 @@ TEST(Dump, BodiesThatAreNotJsonStillHideTheirSecrets) {
   }
 }
 
+TEST(Dump, CredentialHeadersAreMaskedInRequestsAndAnswers) {
+  std::vector<std::pair<std::string, std::string>> headers = {
+      {"Authorization", "secret-a"},
+      {"proxy-authorization", "Basic secret-b"},
+      {"Cookie", "access_token=secret-c; session=secret-d"},
+      {"Set-Cookie", "session=secret-e; Path=/; HttpOnly"},
+      {"Set-Cookie", "refresh_token=secret-f"},
+      {"X-Request-Id", "kept"},
+  };
+  const std::string shown =
+      "Authorization: ****\r\nproxy-authorization: ****\r\n"
+      "Cookie: access_token=****; session=****\r\nSet-Cookie: session=****; Path=/; HttpOnly\r\n"
+      "Set-Cookie: refresh_token=****\r\nX-Request-Id: kept\r\n\r\n";
+  base::HttpResponse response{.status = 200, .reason = "OK", .headers = headers};
+  EXPECT_EQ(RenderResponse(response, false), "HTTP/1.1 200 OK\r\n" + shown);
+  base::HttpRequest request{.method = "GET", .url = "http://h/v0/x", .headers = headers};
+  EXPECT_EQ(RenderRequest(request, false), "GET /v0/x HTTP/1.1\r\nHost: h\r\n" + shown);
+}
+
 TEST(Dump, DeeplyNestedBodiesAreShownWithoutRecursing) {
   // Deep enough to exhaust the stack of any recursive walk.
   const size_t depth = 200000;

@@ -3,16 +3,19 @@
 #include <fmt/core.h>
 
 #include "orvctl/base/strings.h"
+#include "orvctl/base/unicode.h"
+#include "orvctl/base/url.h"
 #include "orvctl/service/dump.h"
 
 namespace orvctl::service {
 
-std::string AuthToken::PublicURL(std::string_view path) const {
-  return fmt::format("{}/{}/{}/{}", api_url, "v0", base::ToLower(user_org), path);
-}
-
-std::string AuthToken::UnscopedURL(std::string_view path) const {
-  return fmt::format("{}/{}/{}", api_url, "v0", path);
+std::string AuthToken::scopedURL(std::initializer_list<std::string_view> segments,
+                                 bool with_org) const {
+  std::string url = fmt::format("{}/{}", api_url, "v0");
+  // The organisation is lower-cased by the Unicode tables, as the service compares it.
+  if (with_org) url += "/" + base::EscapePathSegment(base::ToLowerUnicode(user_org));
+  for (std::string_view segment : segments) url += "/" + base::EscapePathSegment(segment);
+  return url;
 }
 
 Status checkStatusCode(std::int64_t code, std::string_view error) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -18,10 +19,22 @@ struct AuthToken {
   std::string api_url;   // API base URL exactly as given at login
   std::string user_org;  // the user's organisation name
 
-  // "<api_url>/v0/<user_org in lower case>/<path>", the address of reads.
-  std::string PublicURL(std::string_view path) const;
-  // "<api_url>/v0/<path>", the address of writes (no organisation segment).
-  std::string UnscopedURL(std::string_view path) const;
+  // "<api_url>/v0/<user_org in lower case>/<segment>/...", the address of reads. The
+  // organisation and each segment are percent-encoded as one path segment each, so data such as
+  // a name or an identifier cannot add segments, a query or a fragment.
+  template <class... Segments>
+  std::string PublicURL(const Segments&... segments) const {
+    return scopedURL({std::string_view(segments)...}, true);
+  }
+  // "<api_url>/v0/<segment>/...", the address of writes (no organisation segment), encoded the
+  // same way.
+  template <class... Segments>
+  std::string UnscopedURL(const Segments&... segments) const {
+    return scopedURL({std::string_view(segments)...}, false);
+  }
+
+ private:
+  std::string scopedURL(std::initializer_list<std::string_view> segments, bool with_org) const;
 };
 
 // The data of answers that carry none.

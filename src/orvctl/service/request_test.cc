@@ -31,9 +31,15 @@ class RequestTest : public ::testing::Test {
 
 TEST_F(RequestTest, UrlsScopeReadsToTheLowerCasedOrganisation) {
   AuthToken t{"x", "https://api.example:443", "AcMe Corp"};
-  EXPECT_EQ(t.PublicURL("projects"), "https://api.example:443/v0/acme corp/projects");
-  EXPECT_EQ(t.UnscopedURL("project/01ARZ3NDEKTSV4RRFFQ69G5FAV"),
+  EXPECT_EQ(t.PublicURL("projects"), "https://api.example:443/v0/acme%20corp/projects");
+  EXPECT_EQ(t.UnscopedURL("project", "01ARZ3NDEKTSV4RRFFQ69G5FAV"),
             "https://api.example:443/v0/project/01ARZ3NDEKTSV4RRFFQ69G5FAV");
+  // Data never adds a segment, a query or a fragment, and the organisation is lower-cased by
+  // the Unicode tables.
+  AuthToken hostile{"x", "http://h", "\u00c4CME/../../../admin?steal=#"};
+  EXPECT_EQ(hostile.PublicURL("workflow", "w/1?x", "tests"),
+            "http://h/v0/%C3%A4cme%2F..%2F..%2F..%2Fadmin%3Fsteal=%23/workflow/w%2F1%3Fx/tests");
+  EXPECT_EQ(t.UnscopedURL("files", ".."), "https://api.example:443/v0/files/%2E%2E");
   AuthToken trailing{"x", "http://h/", "o"};
   EXPECT_EQ(trailing.UnscopedURL("job"), "http://h//v0/job");
 }
@@ -158,7 +164,7 @@ TEST_F(RequestTest, DumpWithoutBodyLeavesTheRequestBodyOut) {
            JsonReply(200, R"({"code":200})"));
   Response<Workflow> envelope;
   ASSERT_TRUE(HTTPRequest(t_.env, deadline(), true, "PUT",
-                          token().UnscopedURL("workflow/secrets/01ARZ3NDEKTSV4RRFFQ69G5FAV"),
+                          token().UnscopedURL("workflow", "secrets", "01ARZ3NDEKTSV4RRFFQ69G5FAV"),
                           envelope, token(), R"({"key":"K","value":"hunter2"})", DumpBody::kNo));
   std::string out = t_.out.str();
   EXPECT_EQ(out.find("hunter2"), std::string::npos) << out;

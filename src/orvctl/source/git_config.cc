@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "orvctl/base/prompt.h"
+#include "orvctl/base/strings.h"
 #include "orvctl/git/credentials.h"
 #include "orvctl/git/repository.h"
 
@@ -29,7 +30,7 @@ Result<std::string> getGitURLByUserChoice(const base::Env& env, std::string_view
   *env.out << fmt::format("Multiple remote URLs found for {}:\n", remote);
   for (std::size_t i = 0; i < urls.size(); ++i) {
     // A password written into a remote URL is never shown.
-    *env.out << fmt::format("{}. {}\n", i + 1, git::RedactURL(urls[i]));
+    *env.out << fmt::format("{}. {}\n", i + 1, base::ShowControls(git::RedactURL(urls[i])));
   }
   *env.out << "Select a URL: ";
   env.out->flush();

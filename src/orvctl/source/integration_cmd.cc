@@ -7,6 +7,7 @@
 #include "orvctl/base/color.h"
 #include "orvctl/base/deadline.h"
 #include "orvctl/base/prompt.h"
+#include "orvctl/base/strings.h"
 #include "orvctl/service/authorization.h"
 #include "orvctl/source/check_projects.h"
 #include "orvctl/source/integration_data.h"
@@ -28,7 +29,7 @@ IntegrationSettings settingsOf(const IntegrationFlags& flags) {
 // Prints the projects that are shown to users as "<n>: <url>", counting from 1.
 void printProjects(const base::Env& env, const std::vector<service::Project>& listed) {
   for (size_t i = 0; i < listed.size(); ++i) {
-    *env.out << fmt::format("{}: {}\n", i + 1, listed[i].vcs_reference.url);
+    *env.out << fmt::format("{}: {}\n", i + 1, base::ShowControls(listed[i].vcs_reference.url));
   }
 }
 
@@ -53,9 +54,9 @@ Status addProject(const base::Env& env, const base::Deadline& deadline, bool ver
   if (added->code != 201) {
     return Fail(fmt::format("failed to set up integration: {}", added->error));
   }
-  base::PrintColored(
-      env, base::Color::kGreen,
-      fmt::format("Successfully set up integration with {}.\n", data.canonical_source));
+  base::PrintColored(env, base::Color::kGreen,
+                     fmt::format("Successfully set up integration with {}.\n",
+                                 base::ShowControls(data.canonical_source)));
   return RedirectUser(env, data.canonical_source);
 }
 
@@ -129,7 +130,7 @@ Status IntegrationDeleteCmd::Run(const base::Env& env, bool verbose) const {
   auto project = getProject(env, deadline, verbose, *token, "delete");
   if (!project) return Fail(project.error());
   *env.out << fmt::format("Are you sure you want to delete project {}? (y/n)\n",
-                          project->vcs_reference.url);
+                          base::ShowControls(project->vcs_reference.url));
   env.out->flush();
   auto answer = base::ReadWord(env);
   if (!answer) return Fail(fmt::format("failed to read input: {}", answer.error().message()));

@@ -19,7 +19,7 @@ Result<Response<Project>> getProjectWithin(const base::Env& env, const base::Dea
   if (!ulid) return FailWrap("ID is malformed: must be an ULID", ulid.error());
   Response<Project> envelope;
   auto done = service::HTTPRequest(env, limit, verbose, "GET",
-                                   token.PublicURL("project/" + ulid->String()), envelope, token);
+                                   token.PublicURL("project", ulid->String()), envelope, token);
   if (!done) return FailWrap("get project", done.error());
   return envelope;
 }
@@ -71,8 +71,8 @@ Result<Response<Project>> UpdateProject(const base::Env& env, const base::Deadli
   if (!body) return FailWrap("failed to marshal body", body.error());
   Response<Project> envelope;
   auto done = service::HTTPRequest(env, limit, verbose, "PUT",
-                                   token.UnscopedURL("project/" + found->data.id.String()),
-                                   envelope, token, *body);
+                                   token.UnscopedURL("project", found->data.id.String()), envelope,
+                                   token, *body);
   if (!done) return FailWrap("update project", done.error());
   return envelope;
 }
@@ -86,7 +86,7 @@ Result<Response<service::EmptyResponse>> DeleteProject(const base::Env& env,
   if (!ulid) return FailWrap("ID is malformed: must be an ULID", ulid.error());
   Response<service::EmptyResponse> envelope;
   auto done = service::HTTPRequest(env, limit, verbose, "DELETE",
-                                   token.UnscopedURL("project/" + ulid->String()), envelope, token);
+                                   token.UnscopedURL("project", ulid->String()), envelope, token);
   if (!done) return FailWrap("delete project", done.error());
   return envelope;
 }

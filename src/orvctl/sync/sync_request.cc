@@ -53,7 +53,7 @@ Status Synchronization(const base::Env& env, const base::Deadline& deadline,
   auto limit = deadline.Narrow(base::kUploadTimeout);
   auto id = base::ParseUlid(project_id);
   if (!id) return FailWrap("error creating request", id.error());
-  std::string url = token.UnscopedURL("synchronization/" + id->String());
+  std::string url = token.UnscopedURL("synchronization", id->String());
   if (std::string encoded = EncodeSyncQuery(query); !encoded.empty()) url += "?" + encoded;
   // Never dumped, and a 404 is answered like any other failure.
   auto answer = service::SendStream(env, limit, false, token,

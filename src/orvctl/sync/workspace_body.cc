@@ -20,8 +20,8 @@ namespace {
 Error packaging(Error cause) { return Wrap("failed packaging directory", std::move(cause)); }
 
 // Streams one workspace file into its part. The file is opened when its part is first read; a
-// file that ends before the size it had when opened fails instead of sending a short part that
-// would look complete.
+// file that ends before the size it had when opened fails (in FileReader) instead of sending a
+// short part that would look complete.
 class WorkspaceFile : public base::BodyReader {
  public:
   WorkspaceFile(const fs::path& path, fs::path shown) : path_(std::move(shown)), file_(path) {}
@@ -36,10 +36,6 @@ class WorkspaceFile : public base::BodyReader {
     }
     auto read = file_.Read(buffer);
     if (!read) return Fail(packaging(copyError(read.error())));
-    copied_ += static_cast<std::int64_t>(*read);
-    if (*read == 0 && copied_ < file_.size()) {
-      return Fail(packaging(copyError(Error("unexpected EOF"))));
-    }
     return *read;
   }
 
@@ -51,7 +47,6 @@ class WorkspaceFile : public base::BodyReader {
   fs::path path_;
   service::FileReader file_;
   bool opened_ = false;
-  std::int64_t copied_ = 0;
 };
 
 bool isYamlName(std::string_view name) {

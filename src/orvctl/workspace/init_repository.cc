@@ -7,9 +7,9 @@
 
 #include "orvctl/base/files.h"
 #include "orvctl/base/strings.h"
-#include "orvctl/base/utf8.h"
 #include "orvctl/git/repository.h"
 #include "orvctl/workspace/name_generator.h"
+#include "orvctl/workspace/names.h"
 #include "orvctl/workspace/templates.h"
 
 namespace orvctl::workspace {
@@ -36,21 +36,24 @@ Status initializeBaseDirectory(const fs::path& workspace, bool force) {
   return base::MakeDirectories(workspace);
 }
 
-Status writeTemplateFile(const fs::path& file, const Template& tmpl, std::string_view name) {
+// Every directory and file below the new workspace is made without following a symbolic link
+// (one put in place while init runs would otherwise lead the writes out of the repository).
+Status writeTemplateFile(const fs::path& workspace, const fs::path& file, const Template& tmpl,
+                         std::string_view name) {
   auto filled = fillTemplate(tmpl, name);
   if (!filled) return Fail(filled.error());
-  return base::WriteFile(file, *filled);
+  return base::WriteFileBelow(workspace, file, *filled);
 }
 
-Status createWorkflowFiles(const fs::path& dir, std::string_view name) {
-  if (auto s = writeTemplateFile(dir / "workflow.yaml", kWorkflowTemplate, name); !s) {
+Status createWorkflowFiles(const fs::path& workspace, const fs::path& dir, std::string_view name) {
+  if (auto s = writeTemplateFile(workspace, dir / "workflow.yaml", kWorkflowTemplate, name); !s) {
     return FailWrap("failed to create workflow.yaml", s.error());
   }
   fs::path tests = dir / "tests";
-  if (auto s = base::MakeDirectories(tests); !s) {
+  if (auto s = base::MakeDirectoriesBelow(workspace, tests); !s) {
     return FailWrap("failed to create tests directory", s.error());
   }
-  if (auto s = writeTemplateFile(tests / "test.yaml", kTestTemplate, name); !s) {
+  if (auto s = writeTemplateFile(workspace, tests / "test.yaml", kTestTemplate, name); !s) {
     return FailWrap("failed to create test.yaml", s.error());
   }
   return Ok();
@@ -58,55 +61,37 @@ Status createWorkflowFiles(const fs::path& dir, std::string_view name) {
 
 Status createWorkflowDir(const fs::path& workspace, std::string_view name, bool no_templates) {
   fs::path workflows = workspace / "workflows";
-  if (auto s = base::MakeDirectories(workflows); !s) {
+  if (auto s = base::MakeDirectoriesBelow(workspace, workflows); !s) {
     return FailWrap("failed to create workflows directory", s.error());
   }
   fs::path dir = workflows / fmt::format("{}-{}", "workflow", name);
-  if (auto s = base::MakeDirectories(dir); !s) {
+  if (auto s = base::MakeDirectoriesBelow(workspace, dir); !s) {
     return FailWrap("failed to create workflow directory", s.error());
   }
   if (no_templates) return Ok();
-  return createWorkflowFiles(dir, name);
+  return createWorkflowFiles(workspace, dir, name);
 }
 
 Status createDutDir(const fs::path& workspace, std::string_view name, bool no_templates) {
   fs::path duts = workspace / "duts";
-  if (auto s = base::MakeDirectories(duts); !s) {
+  if (auto s = base::MakeDirectoriesBelow(workspace, duts); !s) {
     return FailWrap("failed to create devices directory", s.error());
   }
   fs::path dir = duts / fmt::format("{}-{}", "dut", name);
-  if (auto s = base::MakeDirectories(dir); !s) {
+  if (auto s = base::MakeDirectoriesBelow(workspace, dir); !s) {
     return FailWrap("failed to create device directory", s.error());
   }
   if (no_templates) return Ok();
-  if (auto s = writeTemplateFile(dir / "dut.yaml", kDutTemplate, name); !s) {
+  if (auto s = writeTemplateFile(workspace, dir / "dut.yaml", kDutTemplate, name); !s) {
     return FailWrap("failed to create dut.yaml", s.error());
   }
-  if (auto s = writeTemplateFile(dir / "pre.yaml", kPreStageTemplate, name); !s) {
+  if (auto s = writeTemplateFile(workspace, dir / "pre.yaml", kPreStageTemplate, name); !s) {
     return FailWrap("failed to create pre.yaml", s.error());
   }
-  if (auto s = writeTemplateFile(dir / "post.yaml", kPostStageTemplate, name); !s) {
+  if (auto s = writeTemplateFile(workspace, dir / "post.yaml", kPostStageTemplate, name); !s) {
     return FailWrap("failed to create post.yaml", s.error());
   }
   return Ok();
-}
-
-// Why `name` cannot be a workflow name, or nullopt when it can. The name is written into YAML
-// documents and directory names: a line break there would add keys to the documents, and
-// invalid UTF-8 would make them unreadable.
-std::optional<std::string_view> nameFault(std::string_view name) {
-  for (size_t i = 0; i < name.size();) {
-    base::Utf8Char c = base::DecodeUtf8(name.substr(i));
-    if (c.fault != base::Utf8Fault::kNone) return "it is not valid UTF-8";
-    char32_t cp = c.code_point;
-    // C0 and C1 controls, DEL, and the two line and paragraph separators YAML breaks lines at.
-    if (cp < 0x20 || (cp >= 0x7f && cp <= 0x9f) || cp == 0x2028 || cp == 0x2029) {
-      return "it must not contain control characters";
-    }
-    if (cp == '/') return "it must not contain \"/\"";
-    i += c.length;
-  }
-  return std::nullopt;
 }
 
 Status createWorkspaceContent(const base::Env& env, const fs::path& workspace,
@@ -114,13 +99,13 @@ Status createWorkspaceContent(const base::Env& env, const fs::path& workspace,
   std::string readme = fmt::format(
       "# Orvane\n\nFor detailed information on Orvane, please refer to the [official documentation]({}).",
       ORVCTL_DOCS_URL);
-  if (auto s = base::WriteFile(workspace / "README.md", readme); !s) {
+  if (auto s = base::WriteFileBelow(workspace, workspace / "README.md", readme); !s) {
     return FailWrap("failed to create README file", s.error());
   }
   std::string workflow_name = name.empty() ? generateName(env) : std::string(name);
   if (auto s = createWorkflowDir(workspace, workflow_name, no_templates); !s) return s;
   if (auto s = createDutDir(workspace, workflow_name, no_templates); !s) return s;
-  if (auto s = base::MakeDirectories(workspace / "storage"); !s) {
+  if (auto s = base::MakeDirectoriesBelow(workspace, workspace / "storage"); !s) {
     return FailWrap("failed to create storage directory", s.error());
   }
   return Ok();

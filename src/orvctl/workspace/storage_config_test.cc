@@ -53,6 +53,8 @@ TEST(CreateStorageConfiguration, Failures) {
       {"separator", "../../../x", "invalid storage name \"../../../x\""},
       {"parent", "..", "invalid storage name \"..\""},
       {"empty", "", "invalid storage name \"\""},
+      {"line break", "fw\nextra: 1",
+       "invalid storage name \"fw\\nextra: 1\": it must not contain control characters"},
       {"blocked by a file", "blocked", "failed to create directory: mkdir "},
   };
   for (const auto& c : cases) {
@@ -69,6 +71,42 @@ TEST(CreateStorageConfiguration, Failures) {
   auto written = CreateStorageConfiguration(outside.env, "fw");
   ASSERT_FALSE(written.has_value());
   EXPECT_TRUE(written.error().message().starts_with("failed to detect git repository: "));
+}
+
+TEST(CreateStorageConfiguration, RefusesSymbolicLinksOnTheWay) {
+  struct Case {
+    std::string name;
+    std::string link;  // below the repository root, pointing to the victim directory or file
+    bool to_file;
+  } cases[] = {
+      {"at the file", ".orvane/storage/fw/storage.yaml", true},
+      {"at the storage's directory", ".orvane/storage/fw", false},
+      {"at storage", ".orvane/storage", false},
+      {"at the workspace", ".orvane", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    GitRepo repo;
+    testing::TempDir victim;
+    victim.Write("storage.yaml", "precious\n");
+    victim.Write("fw/storage.yaml", "precious\n");
+    victim.Write("storage/fw/storage.yaml", "precious\n");
+    fs::path link = repo.root() / c.link;
+    fs::create_directories(link.parent_path());
+    fs::create_symlink(c.to_file ? victim.path() / "storage.yaml" : victim.path(), link);
+    ScriptedEnv fake(repo.root());
+
+    auto written = CreateStorageConfiguration(fake.env, "fw");
+    ASSERT_FALSE(written.has_value());
+    EXPECT_EQ(written.error().message(),
+              std::string(c.to_file ? "failed to write storage configuration: "
+                                    : "failed to create directory: ") +
+                  "refusing to write " + link.string() + ": it is a symbolic link");
+    EXPECT_EQ(ReadFile(victim.path() / "storage.yaml"), "precious\n");
+    EXPECT_EQ(ReadFile(victim.path() / "fw/storage.yaml"), "precious\n");
+    EXPECT_EQ(ReadFile(victim.path() / "storage/fw/storage.yaml"), "precious\n");
+    EXPECT_TRUE(fs::is_symlink(link));
+  }
 }
 
 }  // namespace
