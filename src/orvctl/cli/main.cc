@@ -10,9 +10,28 @@
 #include "orvctl/cli/command_tree.h"
 #include "orvctl/cli/parser.h"
 #include "orvctl/schema/schema_set.h"
+#include "orvctl/service/authorization.h"
 #include "orvctl/service/curl_client.h"
 
 namespace orvctl::cli {
+
+namespace {
+
+// Whether the command line asks for JSON output. Decided before the banner, which such a run
+// must not print: standard output then holds one JSON document and nothing else.
+bool wantsJson(const std::vector<std::string>& args) {
+  for (const auto& arg : args) {
+    if (arg == "--") break;
+    if (arg == "--json" || arg.starts_with("--json=")) return true;
+  }
+  return false;
+}
+
+int statusOf(const Error& error) {
+  return error.kind() == ErrorKind::kNoLogin ? kNoLoginStatus : kFailureStatus;
+}
+
+}  // namespace
 
 int Run(base::Env& env, const std::vector<std::string>& args) {
   // The carried schema set is compiled before anything is printed; with an intact set this
@@ -22,14 +41,23 @@ int Run(base::Env& env, const std::vector<std::string>& args) {
     return kStartupErrorStatus;
   }
 
-  PrintBanner(env);
+  if (auto note = service::EnvironmentTokenNote(env); !note.empty()) {
+    *env.err << note;
+    env.err->flush();
+  }
+  const bool json = wantsJson(args);
+  if (json) {
+    env.color = false;
+  } else {
+    PrintBanner(env);
+  }
 
   CLI cli;
   Program program = BuildProgram(env, cli);
   ParseResult parsed = Parse(env, program, args);
   switch (parsed.status) {
     case ParseStatus::kHelp:
-      return 0;
+      return kSuccessStatus;
     case ParseStatus::kUsageError:
       return kUsageErrorStatus;
     case ParseStatus::kPrecheckError:
@@ -37,10 +65,19 @@ int Run(base::Env& env, const std::vector<std::string>& args) {
     case ParseStatus::kRun:
       break;
   }
-  if (auto ok = parsed.selected->run(); !ok) {
-    base::PrintColored(env, base::Color::kRed, ok.error().message());
+  auto ok = parsed.selected->run();
+  if (ok) return kSuccessStatus;
+  if (ok.error().kind() != ErrorKind::kReported) {
+    if (json) {
+      // Standard output holds the JSON document alone; the error goes beside it, uncoloured.
+      *env.err << ok.error().message();
+      if (!ok.error().message().ends_with('\n')) *env.err << '\n';
+      env.err->flush();
+    } else {
+      base::PrintColored(env, base::Color::kRed, ok.error().message());
+    }
   }
-  return 0;
+  return statusOf(ok.error());
 }
 
 int Main(int argc, char** argv) {

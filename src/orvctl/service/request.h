@@ -64,6 +64,12 @@ Status DecodeEnvelope(std::string_view body, Response<T>& envelope) {
   return first;
 }
 
+// An error with `message` about an answer whose envelope code is `code`: a 401 means that the
+// login is not (or no longer) usable, and the error says so in its kind.
+Error AnswerError(std::int64_t code, std::string message);
+// `error` about an answer with HTTP status `http_status`, marked as a missing login for a 401.
+Error UnauthorizedAware(int http_status, Error error);
+
 // The envelope check: codes 200 and 201 succeed when `error` is empty and otherwise fail with
 // exactly `error`; 400 "bad request: <error>"; 401 "please authorize yourself with your
 // credentials"; 500 "internal server error: <error>"; any other code (0 included)
@@ -107,8 +113,13 @@ Status HTTPRequest(const base::Env& env, const base::Deadline& deadline, bool ve
   auto answer = SendWithToken(env, deadline, verbose, method, url, token, std::move(body),
                               dump_body, StatusRules::kNotFoundAndMaintenance);
   if (!answer) return Fail(answer.error());
-  if (auto decoded = DecodeEnvelope(answer->body, envelope); !decoded) return decoded;
-  return checkStatusCode(envelope);
+  if (auto decoded = DecodeEnvelope(answer->body, envelope); !decoded) {
+    return Fail(UnauthorizedAware(answer->status, decoded.error()));
+  }
+  if (auto checked = checkStatusCode(envelope); !checked) {
+    return Fail(UnauthorizedAware(answer->status, checked.error()));
+  }
+  return Ok();
 }
 
 // The "Cookie" header value carrying `token` as "access_token"; bytes a cookie value cannot hold

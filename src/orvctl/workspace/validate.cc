@@ -267,6 +267,9 @@ class Run {
 
   Status validateOrvaneDir(const std::string& dir) { return play(recordOrvaneDir(dir)); }
 
+  // Whether a document has been reported invalid so far.
+  bool anyInvalid() const { return any_invalid_; }
+
   // Walks a tree and validates every ".orvane" directory met, going on below it as well.
   Status validateTree(const std::string& root) {
     keep_listings_ = true;
@@ -338,6 +341,7 @@ class Run {
           if (!verdict) return Fail(verdict.error());
           if (!*verdict) break;
           failed = true;
+          any_invalid_ = true;
           base::PrintColored(env_, base::Color::kRed, **verdict);
           break;
         }
@@ -355,11 +359,12 @@ class Run {
   std::vector<Document> documents_;
   Listings listings_;
   bool keep_listings_ = false;  // a walk around the workspaces will list their directories again
+  bool any_invalid_ = false;    // a document was reported invalid
 };
 
 }  // namespace
 
-Status Validate(const base::Env& env, std::string_view path_text, unsigned threads) {
+Status Validate(const base::Env& env, std::string_view path_text, unsigned threads, bool* invalid) {
   *env.out << fmt::format("Validating files in {}...\n", path_text);
   std::string path(path_text);
   if (path.empty()) {
@@ -374,9 +379,11 @@ Status Validate(const base::Env& env, std::string_view path_text, unsigned threa
   // Each thread holds a whole document and its value: the count stays small whatever the machine.
   constexpr unsigned kMaxThreads = 8;
   Run run(env, threads != 0 ? threads : std::min(base::UsableCpus(), kMaxThreads));
-  if (!S_ISDIR(st.st_mode)) return run.validateSingleFile(path);
-  if (baseName(path) == ".orvane") return run.validateOrvaneDir(path);
-  return run.validateTree(path);
+  Status done = !S_ISDIR(st.st_mode)          ? run.validateSingleFile(path)
+                : baseName(path) == ".orvane" ? run.validateOrvaneDir(path)
+                                              : run.validateTree(path);
+  if (invalid != nullptr) *invalid = run.anyInvalid();
+  return done;
 }
 
 }  // namespace orvctl::workspace

@@ -13,8 +13,10 @@ namespace orvctl::workspace {
 // and prints the results to env.out. Invalid documents are reported, not returned; fails only
 // when the run cannot be completed (a path, file or directory that cannot be read). Up to
 // `threads` documents are checked at once (0: as many as there are usable CPUs, at most 8); the
-// output is the same for every count.
-Status Validate(const base::Env& env, std::string_view path, unsigned threads = 0);
+// output is the same for every count. When `invalid` is given, it is set to whether any document
+// was reported invalid.
+Status Validate(const base::Env& env, std::string_view path, unsigned threads = 0,
+                bool* invalid = nullptr);
 
 // Largest document validated; a bigger file is reported as invalid without being read.
 inline constexpr std::size_t kMaxDocumentSize = 4 * 1024 * 1024;

@@ -13,7 +13,11 @@ Status ValidateCmd::BeforeResolve(const base::Env& env) const {
 }
 
 Status ValidateCmd::Run(const base::Env& env) const {
-  if (auto s = Validate(env, path); !s) return FailWrap("validation failed", s.error());
+  bool invalid = false;
+  if (auto s = Validate(env, path, 0, &invalid); !s)
+    return FailWrap("validation failed", s.error());
+  // Each invalid document has been reported in red already.
+  if (invalid) return Fail(Error("invalid documents", ErrorKind::kReported));
   return Ok();
 }
 
