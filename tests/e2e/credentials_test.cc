@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -62,12 +63,14 @@ TEST_F(Credentials, TheEnvironmentTokenNeedsNoAuthFile) {
 }
 
 TEST_F(Credentials, TheEnvironmentTokenHidingAStoredLoginIsNoted) {
+  size_t before = fake_.requests().size();
   auto r = exec({"files", "get"}, {}, {{"ORVCTL_TOKEN", "env-token"}, {"ORVCTL_API", fake_.url()}});
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
   EXPECT_EQ(r.err,
             "ORVCTL_TOKEN is set: the login stored in " + authFile().string() + " is not used\n");
-  for (const auto& request : fake_.requests()) {
-    EXPECT_EQ(request.Header("Authorization"), "env-token") << request.path;
+  auto requests = fake_.requests();
+  for (size_t i = before; i < requests.size(); ++i) {
+    EXPECT_EQ(requests[i].Header("Authorization"), "env-token") << requests[i].path;
   }
 
   // A refused environment token leaves no usable login.

@@ -48,6 +48,11 @@ class PipelineRepo : public LoggedInRepo {
              JsonReply(200, ProjectsAnswer({ProjectJson(kPipelineProject, "github",
                                                         "https://github.com/acme/fw")})));
     fake_.On("POST", "/v0/project", JsonReply(200, R"({"code":201})"));
+    fake_.On(
+        "GET", std::string("/v0/acme/project/") + kPipelineProject,
+        JsonReply(200, "{\"code\":200,\"data\":" +
+                           ProjectJson(kPipelineProject, "github", "https://github.com/acme/fw") +
+                           "}"));
     fake_.On("PUT", std::string("/v0/project/") + kPipelineProject,
              JsonReply(200, R"({"code":200})"));
     fake_.On("DELETE", std::string("/v0/project/") + kPipelineProject,
@@ -62,12 +67,13 @@ class PipelineRepo : public LoggedInRepo {
                 workflowJson(kNightly, "nightly", R"(["A","B"])") + "," +
                 workflowJson(kWeekly, "weekly", "[]") + "]}]}"));
     for (const char* id : {kNightly, kWeekly}) {
+      fake_.On("POST", std::string("/v0/binaries/") + id,
+               JsonReply(200, R"({"code":200,"data":{}})"));
       fake_.On(
           "GET", std::string("/v0/acme/workflow/") + id + "/tests",
           JsonReply(200,
                     R"({"code":200,"data":[{"id":"01ARZ3NDEKTSV4RRFFQ69G5T01","name":"smoke"}]})"));
     }
-    fake_.On("POST", kBinariesPath, JsonReply(200, R"({"code":200,"data":{}})"));
     fake_.On("POST", kJobPath, JsonReply(200, R"({"code":201})"));
     fake_.On("GET", "/v0/acme/files",
              JsonReply(200, "{\"code\":200,\"data\":[" + fileSet() + "]}"));

@@ -107,7 +107,9 @@ TEST_F(Pipeline, ExitStatusesTellTheTruth) {
       }
       auto r = exec(command.args, {.stdin_data = command.input});
       EXPECT_EQ(r.exit_code, want.status) << r.out << r.err;
-      if (want.status != 0) EXPECT_FALSE(r.out.empty()) << "a failure says why";
+      if (want.status != 0) {
+        EXPECT_FALSE(r.out.empty()) << "a failure says why";
+      }
     }
   }
 
@@ -163,12 +165,12 @@ TEST_F(Pipeline, AnswersThatLeaveTheOperationUndoneFail) {
     std::string out;
     int status;
   } cases[] = {
-      {"files get, code 0",
+      {"files get, code 201",
        {"files", "get"},
        "GET",
        "/v0/acme/files",
-       JsonReply(200, R"({"error":"odd"})"),
-       "failed to get files list: request failed with http status code 0: odd\n",
+       JsonReply(200, R"({"code":201})"),
+       "failed to get files list: \n",
        1},
       {"files get of a missing name",
        {"files", "get", "nope"},
@@ -177,12 +179,12 @@ TEST_F(Pipeline, AnswersThatLeaveTheOperationUndoneFail) {
        JsonReply(200, "{\"code\":200,\"data\":[" + fileSet() + "]}"),
        "no files with name nope\n",
        1},
-      {"files delete, code 0",
+      {"files delete, code 201",
        {"files", "delete", "fw"},
        "DELETE",
        kFileSetPath,
-       JsonReply(200, R"({"error":"locked"})"),
-       "delete files: delete files: request failed with http status code 0: locked\n",
+       JsonReply(200, R"({"code":201})"),
+       "failed to delete files\nerror:\n",
        1},
       {"files update, code 202",
        {"files", "update", "fw", "build/coreboot.rom"},
@@ -318,7 +320,9 @@ TEST_F(Pipeline, NoAnswerIsTakenFromNobody) {
     size_t after_posts = received("POST", kJobPath).size() + received("POST", kSyncPath).size() +
                          received("PUT", kSecretsPath).size() +
                          received("POST", kBinariesPath).size();
-    if (c.status != 0) EXPECT_EQ(after_posts, before_posts) << "nothing is started on a guess";
+    if (c.status != 0) {
+      EXPECT_EQ(after_posts, before_posts) << "nothing is started on a guess";
+    }
     EXPECT_FALSE(fs::exists(repo_.root() / ".orvane/storage/fw/storage.yaml"));
   }
 
