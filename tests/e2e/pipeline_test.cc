@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,16 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 
 class Pipeline : public PipelineRepo {};
-
-// What the service or the machine does to a run.
-enum class Situation {
-  kSuccess,         // every answer is a success
-  kServerError,     // the command's own request is answered with 500
-  kNotFound,        // ... with 404
-  kUnauthorized,    // ... with 401
-  kRefreshRefused,  // the stored access token has expired and its refresh is refused
-  kNotLoggedIn,     // there is no auth file
-};
 
 struct Command {
   const char* name;
@@ -69,41 +60,32 @@ TEST_F(Pipeline, ExitStatusesTellTheTruth) {
        "DELETE",
        std::string("/v0/project/") + kPipelineProject},
   };
+  // What the service or the machine does to a run: the answer to the command's own request (the
+  // others succeed), and the auth file ("" for none).
   struct Want {
-    Situation situation;
+    const char* situation;
+    std::optional<Reply> own_answer;
+    std::string auth;
     int status;
   };
   const Want wants[] = {
-      {Situation::kSuccess, 0},      {Situation::kServerError, 1},    {Situation::kNotFound, 1},
-      {Situation::kUnauthorized, 4}, {Situation::kRefreshRefused, 4}, {Situation::kNotLoggedIn, 4},
+      {"success", {}, api_token_login, 0},
+      {"500", JsonReply(500, R"({"code":500,"error":"it broke"})"), api_token_login, 1},
+      {"404", JsonReply(404, ""), api_token_login, 1},
+      {"401", JsonReply(401, R"({"code":401,"error":"token expired"})"), api_token_login, 4},
+      {"expired login, refresh refused", {}, expired_login, 4},
+      {"not logged in", {}, "", 4},
   };
   for (const auto& command : commands) {
     for (const auto& want : wants) {
-      SCOPED_TRACE(std::string(command.name) + " in situation " +
-                   std::to_string(static_cast<int>(want.situation)));
+      SCOPED_TRACE(std::string(command.name) + ", " + want.situation);
       SucceedEverywhere();
-      repo_.tmp().Write("home/.config/orvctl/auth", api_token_login);
-      switch (want.situation) {
-        case Situation::kSuccess:
-          break;
-        case Situation::kServerError:
-          fake_.On(command.method, command.path,
-                   JsonReply(500, R"({"code":500,"error":"it broke"})"));
-          break;
-        case Situation::kNotFound:
-          fake_.On(command.method, command.path, JsonReply(404, ""));
-          break;
-        case Situation::kUnauthorized:
-          fake_.On(command.method, command.path,
-                   JsonReply(401, R"({"code":401,"error":"token expired"})"));
-          break;
-        case Situation::kRefreshRefused:
-          repo_.tmp().Write("home/.config/orvctl/auth", expired_login);
-          fake_.On("POST", "/token/refresh", JsonReply(401, R"({"code":401,"error":"no"})"));
-          break;
-        case Situation::kNotLoggedIn:
-          fs::remove(authFile());
-          break;
+      fake_.On("POST", "/token/refresh", JsonReply(401, R"({"code":401,"error":"no"})"));
+      if (want.own_answer) fake_.On(command.method, command.path, *want.own_answer);
+      if (want.auth.empty()) {
+        fs::remove(authFile());
+      } else {
+        repo_.tmp().Write("home/.config/orvctl/auth", want.auth);
       }
       auto r = exec(command.args, {.stdin_data = command.input});
       EXPECT_EQ(r.exit_code, want.status) << r.out << r.err;

@@ -147,6 +147,11 @@ bool IsOverlongAnswer(const Error& error) {
 
 bool NobodyAnswers(const Env& env) { return !env.no_questions.empty() || !env.stdin_is_terminal; }
 
+bool InputEnded(const Env& env) {
+  if (env.in == nullptr || !env.no_questions.empty()) return true;
+  return env.in->peek() == std::istream::traits_type::eof();
+}
+
 Error NoAnswer(const Env& env, std::string_view question, std::string_view hint) {
   std::string_view why =
       env.no_questions.empty() ? std::string_view("standard input has ended") : env.no_questions;

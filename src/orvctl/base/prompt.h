@@ -62,6 +62,10 @@ bool IsOverlongAnswer(const Error& error);
 // default must then fail instead of guessing.
 bool NobodyAnswers(const Env& env);
 
+// Whether standard input has nothing more to read (or questions are off), found without taking
+// anything from it.
+bool InputEnded(const Env& env);
+
 // The failure of `question` left unanswered: "no answer to \"<question>\": standard input has
 // ended; <hint>", with env.no_questions in place of "standard input has ended" when it is set,
 // and without "; <hint>" when `hint` is empty.

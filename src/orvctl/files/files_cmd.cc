@@ -108,16 +108,15 @@ Status addFilesCmd::Run(const base::Env& env, bool verbose) const {
   if (!config) {
     *env.out << "\nDo you want to create the configuration for this file? (y/N): ";
     env.out->flush();
-    auto answer = base::ReadWholeLine(env);
-    if (!answer) {
-      // "No" is the plain course: where nobody can answer, the uploaded set stays a success.
-      if (base::IsEndOfInput(answer.error()) && base::NobodyAnswers(env)) {
-        *env.out << "\n";
-        env.out->flush();
-        return Ok();
-      }
-      return FailWrap("failed to read input", answer.error());
+    // "No" is the plain course: where nobody can answer, the uploaded set stays a success. A
+    // line cut short by the end of input still fails, as at a terminal.
+    if (base::NobodyAnswers(env) && base::InputEnded(env)) {
+      *env.out << "\n";
+      env.out->flush();
+      return Ok();
     }
+    auto answer = base::ReadWholeLine(env);
+    if (!answer) return FailWrap("failed to read input", answer.error());
     if (!base::IsYes(*answer)) return Ok();
   }
   auto created = workspace::CreateStorageConfiguration(env, name);
