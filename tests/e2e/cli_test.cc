@@ -64,7 +64,7 @@ TEST_F(CliTest, ProgramHelpListsGroupsInOrderAndExits0) {
                                "  files (f) update <files-name> <path> ",
                                "  files (f) delete <files-name> ",
                                "Secrets\n",
-                               "  secrets (s) update <key> <value> ",
+                               "  secrets (s) update <key> [<value>] ",
                                "  secrets (s) get ",
                                "Flags:\n",
                                "  -h, --help ",

@@ -37,7 +37,8 @@ Result<std::optional<RawLine>> readRawLine(const Env& env) {
       line.ended = true;
       break;
     }
-    if (line.text.size() == kMaxAnswerLine) {
+    // One byte more is room for the "\r" of a "\r\n" line end.
+    if (line.text.size() > kMaxAnswerLine || (line.text.size() == kMaxAnswerLine && c != '\r')) {
       return Fail(fmt::format(kOverlong, kMaxAnswerLine));
     }
     line.text += c;

@@ -84,6 +84,7 @@ TEST(ReadLineOrEnd, AnswerLinesAreCapped) {
       {longest + "\r\n", longest},
       {longest, longest},
       {longest + "1\n", "answer line is longer than 65536 bytes"},
+      {longest + "\r1\n", "answer line is longer than 65536 bytes"},
       {std::string(3 * kMaxAnswerLine, '\0'), "answer line is longer than 65536 bytes"},
       {"", "<end>"},
   };
@@ -91,7 +92,8 @@ TEST(ReadLineOrEnd, AnswerLinesAreCapped) {
     SCOPED_TRACE(c.input.size());
     testing::ScriptedEnv fake("/", {}, c.input);
     auto line = ReadLineOrEnd(fake.env);
-    EXPECT_EQ(!line ? line.error().message() : *line ? **line : "<end>", c.want);
+    std::string got = !line ? line.error().message() : *line ? **line : "<end>";
+    EXPECT_TRUE(got == c.want) << got.substr(0, 80) << " (" << got.size() << " bytes)";
     if (!line) {
       EXPECT_TRUE(IsOverlongAnswer(line.error()));
       // Reading stopped at the cap: the rest stays unread.
