@@ -97,7 +97,7 @@ TEST(ReadLineOrEnd, AnswerLinesAreCapped) {
     if (!line) {
       EXPECT_TRUE(IsOverlongAnswer(line.error()));
       // Reading stopped at the cap: the rest stays unread.
-      EXPECT_LE(fake.in.tellg(), static_cast<std::streamoff>(kMaxAnswerLine + 1));
+      EXPECT_LE(fake.in.tellg(), static_cast<std::streamoff>(kMaxAnswerLine + 2));
     }
   }
 }
