@@ -56,7 +56,7 @@ TEST_F(CliTest, ProgramHelpListsGroupsInOrderAndExits0) {
                                "  integration (int) update ",
                                "  integration (int) delete ",
                                "  synchronization (sync) ",
-                               "  validate (v) [<path>] ",
+                               "  validate (v) [<path> ...] ",
                                "  job (j) [<binaries> ...] ",
                                "Storage Management\n",
                                "  files (f) add <name> <path> ",

@@ -102,6 +102,9 @@ const Case kCases[] = {
     // Flags of the default sub-command are taken by its group.
     {"orvctl int --pu", {"--public"}},
     {"orvctl validate wo", {"workflow.yaml"}},
+    // validate takes any number of paths, and a path for its report.
+    {"orvctl validate x.yaml wo", {"workflow.yaml"}},
+    {"orvctl validate --output w", {"wdir", "workflow.yaml"}},
     {"orvctl sync -p w", {"wdir", "workflow.yaml"}},
     {"orvctl files update -n x fw ima", {"images.tar.gz"}},
     // The name of a file set is not a path; a token is no path either.

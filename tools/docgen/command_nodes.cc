@@ -32,7 +32,10 @@ std::vector<CommandNode> CommandNodes(const cli::Program& program) {
   return nodes;
 }
 
-bool NamesPath(const cli::Arg& arg) { return arg.names_path || arg.kind == cli::ValueKind::kPath; }
+bool NamesPath(const cli::Arg& arg) {
+  return arg.names_path || arg.kind == cli::ValueKind::kPath ||
+         arg.kind == cli::ValueKind::kPathList;
+}
 
 bool NamesPath(const cli::Flag& flag) {
   return flag.names_path || flag.kind == cli::ValueKind::kPath;

@@ -156,11 +156,19 @@ Program BuildProgram(const base::Env& env, CLI& cli) {
       .aliases = {"v"},
       .help = "Validate the files in the repository.",
       .group = "Repo Actions",
+      .flags = {TextFlag("format", 'F',
+                         "Report format: text, json, github, gitlab or junit. Any but text is "
+                         "the only output on standard output, unless --output names a file.",
+                         &cli.validate.format, "text"),
+                NamingPath(TextFlag("output", 'o',
+                                    "Write the report of --format to this file; the text goes "
+                                    "to standard output.",
+                                    &cli.validate.output))},
       .args = {{.name = "path",
                 .help = "Path (default: current directory )",
-                .kind = ValueKind::kPath,
+                .kind = ValueKind::kPathList,
                 .default_value = ".",
-                .target = &cli.validate.path}},
+                .target = &cli.validate.paths}},
       .before_resolve = [e, &cli] { return cli.validate.BeforeResolve(*e); },
       .run = [e, &cli] { return cli.validate.Run(*e); },
   };

@@ -31,6 +31,40 @@ int statusOf(const Error& error) {
   return error.kind() == ErrorKind::kNoLogin ? kNoLoginStatus : kFailureStatus;
 }
 
+// Whether the command line asks `validate` for a report on standard output, which must then be
+// the only thing there: no banner. Read from the words before parsing, since the banner comes
+// first; a command line that does not parse shows its error with the banner as usual.
+bool ReportOnStandardOutput(const std::vector<std::string>& args) {
+  bool validate = false;
+  bool report = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& word = args[i];
+    if (word == "--") break;
+    if (!validate) {
+      if (word == "validate" || word == "v") validate = true;
+      if (!word.starts_with("-")) {
+        if (!validate) return false;
+      }
+      continue;
+    }
+    std::string value;
+    if (word == "--format" || word == "-F") {
+      value = i + 1 < args.size() ? args[i + 1] : "";
+    } else if (word.starts_with("--format=")) {
+      value = word.substr(9);
+    } else if (word.starts_with("-F")) {
+      value = word.substr(2);
+    } else if (word == "--output" || word == "-o" || word.starts_with("--output=") ||
+               (word.starts_with("-o") && !word.starts_with("--"))) {
+      return false;
+    } else {
+      continue;
+    }
+    report = value != "text";
+  }
+  return validate && report;
+}
+
 }  // namespace
 
 int Run(base::Env& env, const std::vector<std::string>& args) {
@@ -46,11 +80,8 @@ int Run(base::Env& env, const std::vector<std::string>& args) {
     env.err->flush();
   }
   const bool json = wantsJson(args);
-  if (json) {
-    env.color = false;
-  } else {
-    PrintBanner(env);
-  }
+  if (json) env.color = false;
+  if (!json && !ReportOnStandardOutput(args)) PrintBanner(env);
 
   CLI cli;
   Program program = BuildProgram(env, cli);

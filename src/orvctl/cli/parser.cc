@@ -110,6 +110,12 @@ Status Apply(const base::Env& env, ValueKind kind, const Binding& target, std::s
         for (auto& item : base::Split(value, ',')) to->push_back(std::move(item));
       }
       return Ok();
+    case ValueKind::kPathList: {
+      auto p = ExpandPath(env, value);
+      if (!p) return Fail(p.error());
+      if (auto* to = slot<std::vector<std::string>>(target)) to->push_back(*p);
+      return Ok();
+    }
     case ValueKind::kMap: {
       auto kv = ParseMapWord(value);
       if (!kv) return Fail(kv.error());
@@ -143,7 +149,7 @@ std::string FlagName(const Flag& flag) { return "--" + flag.name; }
 
 std::string ArgUsage(const Arg& arg) {
   std::string text = "<" + arg.name + ">";
-  if (arg.kind == ValueKind::kMap) text += " ...";
+  if (TakesEveryWord(arg.kind)) text += " ...";
   return text;
 }
 
@@ -476,7 +482,7 @@ class Parser {
       return Fail(fmt::format("<{}>: {}", arg.name, ok.error().message()));
     }
     given_args_.push_back({&arg, token});
-    if (arg.kind != ValueKind::kMap) ++next_arg_;
+    if (!TakesEveryWord(arg.kind)) ++next_arg_;
     return Ok();
   }
 
@@ -516,7 +522,14 @@ class Parser {
     for (const auto& flag : given_flags_) {
       (void)Apply(env_, flag.flag->kind, flag.flag->target, flag.value);
     }
+    // Words given to a list replace its default.
+    std::vector<const Arg*> started;
     for (const auto& arg : given_args_) {
+      if (arg.arg->kind == ValueKind::kPathList &&
+          std::find(started.begin(), started.end(), arg.arg) == started.end()) {
+        if (auto* list = slot<std::vector<std::string>>(arg.arg->target)) list->clear();
+        started.push_back(arg.arg);
+      }
       (void)Apply(env_, arg.arg->kind, arg.arg->target, arg.value);
     }
   }
@@ -571,6 +584,7 @@ std::string Placeholder(ValueKind kind) {
     case ValueKind::kStringList:
       return "VALUE,...";
     case ValueKind::kPath:
+    case ValueKind::kPathList:
       return "PATH";
     default:
       return "STRING";

@@ -24,10 +24,16 @@ enum class ValueKind {
   kStringList,  // --flag a,b --flag c
   kPath,        // made absolute: "~/" joined to home, relative joined to the working directory
   kMap,         // key=value words, consuming every remaining positional word
+  kPathList,    // paths made absolute like kPath, consuming every remaining positional word
 };
 
+// Whether an argument of this kind takes every remaining positional word.
+inline bool TakesEveryWord(ValueKind kind) {
+  return kind == ValueKind::kMap || kind == ValueKind::kPathList;
+}
+
 // Where a parsed value lands: the variable of the kind's type (a kString or kPath value in a
-// string, a kStringList one in a vector, a kMap one in a map), or nothing.
+// string, a kStringList or kPathList one in a vector, a kMap one in a map), or nothing.
 using Binding = std::variant<std::monostate, bool*, std::string*, std::int64_t*,
                              std::vector<std::string>*, std::map<std::string, std::string>*>;
 

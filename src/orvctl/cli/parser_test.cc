@@ -94,14 +94,17 @@ TEST_F(ParseTest, AppliesValuesAndDefaults) {
 TEST_F(ParseTest, ValidatePathIsMadeAbsolute) {
   struct Case {
     std::vector<std::string> args;
-    std::string path;
+    std::vector<std::string> paths;
   } cases[] = {
-      {{"validate"}, "/work/repo"},
-      {{"v", "sub/dir/"}, "/work/repo/sub/dir"},
-      {{"v", "~/ws"}, "/home/dev/ws"},
-      {{"v", "/abs/path"}, "/abs/path"},
-      {{"v", "-"}, "-"},
-      {{"v", "../other"}, "/work/other"},
+      {{"validate"}, {"/work/repo"}},
+      {{"v", "sub/dir/"}, {"/work/repo/sub/dir"}},
+      {{"v", "~/ws"}, {"/home/dev/ws"}},
+      {{"v", "/abs/path"}, {"/abs/path"}},
+      {{"v", "-"}, {"-"}},
+      {{"v", "../other"}, {"/work/other"}},
+      // Any number, in the order given, the default left out.
+      {{"v", "b.yaml", "--format", "json", "a.yml", "/x"},
+       {"/work/repo/b.yaml", "/work/repo/a.yml", "/x"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -111,7 +114,7 @@ TEST_F(ParseTest, ValidatePathIsMadeAbsolute) {
     program_ = BuildProgram(env_, cli_);
     program_.root.children[5].before_resolve = nullptr;
     ASSERT_EQ(Parse(env_, program_, c.args).status, ParseStatus::kRun);
-    EXPECT_EQ(cli_.validate.path, c.path);
+    EXPECT_EQ(cli_.validate.paths, c.paths);
   }
 }
 

@@ -55,20 +55,18 @@ Status loadSchemas(jsonschema::SchemaPool& pool, const std::string& dir) {
 Status compileRoots(SchemaSet& set) {
   struct Root {
     Schema schema;
-    std::string_view file;
     std::string_view failure;
   };
   // In this order, each with its own message.
   static constexpr std::array<Root, kRootCount> kRoots = {{
-      {Schema::TestSchema, "schema.json", "failed to compile test schema"},
-      {Schema::DUTSchema, "dut-schema.json", "failed to compile dut schema"},
-      {Schema::DUTPrePostSchema, "dut-pre-post-schema.json",
-       "failed to compile dut pre-/post-schema"},
-      {Schema::WorkflowSchema, "workflow-schema.json", "failed to compile workflow schema"},
-      {Schema::StorageSchema, "storage-schema.json", "failed to compile storage schema"},
+      {Schema::TestSchema, "failed to compile test schema"},
+      {Schema::DUTSchema, "failed to compile dut schema"},
+      {Schema::DUTPrePostSchema, "failed to compile dut pre-/post-schema"},
+      {Schema::WorkflowSchema, "failed to compile workflow schema"},
+      {Schema::StorageSchema, "failed to compile storage schema"},
   }};
   for (const Root& root : kRoots) {
-    auto compiled = set.pool.Compile(root.file);
+    auto compiled = set.pool.Compile(SchemaFileName(root.schema));
     if (!compiled) return FailWrap(root.failure, compiled.error());
     set.roots[static_cast<std::size_t>(root.schema)].emplace(std::move(*compiled));
   }

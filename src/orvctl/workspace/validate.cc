@@ -9,8 +9,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
+#include <system_error>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <fmt/core.h>
@@ -166,25 +169,57 @@ bool isDocumentName(std::string_view name) {
   return base::EndsWith(name, ".yml") || base::EndsWith(name, ".yaml");
 }
 
-// A document to check, and the schema it is checked against.
+// A document to check, the schema it is checked against, and the workspace (or the file) it is
+// checked as part of.
 struct Document {
   std::string path;
   schema::Schema schema;
+  std::string group;
 };
 
-// The lines that report a document invalid; nullopt when it is valid. Fails when the document
-// cannot be read, which ends the run.
-using Verdict = Result<std::optional<std::string>>;
+// What is wrong with a document; nothing when it is valid. Fails when the document cannot be
+// read, which ends the run.
+using Verdict = Result<std::vector<schema::Finding>>;
 
-Verdict judge(const Document& document) {
+// Checks a document; with `positions`, the findings of an invalid one get their lines and
+// columns.
+Verdict judge(const Document& document, bool positions) {
   auto text = readDocument(document.path);
   if (!text) return Fail(text.error());
-  Status verdict = *text ? schema::ValidateSchema(**text, document.schema)
-                         : Fail(fmt::format("file is too large to validate: more than {} bytes",
-                                            kMaxDocumentSize));
-  if (verdict) return std::optional<std::string>();
-  std::string report = base::ReplaceAll(verdict.error().message(), "- ", "    - ");
-  return std::optional<std::string>(fmt::format("  - {}: {}\n", document.path, report));
+  if (!*text) {
+    return std::vector<schema::Finding>{
+        {"", fmt::format("file is too large to validate: more than {} bytes", kMaxDocumentSize)}};
+  }
+  auto findings = schema::CheckDocument(**text, document.schema, positions);
+  // The validator failing on a document makes that document invalid, not the run.
+  if (!findings) return std::vector<schema::Finding>{{"", findings.error().message()}};
+  return findings;
+}
+
+// The lines that report a document invalid in the text format.
+std::string invalidLines(const Document& document, const std::vector<schema::Finding>& findings) {
+  std::string report = base::ReplaceAll(schema::FindingsText(findings), "- ", "    - ");
+  return fmt::format("  - {}: {}\n", document.path, report);
+}
+
+// `path` relative to `root` when it lies below it; else as it is.
+std::string relativeTo(const std::filesystem::path& root, const std::string& path) {
+  if (root.empty()) return path;
+  std::error_code error;
+  std::filesystem::path absolute = std::filesystem::weakly_canonical(path, error);
+  if (error) absolute = path;
+  std::filesystem::path relative = absolute.lexically_relative(root);
+  if (relative.empty() || *relative.begin() == "..") return path;
+  return relative.string();
+}
+
+// The nearest directory named ".orvane" that holds `path`, or else its directory.
+std::string groupOf(const std::string& path) {
+  std::filesystem::path dir = std::filesystem::path(path).parent_path();
+  for (std::filesystem::path at = dir; !at.empty() && at != at.root_path(); at = at.parent_path()) {
+    if (at.filename() == ".orvane") return at.string();
+  }
+  return dir.string();
 }
 
 // One line of a run's output, or a document whose verdict goes there.
@@ -206,7 +241,13 @@ struct Step {
 // is checked on its own: a workspace of thousands is done in a fraction of the time.
 class Run {
  public:
-  Run(const base::Env& env, unsigned threads) : env_(env), threads_(threads) {}
+  // With `checked`, every document checked is added there as a report shows it, with paths
+  // relative to `root`.
+  Run(const base::Env& env, unsigned threads, std::vector<CheckedDocument>* checked = nullptr,
+      std::filesystem::path root = {})
+      : env_(env), threads_(threads), checked_(checked), root_(std::move(root)) {}
+
+  bool allValid() const { return all_valid_; }
 
   Status validateSingleFile(const std::string& path) {
     // Only documents are validated; passing a file that was never read would be a false verdict.
@@ -215,15 +256,13 @@ class Run {
       return Ok();
     }
     heading("");
+    group_ = groupOf(path);
     recordPath(path);
     steps_.push_back({Step::Kind::kPassed, "- validation passed"});
     return play(Ok());
   }
 
   Status validateOrvaneDir(const std::string& dir) { return play(recordOrvaneDir(dir)); }
-
-  // Whether a document has been reported invalid so far.
-  bool anyInvalid() const { return any_invalid_; }
 
   // Walks a tree and validates every ".orvane" directory met, going on below it as well.
   Status validateTree(const std::string& root) {
@@ -242,6 +281,7 @@ class Run {
     auto entries = readDir(dir);
     if (!entries) return Fail(entries.error());
     const std::string clean = cleanPath(dir);
+    group_ = clean;
     for (const auto& entry : *entries) {
       // Files directly in the workspace directory are not documents.
       if (!entry.is_dir) continue;
@@ -271,7 +311,7 @@ class Run {
     std::string_view name = base::BaseName(path);
     if (!isDocumentName(name)) return;
     steps_.push_back({Step::Kind::kDocument, "", documents_.size()});
-    documents_.push_back({path, schemaFor(name)});
+    documents_.push_back({path, schemaFor(name), group_});
   }
 
   // Prints what was recorded, checking the documents meanwhile, and clears the record. Fails with
@@ -282,8 +322,9 @@ class Run {
     std::vector<Document> documents = std::move(documents_);
     steps_.clear();
     documents_.clear();
+    const bool positions = checked_ != nullptr;
     base::InOrder<Verdict> verdicts(documents.size(), threads_,
-                                    [&](std::size_t i) { return judge(documents[i]); });
+                                    [&](std::size_t i) { return judge(documents[i], positions); });
     bool failed = false;
     for (const Step& step : steps) {
       switch (step.kind) {
@@ -294,10 +335,16 @@ class Run {
         case Step::Kind::kDocument: {
           Verdict verdict = verdicts.Take(step.document);
           if (!verdict) return Fail(verdict.error());
-          if (!*verdict) break;
+          const Document& document = documents[step.document];
+          if (checked_ != nullptr) {
+            checked_->push_back(
+                {relativeTo(root_, document.path), relativeTo(root_, document.group),
+                 std::string(schema::SchemaFileName(document.schema)), verdict->empty(), *verdict});
+          }
+          if (verdict->empty()) break;
           failed = true;
-          any_invalid_ = true;
-          base::PrintColored(env_, base::Color::kRed, **verdict);
+          all_valid_ = false;
+          base::PrintColored(env_, base::Color::kRed, invalidLines(document, *verdict));
           break;
         }
         case Step::Kind::kPassed:
@@ -310,16 +357,25 @@ class Run {
 
   const base::Env& env_;
   const unsigned threads_;
+  std::vector<CheckedDocument>* checked_;
+  const std::filesystem::path root_;
+  bool all_valid_ = true;
+  std::string group_;  // of the documents recorded next
   std::vector<Step> steps_;
   std::vector<Document> documents_;
   Listings listings_;
   bool keep_listings_ = false;  // a walk around the workspaces will list their directories again
-  bool any_invalid_ = false;    // a document was reported invalid
 };
 
-}  // namespace
+// The number of documents checked at once: each thread holds a whole document and its value, so
+// the count stays small whatever the machine.
+unsigned threadCount(unsigned threads) {
+  constexpr unsigned kMaxThreads = 8;
+  return threads != 0 ? threads : std::min(base::UsableCpus(), kMaxThreads);
+}
 
-Status Validate(const base::Env& env, std::string_view path_text, unsigned threads, bool* invalid) {
+// One path of a run: its header line, then the file, the workspace or the tree.
+Status validatePath(const base::Env& env, Run& run, std::string_view path_text) {
   *env.out << fmt::format("Validating files in {}...\n", path_text);
   std::string path(path_text);
   if (path.empty()) {
@@ -331,14 +387,52 @@ Status Validate(const base::Env& env, std::string_view path_text, unsigned threa
   }
   struct stat st {};
   if (stat(path.c_str(), &st) != 0) return Fail(base::SystemError("stat", path, errno));
-  // Each thread holds a whole document and its value: the count stays small whatever the machine.
-  constexpr unsigned kMaxThreads = 8;
-  Run run(env, threads != 0 ? threads : std::min(base::UsableCpus(), kMaxThreads));
-  Status done = !S_ISDIR(st.st_mode)                ? run.validateSingleFile(path)
-                : base::BaseName(path) == ".orvane" ? run.validateOrvaneDir(path)
-                                                    : run.validateTree(path);
-  if (invalid != nullptr) *invalid = run.anyInvalid();
-  return done;
+  if (!S_ISDIR(st.st_mode)) return run.validateSingleFile(path);
+  if (base::BaseName(path) == ".orvane") return run.validateOrvaneDir(path);
+  return run.validateTree(path);
+}
+
+}  // namespace
+
+Status Validate(const base::Env& env, std::string_view path_text, unsigned threads) {
+  Run run(env, threadCount(threads));
+  return validatePath(env, run, path_text);
+}
+
+Result<bool> ValidatePaths(const base::Env& env, const ValidateOptions& options) {
+  const bool report = options.format != ReportFormat::kText;
+  // A report on standard output stands alone there: the text goes nowhere.
+  std::ostream nowhere(nullptr);
+  base::Env text_env = env;
+  if (report && options.output.empty()) text_env.out = &nowhere;
+
+  std::filesystem::path root;
+  std::vector<CheckedDocument> checked;
+  if (report) {
+    // Reports name files relative to the repository root, as CI systems and editors expect.
+    if (auto cwd = env.working_dir()) {
+      if (auto repository = git::GetGitRoot(env, *cwd)) {
+        std::error_code error;
+        root = std::filesystem::weakly_canonical(repository->root, error);
+        if (error) root = repository->root;
+      }
+    }
+  }
+  Run run(text_env, threadCount(options.threads), report ? &checked : nullptr, root);
+  std::vector<std::string> paths = options.paths;
+  if (paths.empty()) paths.emplace_back();
+  for (const std::string& path : paths) {
+    if (auto ok = validatePath(text_env, run, path); !ok) return Fail(ok.error());
+  }
+  if (report) {
+    std::string text = RenderReport(options.format, checked);
+    if (options.output.empty()) {
+      *env.out << text;
+    } else if (auto written = base::WriteFile(options.output, text); !written) {
+      return FailWrap("failed to write the report", written.error());
+    }
+  }
+  return run.allValid();
 }
 
 }  // namespace orvctl::workspace

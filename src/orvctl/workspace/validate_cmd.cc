@@ -13,11 +13,16 @@ Status ValidateCmd::BeforeResolve(const base::Env& env) const {
 }
 
 Status ValidateCmd::Run(const base::Env& env) const {
-  bool invalid = false;
-  if (auto s = Validate(env, path, 0, &invalid); !s)
-    return FailWrap("validation failed", s.error());
-  // Each invalid document has been reported in red already.
-  if (invalid) return Fail(Error("invalid documents", ErrorKind::kReported));
+  auto report_format = ParseReportFormat(format);
+  if (!report_format) return FailWrap("validation failed", report_format.error());
+  if (*report_format == ReportFormat::kText && !output.empty()) {
+    return Fail("validation failed: --output takes the report of a --format other than text");
+  }
+  ValidateOptions options{.paths = paths, .format = *report_format, .output = output};
+  auto valid = ValidatePaths(env, options);
+  if (!valid) return FailWrap("validation failed", valid.error());
+  // Each invalid document has been reported already.
+  if (!*valid) return Fail(Error("invalid documents", ErrorKind::kReported));
   return Ok();
 }
 

@@ -1,19 +1,22 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "orvctl/base/env.h"
 #include "orvctl/base/error.h"
 
 namespace orvctl::workspace {
 
-// `orvctl validate [<path>]`; `path` arrives absolute (or "-").
+// `orvctl validate [--format F] [--output FILE] [<path> ...]`; the paths arrive absolute (or "-").
 struct ValidateCmd {
-  std::string path;
+  std::vector<std::string> paths;
+  std::string format = "text";
+  std::string output;
 
   // Requires an initialised workspace around the working directory.
   Status BeforeResolve(const base::Env& env) const;
-  // Validates and prints; fails only when the run cannot be completed.
+  // Validates and reports; fails only when the run cannot be completed.
   Status Run(const base::Env& env) const;
 };
 

@@ -1,5 +1,6 @@
 #include "orvctl/yaml/yaml_decoder.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -57,9 +58,10 @@ std::string shortenForMessage(std::string_view text) {
 
 class Decoder {
  public:
-  Decoder(const Graph& graph, size_t input_size)
+  Decoder(const Graph& graph, size_t input_size, MarkTree* marks)
       : graph_(graph),
         nodes_(graph.nodes),
+        marks_(marks),
         aliased_bytes_budget_(kAliasedBytesAllowance + 10 * input_size) {}
   Decoder(const Decoder&) = delete;
   Decoder& operator=(const Decoder&) = delete;
@@ -72,20 +74,23 @@ class Decoder {
     const Node& root = nodes_[kRoot];
     if (auto ok = visit(kRoot, 1); !ok) return Fail(ok.error());
     Decoded result;
+    if (marks_ != nullptr) marks_->at = markOf(root);
     if (root.kind == NodeKind::kMapping) {
       result.value = json::JsonValue::EmptyObject(true);
       auto& members = result.value.object().members;
-      auto decoded = decodeMapping(kRoot, MapTarget{true, &members}, 1);
+      auto decoded = decodeMapping(kRoot, MapTarget{true, &members}, 1, marks_);
       if (!decoded) return Fail(decoded.error());
       json::SortMembers(members);
+      sortMarks(marks_);
     } else if (root.kind == NodeKind::kSequence) {
-      addTypeError(fmt::format("line {}: cannot unmarshal {} into map[string]interface {{}}",
-                               root.line, tagOrDefault(root, kSeqTag)));
+      addTypeError(root, fmt::format("line {}: cannot unmarshal {} into map[string]interface {{}}",
+                                     root.line, tagOrDefault(root, kSeqTag)));
     } else {
       auto resolved = resolveScalar(kRoot);
       if (!resolved) return Fail(resolved.error());
       if (resolved->kind != ScalarKind::kNull) {
-        addTypeError(fmt::format("line {}: cannot unmarshal {} `{}` into map[string]interface {{}}",
+        addTypeError(root,
+                     fmt::format("line {}: cannot unmarshal {} `{}` into map[string]interface {{}}",
                                  root.line, resolved->tag, shortenForMessage(graph_.textOf(root))));
       }
     }
@@ -102,6 +107,9 @@ class Decoder {
     return result;
   }
 
+  // Where the first fatal problem, or else the first type error, was met.
+  Mark errorMark() const { return first_type_error_.line != 0 ? first_type_error_ : fatal_at_; }
+
  private:
   using MergedKeys = std::unordered_set<std::string>;
 
@@ -117,15 +125,37 @@ class Decoder {
     return tag.empty() ? fallback : tag;
   }
 
-  void addTypeError(std::string message) {
+  static Mark markOf(const Node& node) { return Mark{node.line, node.column}; }
+
+  // A problem that ends the decoding, at `at`.
+  std::unexpected<Error> fatal(const Node& at, std::string message) {
+    fatal_at_ = markOf(at);
+    return Fail(std::move(message));
+  }
+
+  void addTypeError(const Node& at, std::string message) {
+    if (errors_.empty()) first_type_error_ = markOf(at);
     if (errors_.size() < kMaxReportedErrors) errors_.push_back(std::move(message));
+  }
+
+  // Members of a mapping's marks in the order of the value's members, as json::SortMembers
+  // orders them.
+  static void sortMarks(MarkTree* marks) {
+    if (marks == nullptr) return;
+    std::stable_sort(marks->members.begin(), marks->members.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Keys that decode alike (from !!binary data) are one member of the value, the last one.
+    auto last = std::unique(marks->members.rbegin(), marks->members.rend(),
+                            [](const auto& a, const auto& b) { return a.first == b.first; });
+    marks->members.erase(marks->members.begin(), last.base());
   }
 
   // Counts one node visit and applies the guards against deep and exploding documents.
   Status visit(uint32_t n, int depth) {
     const Node& node = nodes_[n];
     if (depth >= kMaxDepth) {
-      return Fail(fmt::format("yaml: line {}: exceeded max depth of {}", node.line, kMaxDepth));
+      return fatal(node,
+                   fmt::format("yaml: line {}: exceeded max depth of {}", node.line, kMaxDepth));
     }
     ++decode_count_;
     if (alias_depth_ > 0) {
@@ -138,7 +168,8 @@ class Decoder {
          static_cast<double>(alias_count_) / static_cast<double>(decode_count_) >
              allowedAliasRatio(decode_count_)) ||
         aliased_bytes_ > aliased_bytes_budget_) {
-      return Fail(fmt::format("yaml: line {}: document contains excessive aliasing", node.line));
+      return fatal(node,
+                   fmt::format("yaml: line {}: document contains excessive aliasing", node.line));
     }
     return Ok();
   }
@@ -161,7 +192,8 @@ class Decoder {
     if (!tag.empty()) return tag;
     if (node.kind == NodeKind::kSequence) return kSeqTag;
     if (node.kind == NodeKind::kMapping) return kMapTag;
-    return resolvePlain(graph_.textOf(node), true).tag;
+    std::string_view text = graph_.textOf(node);
+    return mayResolveBeyondString(text) ? resolvePlain(text, true).tag : kStrTag;
   }
 
   bool isMergeKey(const Node& node) const {
@@ -184,12 +216,13 @@ class Decoder {
   Result<Resolved> resolveScalar(uint32_t n) {
     const Node& node = nodes_[n];
     std::string_view text = graph_.textOf(node);
-    if (isIndicatedString(node)) {
+    // Most scalars are strings by their style, their tag, or their first character.
+    if (isIndicatedString(node) || (node.tag == 0 && !mayResolveBeyondString(text))) {
       return resolvedString();
     }
     auto resolved = resolve(graph_.tagOf(node), text);
     if (!resolved) {
-      return Fail(fmt::format("yaml: line {}: {}", node.line, resolved.error().message()));
+      return fatal(node, fmt::format("yaml: line {}: {}", node.line, resolved.error().message()));
     }
     return resolved;
   }
@@ -200,8 +233,8 @@ class Decoder {
     if (resolved.tag != kBinaryTag) return graph_.textOf(node);
     auto data = base::DecodeBase64(graph_.textOf(node));
     if (!data) {
-      return Fail(
-          fmt::format("yaml: line {}: !!binary value contains invalid base64 data", node.line));
+      return fatal(node, fmt::format("yaml: line {}: !!binary value contains invalid base64 data",
+                                     node.line));
     }
     // Decoded data need not be UTF-8, unlike the checked input.
     if (!base::IsValidUtf8(*data)) made_from_data_ = true;
@@ -215,6 +248,11 @@ class Decoder {
   }
 
   Status decodeScalar(uint32_t n, json::JsonValue& out) {
+    const Node& node = nodes_[n];
+    if (node.tag == 0 && (node.quoted || !mayResolveBeyondString(graph_.textOf(node)))) {
+      out = json::JsonValue::String(std::string(graph_.textOf(node)));
+      return Ok();
+    }
     auto resolved = resolveScalar(n);
     if (!resolved) return Fail(resolved.error());
     std::string_view text;
@@ -229,17 +267,19 @@ class Decoder {
 
   // Decodes any node into `out`; false when the node was left out (a mapping with duplicate
   // keys, whose errors are collected).
-  Result<bool> decodeValue(uint32_t n, json::JsonValue& out, int depth) {
+  Result<bool> decodeValue(uint32_t n, json::JsonValue& out, int depth, MarkTree* marks) {
     if (auto ok = visit(n, depth); !ok) return Fail(ok.error());
     const Node& node = nodes_[n];
     switch (node.kind) {
       case NodeKind::kAlias: {
         ++alias_depth_;
-        auto decoded = decodeValue(node.target, out, depth);
+        auto decoded = decodeValue(node.target, out, depth, marks);
         --alias_depth_;
+        if (marks != nullptr) marks->at = markOf(node);
         return decoded;
       }
       case NodeKind::kScalar:
+        if (marks != nullptr) marks->at = markOf(node);
         if (auto ok = decodeScalar(n, out); !ok) return Fail(ok.error());
         return true;
       case NodeKind::kSequence: {
@@ -248,27 +288,35 @@ class Decoder {
         size_t count = 0;
         for (uint32_t child = n + 1; child < node.end; child = nodes_[child].end) ++count;
         items.reserve(count);
+        if (marks != nullptr) marks->at = markOf(node);
         for (uint32_t child = n + 1; child < node.end; child = nodes_[child].end) {
           json::JsonValue item;
-          auto decoded = decodeValue(child, item, depth + 1);
+          MarkTree* item_marks = marks != nullptr ? &marks->items.emplace_back() : nullptr;
+          auto decoded = decodeValue(child, item, depth + 1, item_marks);
           if (!decoded) return decoded;
           if (*decoded) {
             items.push_back(std::move(item));
+          } else if (marks != nullptr) {
+            marks->items.pop_back();
           }
         }
         return true;
       }
       case NodeKind::kMapping: {
         size_t pairs = 0;
+        if (marks != nullptr) marks->at = markOf(node);
         if (!isStringMap(n, pairs)) {
           out = standIn(kGeneralMappingStandIn);
-          return decodeMapping(n, MapTarget{false, nullptr}, depth);
+          return decodeMapping(n, MapTarget{false, nullptr}, depth, nullptr);
         }
         out = json::JsonValue::EmptyObject(true);
         auto& members = out.object().members;
         members.reserve(pairs);
-        auto decoded = decodeMapping(n, MapTarget{true, &members, true}, depth);
-        if (decoded && *decoded) json::SortMembers(members);
+        auto decoded = decodeMapping(n, MapTarget{true, &members, true}, depth, marks);
+        if (decoded && *decoded) {
+          json::SortMembers(members);
+          sortMarks(marks);
+        }
         return decoded;
       }
     }
@@ -293,6 +341,7 @@ class Decoder {
     const Node& node = nodes_[*n];
     if (node.kind != NodeKind::kScalar) {
       addTypeError(
+          node,
           fmt::format("line {}: cannot unmarshal {} into string", node.line,
                       tagOrDefault(node, node.kind == NodeKind::kSequence ? kSeqTag : kMapTag)));
       return std::optional<std::string_view>();
@@ -425,8 +474,8 @@ class Decoder {
       for (size_t j = next_equal[i]; j != SIZE_MAX && errors_.size() < kMaxReportedErrors;
            j = next_equal[j]) {
         const Node& second = nodes_[keys[j]];
-        addTypeError(fmt::format("line {}: mapping key {} already defined at line {}", second.line,
-                                 base::Quote(keyText(first)), first.line));
+        addTypeError(second, fmt::format("line {}: mapping key {} already defined at line {}",
+                                         second.line, base::Quote(keyText(first)), first.line));
       }
     }
     return false;
@@ -435,7 +484,7 @@ class Decoder {
   // Decodes the pairs of mapping `n` into `target`. Within a merge, keys already present (written
   // in the merging mapping, or merged earlier) are skipped; a merge key's mappings are applied
   // after the written pairs.
-  Result<bool> decodeMapping(uint32_t n, MapTarget target, int depth) {
+  Result<bool> decodeMapping(uint32_t n, MapTarget target, int depth, MarkTree* marks) {
     if (!checkDuplicateKeys(n)) return false;
     MergedKeys* merged = merged_keys_;
     merged_keys_ = nullptr;
@@ -461,18 +510,30 @@ class Decoder {
         if (merged) identity = "s" + std::string(*key_text);
       } else {
         json::JsonValue decoded_key;
-        auto decoded = decodeValue(key, decoded_key, depth + 1);
+        auto decoded = decodeValue(key, decoded_key, depth + 1, nullptr);
         if (!decoded) return decoded;
         if (!*decoded) continue;
         if (followAlias(key).kind != NodeKind::kScalar) {
-          return Fail(fmt::format("yaml: line {}: invalid map key: {}", nodes_[key].line,
-                                  decoded_key.is_array() ? kSeqTag : kMapTag));
+          return fatal(nodes_[key],
+                       fmt::format("yaml: line {}: invalid map key: {}", nodes_[key].line,
+                                   decoded_key.is_array() ? kSeqTag : kMapTag));
         }
         if (merged) identity = decodedKeyIdentity(key);
       }
       if (merged && !merged->insert(std::move(identity)).second) continue;
       json::JsonValue decoded_value;
-      auto decoded = decodeValue(value, decoded_value, depth + 1);
+      if (marks != nullptr) {
+        MarkTree value_marks;
+        auto decoded = decodeValue(value, decoded_value, depth + 1, &value_marks);
+        if (!decoded) return decoded;
+        if (*decoded && target.members && key_text) {
+          target.members->emplace_back(std::string(*key_text), std::move(decoded_value));
+          value_marks.key_at = markOf(nodes_[key]);
+          marks->members.emplace_back(std::string(*key_text), std::move(value_marks));
+        }
+        continue;
+      }
+      auto decoded = decodeValue(value, decoded_value, depth + 1, nullptr);
       if (!decoded) return decoded;
       if (*decoded && target.members && key_text) {
         target.members->emplace_back(std::string(*key_text), std::move(decoded_value));
@@ -482,30 +543,32 @@ class Decoder {
     if (merge_value) {
       // The mappings merged in have keys of any kind.
       MapTarget merged_into{target.string_keys, target.members, false};
-      if (auto ok = merge(n, *merge_value, merged_into, depth + 1); !ok) return Fail(ok.error());
+      if (auto ok = merge(n, *merge_value, merged_into, depth + 1, marks); !ok) {
+        return Fail(ok.error());
+      }
     }
     return true;
   }
 
   bool isMappingOrAliasOfOne(uint32_t n) const { return followAlias(n).kind == NodeKind::kMapping; }
 
-  Status decodeIntoMap(uint32_t n, MapTarget target, int depth) {
+  Status decodeIntoMap(uint32_t n, MapTarget target, int depth, MarkTree* marks) {
     if (auto ok = visit(n, depth); !ok) return ok;
     const Node& node = nodes_[n];
     if (node.kind == NodeKind::kAlias) {
       ++alias_depth_;
-      auto ok = decodeIntoMap(node.target, target, depth);
+      auto ok = decodeIntoMap(node.target, target, depth, marks);
       --alias_depth_;
       return ok;
     }
-    auto decoded = decodeMapping(n, target, depth);
+    auto decoded = decodeMapping(n, target, depth, marks);
     if (!decoded) return Fail(decoded.error());
     return Ok();
   }
 
   // Applies the value of mapping `parent`'s merge key: a mapping, an alias of one, or a sequence
   // of those, of which earlier ones win.
-  Status merge(uint32_t parent, uint32_t value, MapTarget target, int depth) {
+  Status merge(uint32_t parent, uint32_t value, MapTarget target, int depth, MarkTree* marks) {
     MergedKeys* outer = merged_keys_;
     MergedKeys written;
     if (outer == nullptr) {
@@ -516,17 +579,18 @@ class Decoder {
     }
     const Node& node = nodes_[value];
     auto wrong = [&](const Node& at) {
-      return Fail(fmt::format(
-          "yaml: line {}: map merge requires map or sequence of maps as the value", at.line));
+      return fatal(
+          at, fmt::format("yaml: line {}: map merge requires map or sequence of maps as the value",
+                          at.line));
     };
     Status status = Ok();
     if (node.kind == NodeKind::kSequence) {
       for (uint32_t child = value + 1; child < node.end && status; child = nodes_[child].end) {
-        status = isMappingOrAliasOfOne(child) ? decodeIntoMap(child, target, depth)
+        status = isMappingOrAliasOfOne(child) ? decodeIntoMap(child, target, depth, marks)
                                               : Status(wrong(nodes_[child]));
       }
     } else if (isMappingOrAliasOfOne(value)) {
-      status = decodeIntoMap(value, target, depth);
+      status = decodeIntoMap(value, target, depth, marks);
     } else {
       status = wrong(node);
     }
@@ -536,6 +600,9 @@ class Decoder {
 
   const Graph& graph_;
   const std::vector<Node>& nodes_;
+  MarkTree* marks_;  // where the marks go; nullptr when they are not kept
+  Mark fatal_at_;
+  Mark first_type_error_;
   std::list<std::string> owned_;  // binary data decoded for keys, which are views
   std::vector<std::string> errors_;
   bool made_stand_in_ = false;
@@ -550,9 +617,12 @@ class Decoder {
 
 }  // namespace
 
-Result<Decoded> decodeDocument(const Graph& graph, size_t input_size) {
-  Decoder decoder(graph, input_size);
-  return decoder.decodeDocument();
+Result<Decoded> decodeDocument(const Graph& graph, size_t input_size, MarkTree* marks,
+                               Mark* error_at) {
+  Decoder decoder(graph, input_size, marks);
+  auto decoded = decoder.decodeDocument();
+  if (!decoded && error_at != nullptr) *error_at = decoder.errorMark();
+  return decoded;
 }
 
 }  // namespace orvctl::yaml

@@ -13,6 +13,9 @@ namespace orvctl::yaml {
 // Fails on the first fatal problem (depth, excessive aliasing, a bad tag or merge) with
 // "yaml: line N: ...", or with every collected type error at the end as
 // "yaml: unmarshal errors:...".
-Result<Decoded> decodeDocument(const Graph& graph, size_t input_size);
+// With `marks`, the marks of the value are kept there as well; on failure, `error_at` (when
+// given) receives the place of the problem.
+Result<Decoded> decodeDocument(const Graph& graph, size_t input_size, MarkTree* marks = nullptr,
+                               Mark* error_at = nullptr);
 
 }  // namespace orvctl::yaml

@@ -37,6 +37,12 @@ std::string EventParser::error() const {
   return fmt::format("yaml: line {}: {}", parser_.problem_mark.line + 1, problem());
 }
 
+Mark EventParser::problemMark() const {
+  if (!ok_) return Mark{1, 1};
+  return Mark{static_cast<uint32_t>(parser_.problem_mark.line + 1),
+              static_cast<uint32_t>(parser_.problem_mark.column + 1)};
+}
+
 Result<bool> EventParser::startDocument() {
   if (!next()) return Fail(error());
   if (!next()) return Fail(error());

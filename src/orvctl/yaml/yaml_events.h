@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "orvctl/base/error.h"
+#include "orvctl/yaml/yaml_to_json.h"
 
 namespace orvctl::yaml {
 
@@ -24,6 +25,8 @@ class EventParser {
   // libyaml's problem, and "yaml: line N: <problem>".
   std::string_view problem() const;
   std::string error() const;
+  // Where libyaml met its problem.
+  Mark problemMark() const;
 
   // Reads the stream's start and the first document's start: false when the stream holds no
   // document. Fails on a syntax error.
@@ -46,6 +49,11 @@ inline std::string_view textOf(const yaml_char_t* text) {
 
 inline uint32_t lineOf(const yaml_event_t& event) {
   return static_cast<uint32_t>(event.start_mark.line + 1);
+}
+
+inline Mark markOf(const yaml_event_t& event) {
+  return Mark{static_cast<uint32_t>(event.start_mark.line + 1),
+              static_cast<uint32_t>(event.start_mark.column + 1)};
 }
 
 }  // namespace orvctl::yaml

@@ -130,7 +130,9 @@ class GraphBuilder {
   }
 
   uint32_t addNode(Node& node, const yaml_event_t& event, const yaml_char_t* anchor) {
-    node.line = lineOf(event);
+    Mark mark = markOf(event);
+    node.line = mark.line;
+    node.column = mark.column;
     uint32_t index = static_cast<uint32_t>(graph_.nodes.size());
     node.end = index + 1;
     graph_.nodes.push_back(node);
@@ -146,10 +148,14 @@ class GraphBuilder {
 
 }  // namespace
 
-Result<std::optional<Graph>> readDocument(std::string_view source) {
+Result<std::optional<Graph>> readDocument(std::string_view source, Mark* error_at) {
   EventParser parser(source);
+  auto failed = [&](Error error, Mark at) {
+    if (error_at != nullptr) *error_at = at;
+    return Fail(std::move(error));
+  };
   auto started = parser.startDocument();
-  if (!started) return Fail(started.error());
+  if (!started) return failed(started.error(), parser.problemMark());
   if (!*started) return std::optional<Graph>();
   Graph graph;
   // Room for the usual document at once, bounded so that a large one does not reserve a multiple
@@ -159,10 +165,14 @@ Result<std::optional<Graph>> readDocument(std::string_view source) {
   graph.nodes.reserve(std::min(source.size(), kReservedBytes) / 16);
   GraphBuilder builder(graph);
   while (!builder.done()) {
-    if (!parser.next()) return Fail(parser.error());
-    if (auto ok = builder.take(parser.event()); !ok) return Fail(ok.error());
+    if (!parser.next()) return failed(Error(parser.error()), parser.problemMark());
+    if (auto ok = builder.take(parser.event()); !ok) {
+      return failed(ok.error(), markOf(parser.event()));
+    }
   }
-  if (auto ok = parser.endDocument(graph.block_root); !ok) return Fail(ok.error());
+  if (auto ok = parser.endDocument(graph.block_root); !ok) {
+    return failed(ok.error(), parser.problemMark());
+  }
   return std::optional<Graph>(std::move(graph));
 }
 

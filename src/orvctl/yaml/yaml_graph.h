@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "orvctl/base/error.h"
+#include "orvctl/yaml/yaml_to_json.h"
 
 namespace orvctl::yaml {
 
@@ -28,6 +29,7 @@ struct Node {
   bool quoted = false;  // scalar written in quotes or as a block scalar
   uint32_t tag = 0;     // index into Graph::tags; 0 when there is no explicit tag
   uint32_t line = 0;    // 1-based
+  uint32_t column = 0;  // 1-based
   uint32_t end = 0;
   uint32_t target = kNoNode;  // alias: the anchored node
   uint32_t text_size = 0;
@@ -51,6 +53,7 @@ struct Graph {
 // input holds no document. Fails with "yaml: line N: ..." on a syntax error (libyaml's problem
 // text), an unknown or self-containing anchor, too deep nesting, or a second document without a
 // separator.
-Result<std::optional<Graph>> readDocument(std::string_view source);
+// On failure, `error_at` (when given) receives the problem's place.
+Result<std::optional<Graph>> readDocument(std::string_view source, Mark* error_at = nullptr);
 
 }  // namespace orvctl::yaml

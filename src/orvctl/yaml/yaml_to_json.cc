@@ -1,11 +1,11 @@
 #include "orvctl/yaml/yaml_to_json.h"
 
+#include <charconv>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "orvctl/yaml/yaml_decoder.h"
-#include "orvctl/yaml/yaml_direct.h"
 #include "orvctl/yaml/yaml_graph.h"
 #include "orvctl/yaml/yaml_input.h"
 #include "orvctl/yaml/yaml_value.h"
@@ -15,39 +15,86 @@ namespace orvctl::yaml {
 namespace {
 
 // The conversion runs in steps, each in its own file: yaml_input checks the encoding and the
-// characters; yaml_direct decodes most documents straight from libyaml's events (yaml_events),
-// and for the others yaml_graph reads the events into nodes and yaml_decoder turns the nodes into
-// the value; both resolve scalars by yaml_scalar; yaml_value checks that JSON can hold the value
-// and gives its JSON forms.
-Result<Decoded> decode(std::string_view text) {
-  Decoded direct;
-  auto outcome = yaml::decodeDirect(text, direct);
-  if (!outcome) return Fail(outcome.error());
-  // No document at all (empty input, only comments): the empty mapping.
-  if (*outcome == DirectOutcome::kNoDocument) return Decoded{json::JsonValue::EmptyObject(true)};
-  if (*outcome == DirectOutcome::kDecoded) return direct;
-  // Anchors, aliases, tags, merge keys, keys that are not strings or come twice: the node graph.
-  auto graph = yaml::readDocument(text);
+// characters; yaml_graph reads libyaml's events (yaml_events) into nodes, and yaml_decoder turns
+// the nodes into the value, expanding aliases, applying merge keys and reporting repeated keys,
+// with scalars resolved by yaml_scalar; yaml_value checks that JSON can hold the value and gives
+// its JSON forms. With `marks`, the decoder keeps the marks of the value there as well.
+Result<Decoded> decode(std::string_view text, MarkTree* marks, Mark* error_at) {
+  auto graph = yaml::readDocument(text, error_at);
   if (!graph) return Fail(graph.error());
-  if (!graph->has_value()) return Decoded{json::JsonValue::EmptyObject(true)};
-  return yaml::decodeDocument(**graph, text.size());
+  // No document at all (empty input, only comments): the empty mapping.
+  if (!graph->has_value()) {
+    if (marks != nullptr) marks->at = Mark{1, 1};
+    return Decoded{json::JsonValue::EmptyObject(true)};
+  }
+  return yaml::decodeDocument(**graph, text.size(), marks, error_at);
 }
 
-Result<Decoded> convert(std::string_view source) {
+// The line that a message "yaml: line N: ..." names, at its first column; the document's start
+// when it names none.
+Mark markInMessage(std::string_view message) {
+  constexpr std::string_view kLine = "line ";
+  Mark mark{1, 1};
+  auto at = message.find(kLine);
+  if (at == std::string_view::npos) return mark;
+  std::string_view digits = message.substr(at + kLine.size());
+  uint32_t line = 0;
+  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), line);
+  if (ec == std::errc() && line > 0) mark.line = line;
+  return mark;
+}
+
+Result<Decoded> convert(std::string_view source, MarkTree* marks, Mark* error_at) {
   auto input = yaml::decodeInput(source);
-  if (!input) return FailWrap("failed to unmarshal yaml", input.error());
-  auto decoded = decode(input->text());
-  if (!decoded) return FailWrap("failed to unmarshal yaml", decoded.error());
+  if (!input) {
+    if (error_at != nullptr) *error_at = markInMessage(input.error().message());
+    return FailWrap("failed to unmarshal yaml", input.error());
+  }
+  auto decoded = decode(input->text(), marks, error_at);
+  if (!decoded) {
+    if (error_at != nullptr && error_at->line == 0) {
+      *error_at = markInMessage(decoded.error().message());
+    }
+    return FailWrap("failed to unmarshal yaml", decoded.error());
+  }
   if (auto ok = yaml::checkEncodable(*decoded); !ok) {
+    if (error_at != nullptr) *error_at = Mark{1, 1};
     return FailWrap("failed to marshal json", ok.error());
   }
   return decoded;
 }
 
+// The members of a mapping's marks whose key `field` starts with, followed by its end or ".":
+// the longest first, since keys may hold dots themselves.
+const MarkTree* findIn(const MarkTree& tree, std::string_view field, const MarkTree*& deepest);
+
+const MarkTree* followStep(const MarkTree& child, std::string_view rest, const MarkTree*& deepest) {
+  if (rest.empty()) return &child;
+  if (rest[0] != '.') return nullptr;
+  deepest = &child;
+  return findIn(child, rest.substr(1), deepest);
+}
+
+const MarkTree* findIn(const MarkTree& tree, std::string_view field, const MarkTree*& deepest) {
+  for (const auto& [key, child] : tree.members) {
+    if (!field.starts_with(key)) continue;
+    if (const MarkTree* found = followStep(child, field.substr(key.size()), deepest)) return found;
+  }
+  if (!tree.items.empty()) {
+    size_t index = 0;
+    auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), index);
+    if (ec == std::errc() && end != field.data() && index < tree.items.size()) {
+      size_t used = static_cast<size_t>(end - field.data());
+      return followStep(tree.items[index], field.substr(used), deepest);
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 Result<std::string> ParseYAMLToJSON(std::string_view source) {
-  auto decoded = convert(source);
+  auto decoded = convert(source, nullptr, nullptr);
   if (!decoded) return Fail(decoded.error());
   std::string json;
   yaml::appendJSON(json, decoded->value);
@@ -55,10 +102,36 @@ Result<std::string> ParseYAMLToJSON(std::string_view source) {
 }
 
 Result<json::JsonValue> ParseYAMLToValue(std::string_view source) {
-  auto decoded = convert(source);
+  auto decoded = convert(source, nullptr, nullptr);
   if (!decoded) return Fail(decoded.error());
   yaml::readBack(*decoded);
   return std::move(decoded->value);
+}
+
+Result<MarkTree> ReadMarks(std::string_view source, Mark* error_at) {
+  MarkTree marks;
+  Mark at;
+  auto decoded = convert(source, &marks, &at);
+  if (!decoded) {
+    if (error_at != nullptr) *error_at = at;
+    return Fail(decoded.error());
+  }
+  return marks;
+}
+
+Mark FindMark(const MarkTree& tree, std::string_view field, std::string_view key) {
+  const MarkTree* node = &tree;
+  if (field != "(root)") {
+    const MarkTree* deepest = &tree;
+    node = findIn(tree, field, deepest);
+    if (node == nullptr) return deepest->at;
+  }
+  if (!key.empty()) {
+    for (const auto& [name, member] : node->members) {
+      if (name == key) return member.key_at;
+    }
+  }
+  return node->at;
 }
 
 }  // namespace orvctl::yaml

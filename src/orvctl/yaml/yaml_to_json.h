@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "orvctl/base/error.h"
 #include "orvctl/json/json_value.h"
@@ -16,5 +19,32 @@ Result<std::string> ParseYAMLToJSON(std::string_view source);
 // The same conversion, giving the value that ParseYAMLToJSON's text reads back as with
 // json::KeyOrder::kSorted, without writing and reading the text. Fails in the same way.
 Result<json::JsonValue> ParseYAMLToValue(std::string_view source);
+
+// A place in the YAML text: 1-based line and column; 0 when unknown.
+struct Mark {
+  std::uint32_t line = 0;
+  std::uint32_t column = 0;
+  bool operator==(const Mark&) const = default;
+};
+
+// Where each part of a converted document was written, shaped like its value: a mapping's
+// members by key, in the value's order, and a sequence's items. A part that an alias brings in
+// is marked at the alias, its contents where the anchored node wrote them.
+struct MarkTree {
+  Mark at;      // the node
+  Mark key_at;  // the key of a mapping member
+  std::vector<std::pair<std::string, MarkTree>> members;
+  std::vector<MarkTree> items;
+};
+
+// Converts `source` as ParseYAMLToValue does, keeping the marks instead of the value. On failure,
+// `error_at` (when given) receives the place of the problem: libyaml's problem mark for a syntax
+// error, the node concerned for a problem of decoding, the line of an encoding problem.
+Result<MarkTree> ReadMarks(std::string_view source, Mark* error_at = nullptr);
+
+// The mark of the value at `field` (steps joined by ".", as validators write locations; "(root)"
+// for the document) or, with `key`, of that key of the mapping there. Where the path leads
+// nowhere, the mark of the deepest part it reaches.
+Mark FindMark(const MarkTree& tree, std::string_view field, std::string_view key = {});
 
 }  // namespace orvctl::yaml

@@ -100,6 +100,27 @@ TEST(ParseYAMLToJSONTest, Documents) {
   });
 }
 
+TEST(ParseYAMLToJSONTest, PlainDocuments) {
+  expectCases({
+      {"one pair", "a: 1\n", R"({"a":1})"},
+      {"scalars of every kind, the first infinity failing",
+       "name: x\nlist: [1, 2.50, -0x1F, .inf, .NaN, ~, true, False]\n", "",
+       "failed to marshal json: json: unsupported value: +Inf"},
+      {"nested flow collections, keys sorted", "b: {z: 1, a: {y: [], x: {}}}\na: 'quoted: 1'\n",
+       R"({"a":"quoted: 1","b":{"a":{"x":{},"y":[]},"z":1}})"},
+      {"timestamps", "when: 2001-12-14t21:59:43.10-05:00\nday: 2002-12-14\n",
+       R"({"day":"2002-12-14T00:00:00Z","when":"2001-12-14T21:59:43.1-05:00"})"},
+      {"block scalars", "text: |\n  line\n  two\nfolded: >-\n  a\n  b\n",
+       R"({"folded":"a b","text":"line\ntwo\n"})"},
+      {"quoted keys", "'1': one\n\"true\": yes\n'<<': not a merge\n",
+       R"({"1":"one","\u003c\u003c":"not a merge","true":"yes"})"},
+      {"nested sequences", "seq:\n- - - deep\n  - {k: v}\n- [a, [b, [c]]]\n",
+       R"({"seq":[[["deep"],{"k":"v"}],["a",["b",["c"]]]]})"},
+      {"a flow root", "{flow: root}\n", R"({"flow":"root"})"},
+      {"an explicit end", "a: 1\n...\nnot read: [\n", R"({"a":1})"},
+  });
+}
+
 TEST(ParseYAMLToJSONTest, Scalars) {
   expectCases({
       {"booleans in three spellings only",
@@ -400,6 +421,69 @@ TEST(ParseYAMLToJSONTest, Encoding) {
        "!!binary gA==: 1\n!!binary gQ==: 2\n!!binary QQ==: 3\n\"\xef\xbf\xbd\": 4\n",
        R"({"A":3,"\ufffd":1,"\ufffd":2,"�":4})"},
   });
+}
+
+// Where the parts of a document were written: the value at a location, or a key of the mapping
+// there; what aliases and merge keys bring in is marked where it was written.
+TEST(ReadMarks, FindsTheNodeOfALocation) {
+  struct MarkCase {
+    std::string_view name;
+    std::string_view yaml;
+    std::string_view field;
+    std::string_view key;
+    Mark want;
+  };
+  const std::string_view merged = "base: &b {x: 1}\nm:\n  <<: *b\n  y: 2\n";
+  for (const MarkCase& c : std::vector<MarkCase>{
+           {"the document", "# a comment\nname: x\n", "(root)", "", {2, 1}},
+           {"an empty document", "", "(root)", "", {1, 1}},
+           {"a nested value", "a: 1\nb:\n  c: x\n", "b.c", "", {3, 6}},
+           {"a nested mapping", "a: 1\nb:\n  c: x\n", "b", "", {3, 3}},
+           {"a flow item", "s:\n  - x\n  - {k: v}\n", "s.1.k", "", {3, 9}},
+           {"a key", "m:\n  a: 1\n  bad: 2\n", "m", "bad", {3, 3}},
+           {"a key of the root", "a: 1\nbad: 2\n", "(root)", "bad", {2, 1}},
+           {"a key with dots", "a.b: {c: 1}\n", "a.b.c", "", {1, 10}},
+           {"an alias, at the alias", "base: &b {x: 1}\nuse: *b\n", "use", "", {2, 6}},
+           {"inside an alias, where the anchor wrote it",
+            "base: &b {x: 1}\nuse: *b\n",
+            "use.x",
+            "",
+            {1, 14}},
+           {"a merged value", merged, "m.x", "", {1, 14}},
+           {"a written value beside a merge", merged, "m.y", "", {4, 6}},
+           {"a path that leads nowhere: its deepest part", "a: {b: 1}\n", "a.zz", "", {1, 4}},
+           {"an index beyond the items", "a: [x]\n", "a.3", "", {1, 4}},
+       }) {
+    SCOPED_TRACE(c.name);
+    auto marks = ReadMarks(c.yaml);
+    ASSERT_TRUE(marks.has_value()) << marks.error().message();
+    Mark got = FindMark(*marks, c.field, c.key);
+    EXPECT_EQ(got.line, c.want.line);
+    EXPECT_EQ(got.column, c.want.column);
+  }
+}
+
+TEST(ReadMarks, PlacesTheProblemOfADocumentThatFails) {
+  struct ErrorCase {
+    std::string_view name;
+    std::string_view yaml;
+    Mark want;
+  };
+  for (const ErrorCase& c : std::vector<ErrorCase>{
+           {"a syntax error, where libyaml stopped", "a: 1\nb: [x,\n", {3, 1}},
+           {"a key twice, at the second", "a: 1\nb: 2\na: 3\n", {3, 1}},
+           {"a tag that does not fit, at its node", "a: 1\nb: !!int abc\n", {2, 4}},
+           {"a control character, on its line", "a: 1\nb: \x01\n", {2, 1}},
+           {"an unknown alias", "a: 1\nb: *x\n", {2, 4}},
+       }) {
+    SCOPED_TRACE(c.name);
+    Mark at;
+    auto marks = ReadMarks(c.yaml, &at);
+    ASSERT_FALSE(marks.has_value());
+    EXPECT_EQ(marks.error().message(), ParseYAMLToJSON(c.yaml).error().message());
+    EXPECT_EQ(at.line, c.want.line);
+    EXPECT_EQ(at.column, c.want.column);
+  }
 }
 
 // Mutated documents must give JSON or an error, never a crash or a hang.
