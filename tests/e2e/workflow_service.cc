@@ -8,7 +8,7 @@ std::string WorkflowId(int project, int workflow) {
   return "01ARZ3NDEKTSV4RRFFQ69G5P" + std::to_string(project) + std::to_string(workflow);
 }
 
-WorkflowService::WorkflowService() {
+WorkflowService::WorkflowService(const std::optional<TlsFiles>& tls) : fake(tls) {
   home.Write(".config/orvctl/auth",
              R"({"access_token":"","refresh_token":"","user_token":"api-token","user_org":"Acme",)"
              R"("api_url":)" +
@@ -41,9 +41,12 @@ void WorkflowService::SetProjects(const std::vector<FakeProject>& projects) {
 
 RunResult WorkflowService::Run(const std::vector<std::string>& args, const std::string& input,
                                const std::filesystem::path& cwd) const {
+  auto environment = env;
+  environment["HOME"] = home.path().string();
   RunResult r = RunOrvctl(args, {.cwd = cwd.empty() ? home.path() : cwd,
-                                 .env = {{"HOME", home.path().string()}},
-                                 .stdin_data = input});
+                                 .env = environment,
+                                 .stdin_data = input,
+                                 .stderr_tty = stderr_tty});
   auto end = r.out.find("\n\n");
   if (end != std::string::npos) r.out.erase(0, end + 2);
   return r;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,7 +32,8 @@ std::string WorkflowId(int project, int workflow);
 // lists `projects` as the user's workflows.
 class WorkflowService {
  public:
-  WorkflowService();
+  // With `tls`, the fake service speaks TLS with that certificate.
+  explicit WorkflowService(const std::optional<TlsFiles>& tls = std::nullopt);
 
   void SetProjects(const std::vector<FakeProject>& projects);
   // Runs orvctl in `cwd` (a directory outside any repository by default) with `input` on its
@@ -42,6 +45,10 @@ class WorkflowService {
 
   FakeService fake;
   TempDir home;
+  // Further environment of the runs, beside HOME.
+  std::map<std::string, std::string> env;
+  // Run with standard error on a pseudo-terminal.
+  bool stderr_tty = false;
 };
 
 }  // namespace orvctl::testing

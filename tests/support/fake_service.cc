@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <set>
 #include <stdexcept>
 
 namespace orvctl::testing {
@@ -32,6 +33,7 @@ RecordedRequest record(const httplib::Request& req) {
     rec.headers.emplace_back(key, value);
   }
   rec.body = req.body;
+  rec.connection = req.remote_addr + ":" + std::to_string(req.remote_port);
   return rec;
 }
 
@@ -58,7 +60,11 @@ Reply JsonReply(int status, std::string body) {
   return reply;
 }
 
-FakeService::FakeService() : server_(std::make_unique<httplib::Server>()) {
+FakeService::FakeService(const std::optional<TlsFiles>& tls)
+    : server_(tls ? std::make_unique<httplib::SSLServer>(tls->cert.c_str(), tls->key.c_str())
+                  : std::make_unique<httplib::Server>()),
+      tls_(tls.has_value()) {
+  if (!server_->is_valid()) throw std::runtime_error("fake service: cannot set up the server");
   auto serve = [this](const httplib::Request& req, httplib::Response& res, RecordedRequest rec) {
     Reply reply = answer(rec);
     if (reply.delay.count() > 0) {
@@ -142,7 +148,9 @@ void FakeService::Stop() {
   }
 }
 
-std::string FakeService::url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+std::string FakeService::url() const {
+  return (tls_ ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port_);
+}
 
 void FakeService::On(const std::string& method, const std::string& path, Reply reply) {
   On(method, path, Handler([reply](const RecordedRequest&) { return reply; }));
@@ -175,6 +183,13 @@ Reply FakeService::answer(const RecordedRequest& request) {
 std::vector<RecordedRequest> FakeService::requests() const {
   std::lock_guard lock(mutex_);
   return requests_;
+}
+
+size_t FakeService::connections() const {
+  std::lock_guard lock(mutex_);
+  std::set<std::string> seen;
+  for (const auto& request : requests_) seen.insert(request.connection);
+  return seen.size();
 }
 
 std::vector<RecordedRequest> FakeService::unexpected() const {

@@ -37,6 +37,7 @@ struct RecordedRequest {
   std::string body;                                          // chunked bodies arrive decoded
   std::vector<RecordedPart> parts;  // multipart/form-data bodies, in order (body stays empty)
   bool body_complete = true;        // false when the body ended early or was malformed
+  std::string connection;           // the client's address and port: one per TCP connection
 
   // First value of header `name` (any letter case), or nullopt.
   std::optional<std::string> Header(std::string_view name) const;
@@ -60,6 +61,12 @@ struct Reply {
   bool endless = false;
 };
 
+// The certificate and key a fake service shows over TLS (PEM files).
+struct TlsFiles {
+  std::string cert;
+  std::string key;
+};
+
 // A fake of the service on 127.0.0.1 at a free port, answering from a per-test route table in
 // background threads and recording every request. Requests without a route get 501 and are
 // listed by unexpected().
@@ -67,12 +74,13 @@ class FakeService {
  public:
   using Handler = std::function<Reply(const RecordedRequest&)>;
 
-  FakeService();
+  // With `tls`, the fake speaks TLS and shows that certificate.
+  explicit FakeService(const std::optional<TlsFiles>& tls = std::nullopt);
   ~FakeService();
   FakeService(const FakeService&) = delete;
   FakeService& operator=(const FakeService&) = delete;
 
-  // "http://127.0.0.1:<port>".
+  // "http://127.0.0.1:<port>" ("https://..." over TLS).
   std::string url() const;
   int port() const { return port_; }
 
@@ -85,6 +93,8 @@ class FakeService {
   std::vector<RecordedRequest> requests() const;
   // The requests that had no route.
   std::vector<RecordedRequest> unexpected() const;
+  // How many TCP connections the requests so far came over.
+  size_t connections() const;
 
   // Stops answering and joins the server thread (also done by the destructor).
   void Stop();
@@ -93,6 +103,7 @@ class FakeService {
   Reply answer(const RecordedRequest& request);
 
   std::unique_ptr<httplib::Server> server_;
+  bool tls_ = false;
   std::thread thread_;
   int port_ = 0;
 

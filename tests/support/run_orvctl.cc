@@ -19,7 +19,6 @@ std::string OrvctlBinary() { return ORVCTL_BINARY; }
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                      const RunOptions& options) {
   int in_pipe[2], out_pipe[2], err_pipe[2];
-  if (pipe2(err_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   if (options.stdin_tty) {
     // in_pipe[1] is the terminal's master side, where the test types; in_pipe[0] the program's.
     if (openpty(&in_pipe[1], &in_pipe[0], nullptr, nullptr, nullptr) != 0) {
@@ -34,15 +33,20 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   } else if (pipe2(in_pipe, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe failed");
   }
-  if (options.stdout_tty) {
-    if (openpty(&out_pipe[0], &out_pipe[1], nullptr, nullptr, nullptr) != 0) {
+  // A pipe, or a pseudo-terminal when `tty`: [0] is read here, [1] is the child's end.
+  auto open_output = [](int ends[2], bool tty) {
+    if (!tty) {
+      if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+      return;
+    }
+    if (openpty(&ends[0], &ends[1], nullptr, nullptr, nullptr) != 0) {
       throw std::runtime_error("openpty failed");
     }
-    fcntl(out_pipe[0], F_SETFD, FD_CLOEXEC);
-    fcntl(out_pipe[1], F_SETFD, FD_CLOEXEC);
-  } else if (pipe2(out_pipe, O_CLOEXEC) != 0) {
-    throw std::runtime_error("pipe failed");
-  }
+    fcntl(ends[0], F_SETFD, FD_CLOEXEC);
+    fcntl(ends[1], F_SETFD, FD_CLOEXEC);
+  };
+  open_output(out_pipe, options.stdout_tty);
+  open_output(err_pipe, options.stderr_tty);
 
   std::vector<std::string> env_strings;
   if (!options.env.contains("PATH")) env_strings.push_back("PATH=/usr/local/bin:/usr/bin:/bin");
@@ -125,14 +129,17 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   waitpid(pid, &status, 0);
   if (terminal >= 0) close(terminal);
   if (!result.timed_out && WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
-  if (options.stdout_tty) {
-    std::string plain;
-    for (size_t i = 0; i < result.out.size(); ++i) {
-      if (result.out[i] == '\r' && i + 1 < result.out.size() && result.out[i + 1] == '\n') continue;
-      plain += result.out[i];
+  // A terminal turns "\n" into "\r\n"; turn it back.
+  auto plain = [](std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+      out += text[i];
     }
-    result.out = std::move(plain);
-  }
+    text = std::move(out);
+  };
+  if (options.stdout_tty) plain(result.out);
+  if (options.stderr_tty) plain(result.err);
   return result;
 }
 

@@ -26,6 +26,8 @@ struct RunOptions {
   // Connect standard output to a pseudo-terminal instead of a pipe (its line ends then read
   // "\r\n"; RunResult::out has them turned back into "\n").
   bool stdout_tty = false;
+  // The same for standard error (RunResult::err).
+  bool stderr_tty = false;
   // Connect standard input to a pseudo-terminal: `stdin_data` is typed into it, followed by the
   // end-of-input key (Ctrl-D), so the program meets a terminal whose input ends.
   bool stdin_tty = false;

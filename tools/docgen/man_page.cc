@@ -210,9 +210,30 @@ The user name sent with \fBGIT_TOKEN\fR to a host whose name contains \(dqgitlab
 The user name sent with \fBGIT_TOKEN\fR to a host whose name contains \(dqgerrit\(dq
 (default \(dqtoken\(dq).
 .TP
-.BR http_proxy ", " https_proxy ", " HTTPS_PROXY ", " all_proxy ", " ALL_PROXY ", " no_proxy ", " NO_PROXY
-The proxy settings for requests to the service, read by libcurl; the uploads of
-\fBfiles add\fR and \fBfiles update\fR always go direct.
+.BR HTTP_PROXY ", " http_proxy
+The proxy for a service URL that begins with \(dqhttp://\(dq; the upper-case name wins when
+both are set, and is ignored while \fBREQUEST_METHOD\fR is set (a CGI program).
+.TP
+.BR HTTPS_PROXY ", " https_proxy
+The proxy for a service URL that begins with \(dqhttps://\(dq.
+.TP
+.BR ALL_PROXY ", " all_proxy
+The proxy for service URLs that the variables above do not cover.
+.TP
+.BR NO_PROXY ", " no_proxy
+Comma-separated host names (and domains) reached without a proxy; \(dq*\(dq for all.
+The uploads of \fBfiles add\fR and \fBfiles update\fR always go direct, whatever the proxy
+variables say.
+.TP
+.B SSL_CERT_FILE
+A PEM file of the certificate authorities to trust for HTTPS, in place of the system's
+(for requests to the service and for the fetch of \fBsync\fR's pushed check), for example
+those of a company's TLS-inspecting proxy.
+Certificates are always verified.
+.TP
+.B SSL_CERT_DIR
+The same as a directory of certificates named by their subject hash (see
+\fBopenssl-rehash\fR(1)).
 )";
 
   out += R"(.SH FILES

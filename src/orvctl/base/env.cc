@@ -29,6 +29,7 @@ Env& SystemEnv() {
     e->err = &std::cerr;
     e->stdin_is_terminal = isatty(STDIN_FILENO) == 1;
     e->stdout_is_terminal = isatty(STDOUT_FILENO) == 1;
+    e->stderr_is_terminal = isatty(STDERR_FILENO) == 1;
     e->in_fd = e->stdin_is_terminal ? STDIN_FILENO : -1;
     e->lookup_env = [](const std::string& name) -> std::optional<std::string> {
       const char* value = std::getenv(name.c_str());

@@ -25,6 +25,8 @@ struct Env {
   int in_fd = -1;
   bool stdin_is_terminal = false;
   bool stdout_is_terminal = false;
+  // Progress lines that redraw themselves are drawn only on a terminal.
+  bool stderr_is_terminal = false;
   // Decided once at start: NO_COLOR, TERM=dumb and a redirected stdout turn it off.
   bool color = false;
   // Why no question may read standard input in this run (for example "--json asks no

@@ -113,7 +113,7 @@ int Run(base::Env& env, const std::vector<std::string>& args) {
 
 int Main(int argc, char** argv) {
   auto& env = base::SystemEnv();
-  env.http = service::NewCurlClient();
+  env.http = service::NewCurlClient(service::CurlSettingsFromEnv(env));
   return Run(env, std::vector<std::string>(argv + 1, argv + argc));
 }
 

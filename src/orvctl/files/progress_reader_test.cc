@@ -17,27 +17,6 @@ std::string cells(int marker) {
   return text;
 }
 
-TEST(ProgressLine, Text) {
-  struct Case {
-    std::int64_t read, total;
-    std::string line;
-  } cases[] = {
-      {0, 1000, "\r0.00% [" + cells(0) + "] 0 B/1000 B"},
-      {500, 1000, "\r50.00% [" + cells(25) + "] 500 B/1000 B"},
-      {999, 1000, "\r99.90% [" + cells(49) + "] 999 B/1000 B"},
-      {1000, 1000, "\r100.00% [" + cells(-1) + "] 1000 B/1000 B\n"},
-      {1536, 2048, "\r75.00% [" + cells(37) + "] 1.50 KB/2.00 KB"},
-      // An empty file is complete at once; nothing divides by zero.
-      {0, 0, "\r100.00% [" + cells(-1) + "] 0 B/0 B\n"},
-      // A file that grew while it was read.
-      {1100, 1000, "\r110.00% [" + cells(-1) + "] 1.07 KB/1000 B\n"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.read);
-    EXPECT_EQ(progressLine(c.read, c.total), c.line);
-  }
-}
-
 class Progress : public ::testing::Test {
  protected:
   // Reads the whole file in `chunk` pieces, moving the clock by `step` before each read.
@@ -64,8 +43,8 @@ TEST_F(Progress, DrawsTheFirstReadEveryTenthOfASecondAndTheEndOnce) {
   EXPECT_EQ(reader.read_bytes(), 1000);
   // Reads at 40, 80, ... ms: drawn at the first (100 B), then at 160 ms (400 B) and 280 ms
   // (700 B), then the completion; the end-of-file read draws nothing more.
-  EXPECT_EQ(t_.err.str(), progressLine(100, 1000) + progressLine(400, 1000) +
-                              progressLine(700, 1000) + progressLine(1000, 1000));
+  EXPECT_EQ(t_.err.str(), service::ProgressLine(100, 1000) + service::ProgressLine(400, 1000) +
+                              service::ProgressLine(700, 1000) + service::ProgressLine(1000, 1000));
   reader.EndLine();
   EXPECT_EQ(t_.err.str().back(), '\n');
   EXPECT_EQ(t_.err.str().find("\n\n"), std::string::npos);
@@ -87,7 +66,7 @@ TEST_F(Progress, EndLineFinishesAnInterruptedLineOnly) {
   ASSERT_TRUE(reader.Read(std::span<char>(buffer.data(), buffer.size())).has_value());
   reader.EndLine();
   reader.EndLine();
-  EXPECT_EQ(t_.err.str(), progressLine(300, 1000) + "\n");
+  EXPECT_EQ(t_.err.str(), service::ProgressLine(300, 1000) + "\n");
 }
 
 TEST_F(Progress, OpenErrorsNameThePath) {

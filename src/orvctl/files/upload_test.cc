@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "orvctl/files/progress_reader.h"
+#include "orvctl/service/upload_progress.h"
 #include "tests/support/fake_env.h"
 #include "tests/support/stub_http_client.h"
 #include "tests/support/temp_dir.h"
@@ -53,7 +53,7 @@ TEST_F(Upload, SendsTwoPartsStreamedWithTheTokenAndNoCookie) {
                            "filename=\"fw.bin\"\r\nContent-Type: application/octet-stream\r\n\r\n"
                            "BIN\r\ndata\r\n--" +
                            b + "--\r\n");
-  EXPECT_EQ(t_.err.str(), progressLine(9, 9));
+  EXPECT_EQ(t_.err.str(), service::ProgressLine(9, 9));
   EXPECT_EQ(t_.out.str(), "");
 }
 

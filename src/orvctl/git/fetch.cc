@@ -50,9 +50,25 @@ Status fetchOrigin(const Repository& repo, const std::string& url,
   return Ok();
 }
 
+// Trusts the certificate authorities that SSL_CERT_FILE and SSL_CERT_DIR name, in place of
+// libgit2's default ones, when either is set.
+Status useTrustSettings(const base::Env& env) {
+  std::string file = env.Getenv("SSL_CERT_FILE");
+  std::string dir = env.Getenv("SSL_CERT_DIR");
+  if (file.empty() && dir.empty()) return Ok();
+  int code = git_libgit2_opts(GIT_OPT_SET_SSL_CERT_LOCATIONS, file.empty() ? nullptr : file.c_str(),
+                              dir.empty() ? nullptr : dir.c_str());
+  if (code < 0) {
+    return FailWrap("failed to load the certificate authorities of SSL_CERT_FILE or SSL_CERT_DIR",
+                    LastGitError(code));
+  }
+  return Ok();
+}
+
 }  // namespace
 
 Status tryFetchFromRemote(const base::Env& env, const Repository& repo) {
+  if (auto trusted = useTrustSettings(env); !trusted) return trusted;
   auto urls = RemoteURLs(repo, "origin");
   if (!urls) return FailWrap("failed to get remote", urls.error());
   if (urls->empty()) return Fail("no remote URLs configured");

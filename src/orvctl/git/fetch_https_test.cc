@@ -215,5 +215,40 @@ TEST_F(FetchOverHttps, PublicRepositoryNeedsNoCredentials) {
   EXPECT_EQ(fake.out.str(), "");
 }
 
+TEST_F(FetchOverHttps, AuthoritiesFromTheEnvironmentReplaceTheDefault) {
+  // libgit2 trusts another certificate only, so the server is trusted through the environment
+  // or not at all.
+  fs::path other = repo_.tmp().path() / "other.pem";
+  auto made =
+      RunProgram("/usr/bin/openssl",
+                 {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                  "-nodes", "-keyout", (repo_.tmp().path() / "other.key").string(), "-out",
+                  other.string(), "-days", "2", "-subj", "/CN=other"},
+                 {});
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  ASSERT_EQ(git_libgit2_opts(GIT_OPT_SET_SSL_CERT_LOCATIONS, other.c_str(), nullptr), 0);
+  SmartHttpsServer server(repo_.tmp().path(), cert_, key_, "", "");
+  repo_.Git({"remote", "set-url", "origin", server.url("origin.git")});
+
+  ScriptedEnv untrusted(repo_.root(), {});
+  auto refused = isCommitPushedToRemote(untrusted.env, repo_.root(), hash_);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_TRUE(refused.error().message().starts_with("failed to fetch from remote: "))
+      << refused.error().message();
+
+  ScriptedEnv trusting(repo_.root(), {{"SSL_CERT_FILE", cert_.string()}});
+  auto pushed = isCommitPushedToRemote(trusting.env, repo_.root(), hash_);
+  ASSERT_TRUE(pushed.has_value()) << pushed.error().message();
+  EXPECT_TRUE(*pushed);
+
+  ScriptedEnv missing(repo_.root(), {{"SSL_CERT_FILE", "/nonexistent/ca.pem"}});
+  auto unloadable = isCommitPushedToRemote(missing.env, repo_.root(), hash_);
+  ASSERT_FALSE(unloadable.has_value());
+  EXPECT_TRUE(unloadable.error().message().starts_with(
+      "failed to fetch from remote: failed to load the certificate authorities of SSL_CERT_FILE "
+      "or SSL_CERT_DIR: "))
+      << unloadable.error().message();
+}
+
 }  // namespace
 }  // namespace orvctl::git

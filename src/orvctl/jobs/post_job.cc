@@ -13,6 +13,7 @@
 #include "orvctl/service/multipart.h"
 #include "orvctl/service/records.h"
 #include "orvctl/service/stream_request.h"
+#include "orvctl/service/upload_progress.h"
 
 namespace orvctl::jobs {
 
@@ -51,7 +52,8 @@ Result<Binaries> postBinariesToServer(const base::Env& env, const base::Deadline
        .content_type = writer->FormDataContentType(),
        .body = writer,
        .length = writer->Length(),
-       .dump_outline = writer.get()});
+       .dump_outline = writer.get(),
+       .progress = service::ProgressOnTerminal(env)});
   if (!response) return Fail(response.error());
   service::Response<Binaries> envelope;
   if (auto decoded = service::DecodeEnvelope(response->body, envelope); !decoded) {

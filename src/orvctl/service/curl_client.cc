@@ -1,12 +1,11 @@
 #include "orvctl/service/curl_client.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <chrono>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include <curl/curl.h>
@@ -19,67 +18,19 @@ namespace orvctl::service {
 
 namespace {
 
-// libcurl is opened on the first request instead of being linked: it brings some thirty
-// libraries (TLS, Kerberos, LDAP, IDN, ...) whose loading and relocation would cost every start
-// about as much as the rest of a short run, and most runs send no request at all.
-struct Libcurl {
-  decltype(&::curl_global_init) global_init = nullptr;
-  decltype(&::curl_easy_init) easy_init = nullptr;
-  decltype(&::curl_easy_setopt) easy_setopt = nullptr;
-  decltype(&::curl_easy_perform) easy_perform = nullptr;
-  decltype(&::curl_easy_getinfo) easy_getinfo = nullptr;
-  decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
-  decltype(&::curl_easy_strerror) easy_strerror = nullptr;
-  decltype(&::curl_slist_append) slist_append = nullptr;
-  decltype(&::curl_slist_free_all) slist_free_all = nullptr;
-  decltype(&::curl_url) url = nullptr;
-  decltype(&::curl_url_set) url_set = nullptr;
-  decltype(&::curl_url_get) url_get = nullptr;
-  decltype(&::curl_url_cleanup) url_cleanup = nullptr;
-  decltype(&::curl_free) free = nullptr;
-};
-
-Libcurl libcurl;  // filled by loadLibcurl; used only after it succeeded
-
-// Opens libcurl and makes its global set-up, once; the failure, if any, is remembered.
-Status loadLibcurl() {
-  static const std::optional<std::string> failure = []() -> std::optional<std::string> {
-    void* handle = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) return fmt::format("cannot load libcurl: {}", dlerror());
-    bool complete = true;
-    auto bind = [&](auto& function, const char* name) {
-      function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(handle, name));
-      complete = complete && function != nullptr;
-    };
-    bind(libcurl.global_init, "curl_global_init");
-    bind(libcurl.easy_init, "curl_easy_init");
-    bind(libcurl.easy_setopt, "curl_easy_setopt");
-    bind(libcurl.easy_perform, "curl_easy_perform");
-    bind(libcurl.easy_getinfo, "curl_easy_getinfo");
-    bind(libcurl.easy_cleanup, "curl_easy_cleanup");
-    bind(libcurl.easy_strerror, "curl_easy_strerror");
-    bind(libcurl.slist_append, "curl_slist_append");
-    bind(libcurl.slist_free_all, "curl_slist_free_all");
-    bind(libcurl.url, "curl_url");
-    bind(libcurl.url_set, "curl_url_set");
-    bind(libcurl.url_get, "curl_url_get");
-    bind(libcurl.url_cleanup, "curl_url_cleanup");
-    bind(libcurl.free, "curl_free");
-    if (!complete) return std::string("cannot load libcurl: a function is missing");
-    if (libcurl.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
-      return std::string("cannot load libcurl: its global set-up failed");
-    }
-    return std::nullopt;
-  }();
-  if (failure) return Fail(*failure);
+// libcurl's global set-up, once per process, before the first handle.
+Status initLibcurl() {
+  static const CURLcode code = curl_global_init(CURL_GLOBAL_DEFAULT);
+  if (code != CURLE_OK)
+    return Fail(fmt::format("libcurl's global set-up failed: {}", curl_easy_strerror(code)));
   return Ok();
 }
 
 struct EasyDeleter {
-  void operator()(CURL* easy) const { libcurl.easy_cleanup(easy); }
+  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
 };
 struct SlistDeleter {
-  void operator()(curl_slist* list) const { libcurl.slist_free_all(list); }
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
 using HeaderList = std::unique_ptr<curl_slist, SlistDeleter>;
@@ -206,7 +157,7 @@ Result<HeaderList> headerLines(const base::HttpRequest& request) {
   if (!has_expect) lines.emplace_back("Expect:");
   HeaderList headers;
   for (const auto& line : lines) {
-    curl_slist* longer = libcurl.slist_append(headers.get(), line.c_str());
+    curl_slist* longer = curl_slist_append(headers.get(), line.c_str());
     if (longer == nullptr) return requestFailure(request, "out of memory");
     // The list keeps its head once it has one; take ownership of the first node only.
     if (!headers) headers.reset(longer);
@@ -221,22 +172,22 @@ bool hasBody(const base::HttpRequest& request) {
 // Whether two absolute URLs share scheme, host and port (default ports filled in).
 bool sameOrigin(const std::string& a, const std::string& b) {
   struct UrlDeleter {
-    void operator()(CURLU* url) const { libcurl.url_cleanup(url); }
+    void operator()(CURLU* url) const { curl_url_cleanup(url); }
   };
   auto origin = [](const std::string& text) -> std::optional<std::string> {
-    std::unique_ptr<CURLU, UrlDeleter> url(libcurl.url());
-    if (!url || libcurl.url_set(url.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) {
+    std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
+    if (!url || curl_url_set(url.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) {
       return std::nullopt;
     }
     std::string parts;
     for (CURLUPart part : {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT}) {
       char* value = nullptr;
-      if (libcurl.url_get(url.get(), part, &value, CURLU_DEFAULT_PORT) != CURLUE_OK) {
+      if (curl_url_get(url.get(), part, &value, CURLU_DEFAULT_PORT) != CURLUE_OK) {
         return std::nullopt;
       }
       parts += base::ToLower(value);
       parts += '\n';
-      libcurl.free(value);
+      curl_free(value);
     }
     return parts;
   };
@@ -244,70 +195,116 @@ bool sameOrigin(const std::string& a, const std::string& b) {
   return first && first == origin(b);
 }
 
+// Hands options to libcurl and keeps the first refusal; the options after it are not set.
+class OptionSetter {
+ public:
+  OptionSetter(CURL* handle, const std::function<int(int)>& refuse)
+      : handle_(handle), refuse_(refuse) {}
+
+  template <typename Value>
+  void operator()(CURLoption option, std::string_view name, Value value) {
+    if (failure_) return;
+    CURLcode code = CURLE_OK;
+    if (refuse_) code = static_cast<CURLcode>(refuse_(static_cast<int>(option)));
+    if (code == CURLE_OK) code = curl_easy_setopt(handle_, option, value);
+    if (code != CURLE_OK) {
+      failure_ = fmt::format("libcurl refused the option {}: {}", name, curl_easy_strerror(code));
+    }
+  }
+
+  // The refusal, if any.
+  const std::optional<std::string>& failure() const { return failure_; }
+
+ private:
+  CURL* handle_;
+  const std::function<int(int)>& refuse_;
+  std::optional<std::string> failure_;
+};
+
+// An option and its name, for the message when libcurl refuses it.
+#define ORVCTL_OPTION(option) option, #option
+
+bool isPlainHttp(std::string_view url) {
+  return url.size() >= 7 && base::ToLower(url.substr(0, 7)) == "http://";
+}
+
 // The options every transfer gets: address, redirects, TLS checks, identity, callbacks, proxy.
-void setCommonOptions(CURL* h, const base::HttpRequest& request, curl_slist* headers,
-                      Transfer& transfer, char* error_text) {
-  libcurl.easy_setopt(h, CURLOPT_URL, request.url.c_str());
-  libcurl.easy_setopt(h, CURLOPT_ERRORBUFFER, error_text);
-  libcurl.easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  libcurl.easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-  libcurl.easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+void setCommonOptions(OptionSetter& set, const CurlSettings& settings,
+                      const base::HttpRequest& request, curl_slist* headers, Transfer& transfer,
+                      char* error_text) {
+  set(ORVCTL_OPTION(CURLOPT_URL), request.url.c_str());
+  set(ORVCTL_OPTION(CURLOPT_ERRORBUFFER), error_text);
+  set(ORVCTL_OPTION(CURLOPT_NOSIGNAL), 1L);
+  // An older libcurl without these options would otherwise follow a Location to any scheme it
+  // speaks (file, ftp, ...); refusing them fails the request.
+  set(ORVCTL_OPTION(CURLOPT_PROTOCOLS_STR), "http,https");
+  set(ORVCTL_OPTION(CURLOPT_REDIR_PROTOCOLS_STR), "http,https");
   // A request with a body follows redirects itself (followRedirects), so that its body never
   // travels to another origin.
-  libcurl.easy_setopt(h, CURLOPT_FOLLOWLOCATION, hasBody(request) ? 0L : 1L);
-  libcurl.easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
+  set(ORVCTL_OPTION(CURLOPT_FOLLOWLOCATION), hasBody(request) ? 0L : 1L);
+  set(ORVCTL_OPTION(CURLOPT_MAXREDIRS), kMaxRedirects);
   // An answer that announces its size is refused before any of it is read.
-  libcurl.easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxResponseBody));
+  set(ORVCTL_OPTION(CURLOPT_MAXFILESIZE_LARGE), static_cast<curl_off_t>(kMaxResponseBody));
   // Custom Authorization and Cookie headers stay with the first host, scheme and port. This is
   // libcurl's default since 7.83; it is set here so that no later default can change it.
-  libcurl.easy_setopt(h, CURLOPT_UNRESTRICTED_AUTH, 0L);
-  libcurl.easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-  libcurl.easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-  libcurl.easy_setopt(h, CURLOPT_USERAGENT, "orvctl");
-  libcurl.easy_setopt(h, CURLOPT_HTTPHEADER, headers);
-  libcurl.easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
-  libcurl.easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
-  libcurl.easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
-  libcurl.easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
-  if (request.force_http1) libcurl.easy_setopt(h, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
-  // An empty proxy turns proxies off, the environment's included.
-  if (request.no_proxy) libcurl.easy_setopt(h, CURLOPT_PROXY, "");
+  set(ORVCTL_OPTION(CURLOPT_UNRESTRICTED_AUTH), 0L);
+  set(ORVCTL_OPTION(CURLOPT_SSL_VERIFYPEER), 1L);
+  set(ORVCTL_OPTION(CURLOPT_SSL_VERIFYHOST), 2L);
+  if (!settings.ca_file.empty()) set(ORVCTL_OPTION(CURLOPT_CAINFO), settings.ca_file.c_str());
+  if (!settings.ca_dir.empty()) set(ORVCTL_OPTION(CURLOPT_CAPATH), settings.ca_dir.c_str());
+  set(ORVCTL_OPTION(CURLOPT_USERAGENT), "orvctl");
+  set(ORVCTL_OPTION(CURLOPT_HTTPHEADER), headers);
+  set(ORVCTL_OPTION(CURLOPT_HEADERFUNCTION), onHeader);
+  set(ORVCTL_OPTION(CURLOPT_HEADERDATA), &transfer);
+  set(ORVCTL_OPTION(CURLOPT_WRITEFUNCTION), onBody);
+  set(ORVCTL_OPTION(CURLOPT_WRITEDATA), &transfer);
+  if (request.force_http1) {
+    set(ORVCTL_OPTION(CURLOPT_HTTP_VERSION), static_cast<long>(CURL_HTTP_VERSION_1_1));
+  }
+  if (request.no_proxy) {
+    // An empty proxy turns proxies off, the environment's included.
+    set(ORVCTL_OPTION(CURLOPT_PROXY), "");
+  } else if (!settings.http_proxy.empty() && isPlainHttp(request.url)) {
+    // libcurl still leaves out the hosts that no_proxy or NO_PROXY name.
+    set(ORVCTL_OPTION(CURLOPT_PROXY), settings.http_proxy.c_str());
+  }
 }
 
 // The method and the body: streamed, none, or the whole text.
-void setMethodAndBody(CURL* h, const base::HttpRequest& request, Transfer& transfer) {
+void setMethodAndBody(OptionSetter& set, const base::HttpRequest& request, Transfer& transfer) {
   const std::string& method = request.method;
   if (request.stream) {
     // A POST of unknown size goes out chunked over HTTP/1.1; a known one with Content-Length.
     transfer.stream = request.stream.get();
-    libcurl.easy_setopt(h, CURLOPT_POST, 1L);
-    libcurl.easy_setopt(h, CURLOPT_READFUNCTION, onRead);
-    libcurl.easy_setopt(h, CURLOPT_READDATA, &transfer);
-    libcurl.easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE,
-                        request.stream_length ? static_cast<curl_off_t>(*request.stream_length)
-                                              : static_cast<curl_off_t>(-1));
-    if (method != "POST") libcurl.easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
+    set(ORVCTL_OPTION(CURLOPT_POST), 1L);
+    set(ORVCTL_OPTION(CURLOPT_READFUNCTION), onRead);
+    set(ORVCTL_OPTION(CURLOPT_READDATA), &transfer);
+    set(ORVCTL_OPTION(CURLOPT_POSTFIELDSIZE_LARGE),
+        request.stream_length ? static_cast<curl_off_t>(*request.stream_length)
+                              : static_cast<curl_off_t>(-1));
+    if (method != "POST") set(ORVCTL_OPTION(CURLOPT_CUSTOMREQUEST), method.c_str());
   } else if (method == "GET" && request.body.empty()) {
-    libcurl.easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    set(ORVCTL_OPTION(CURLOPT_HTTPGET), 1L);
   } else if (method == "HEAD") {
-    libcurl.easy_setopt(h, CURLOPT_NOBODY, 1L);
+    set(ORVCTL_OPTION(CURLOPT_NOBODY), 1L);
   } else if (!request.body.empty() || method == "POST" || method == "PUT" || method == "PATCH") {
-    libcurl.easy_setopt(h, CURLOPT_POSTFIELDS, request.body.data());
-    libcurl.easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE,
-                        static_cast<curl_off_t>(request.body.size()));
-    if (method != "POST") libcurl.easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
+    set(ORVCTL_OPTION(CURLOPT_POSTFIELDS), request.body.data());
+    set(ORVCTL_OPTION(CURLOPT_POSTFIELDSIZE_LARGE), static_cast<curl_off_t>(request.body.size()));
+    if (method != "POST") set(ORVCTL_OPTION(CURLOPT_CUSTOMREQUEST), method.c_str());
   } else {
-    libcurl.easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
+    set(ORVCTL_OPTION(CURLOPT_CUSTOMREQUEST), method.c_str());
   }
 }
 
 // The time left before `deadline`, as libcurl's whole-transfer timeout.
-void setTimeout(CURL* h, const base::Deadline& deadline) {
+void setTimeout(OptionSetter& set, const base::Deadline& deadline) {
   if (auto left = deadline.Remaining()) {
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(*left).count();
-    libcurl.easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<long long>(ms, 1)));
+    set(ORVCTL_OPTION(CURLOPT_TIMEOUT_MS), static_cast<long>(std::max<long long>(ms, 1)));
   }
 }
+
+#undef ORVCTL_OPTION
 
 // The outcome of a finished transfer: the body stream's error first, then the deadline, then
 // libcurl's own error text.
@@ -325,44 +322,65 @@ Result<base::HttpResponse> outcome(const base::HttpRequest& request, const base:
     return requestFailure(request, "context deadline exceeded");
   }
   if (code != CURLE_OK) {
-    return requestFailure(request,
-                          error_text[0] != '\0' ? error_text : libcurl.easy_strerror(code));
+    return requestFailure(request, error_text[0] != '\0' ? error_text : curl_easy_strerror(code));
   }
   return std::move(transfer.response);
 }
 
 class CurlClient : public base::HttpClient {
  public:
+  explicit CurlClient(CurlSettings settings) : settings_(std::move(settings)) {}
+
   Result<base::HttpResponse> Do(const base::HttpRequest& request,
                                 const base::Deadline& deadline) override {
-    if (auto loaded = loadLibcurl(); !loaded)
-      return requestFailure(request, loaded.error().message());
+    if (auto ready = initLibcurl(); !ready) return requestFailure(request, ready.error().message());
+    // The handles serve one transfer at a time.
+    std::lock_guard lock(mutex_);
     if (!hasBody(request)) return perform(request, deadline);
     return followRedirects(request, deadline);
   }
 
  private:
+  // The handle that sends `request`, made on first use. It keeps its connections, resolved names
+  // and TLS sessions from one transfer to the next; the requests that want HTTP/1.1 only or no
+  // proxy get one of their own, so that they never ride on a connection opened for the others.
+  CURL* handleFor(const base::HttpRequest& request) {
+    EasyHandle& handle = request.force_http1 || request.no_proxy ? own_transport_ : shared_;
+    if (!handle) handle.reset(curl_easy_init());
+    return handle.get();
+  }
+
   // One transfer; libcurl follows redirects only for requests without a body.
   Result<base::HttpResponse> perform(const base::HttpRequest& request,
                                      const base::Deadline& deadline,
                                      std::string* redirect_url = nullptr) {
     if (deadline.Expired()) return requestFailure(request, "context deadline exceeded");
-    EasyHandle easy(libcurl.easy_init());
-    if (!easy) return requestFailure(request, "cannot create a transfer handle");
+    CURL* easy = handleFor(request);
+    if (easy == nullptr) return requestFailure(request, "cannot create a transfer handle");
     auto headers = headerLines(request);
     if (!headers) return Fail(headers.error());
     Transfer transfer;
     char error_text[CURL_ERROR_SIZE] = {};
-    setCommonOptions(easy.get(), request, headers->get(), transfer, error_text);
-    setMethodAndBody(easy.get(), request, transfer);
-    setTimeout(easy.get(), deadline);
-    CURLcode code = libcurl.easy_perform(easy.get());
+    // The options of the last transfer go; its connections stay.
+    curl_easy_reset(easy);
+    OptionSetter set(easy, settings_.refuse_option);
+    setCommonOptions(set, settings_, request, headers->get(), transfer, error_text);
+    setMethodAndBody(set, request, transfer);
+    setTimeout(set, deadline);
+    if (set.failure()) {
+      curl_easy_reset(easy);
+      return requestFailure(request, *set.failure());
+    }
+    CURLcode code = curl_easy_perform(easy);
     if (redirect_url != nullptr && code == CURLE_OK) {
       char* target = nullptr;
-      libcurl.easy_getinfo(easy.get(), CURLINFO_REDIRECT_URL, &target);
+      curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &target);
       *redirect_url = target != nullptr ? target : "";
     }
-    return outcome(request, deadline, code, transfer, error_text);
+    auto result = outcome(request, deadline, code, transfer, error_text);
+    // The handle must not keep pointers into this call (headers, buffers, callbacks' state).
+    curl_easy_reset(easy);
+    return result;
   }
 
   // Sends a request with a body, following redirects within its own scheme, host and port only:
@@ -403,10 +421,25 @@ class CurlClient : public base::HttpClient {
       if (!hasBody(request)) return perform(request, deadline);
     }
   }
+
+  CurlSettings settings_;
+  std::mutex mutex_;
+  EasyHandle shared_;
+  EasyHandle own_transport_;
 };
 
 }  // namespace
 
-std::shared_ptr<base::HttpClient> NewCurlClient() { return std::make_shared<CurlClient>(); }
+CurlSettings CurlSettingsFromEnv(const base::Env& env) {
+  CurlSettings settings;
+  settings.ca_file = env.Getenv("SSL_CERT_FILE");
+  settings.ca_dir = env.Getenv("SSL_CERT_DIR");
+  if (env.Getenv("REQUEST_METHOD").empty()) settings.http_proxy = env.Getenv("HTTP_PROXY");
+  return settings;
+}
+
+std::shared_ptr<base::HttpClient> NewCurlClient(CurlSettings settings) {
+  return std::make_shared<CurlClient>(std::move(settings));
+}
 
 }  // namespace orvctl::service

@@ -2,6 +2,13 @@
 
 #include <stdlib.h>
 
+#include <map>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include <curl/curl.h>
+#include <fmt/core.h>
 #include <gtest/gtest.h>
 
 #include "orvctl/service/body_readers.h"
@@ -10,6 +17,7 @@
 #include "tests/support/fake_env.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_authority.h"
 
 namespace orvctl::service {
 namespace {
@@ -18,6 +26,7 @@ using orvctl::testing::FakeService;
 using orvctl::testing::JsonReply;
 using orvctl::testing::Reply;
 using orvctl::testing::ScriptedEnv;
+using orvctl::testing::TestAuthority;
 
 base::Deadline soon() { return base::Deadline::In(std::chrono::seconds(10)); }
 
@@ -349,6 +358,196 @@ TEST(CurlClient, TransportErrorsHideCredentialsOfTheURL) {
   EXPECT_TRUE(response.error().message().starts_with("Get \"http://xxxxx@127.0.0.1:" + port +
                                                      "/x?api_key=xxxxx\": "))
       << response.error().message();
+}
+
+// Sets environment variables for one scope and puts the old values back afterwards.
+class ScopedEnvironment {
+ public:
+  explicit ScopedEnvironment(std::vector<std::pair<std::string, std::string>> values) {
+    for (const auto& [name, value] : values) {
+      const char* old = getenv(name.c_str());
+      saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+      setenv(name.c_str(), value.c_str(), 1);
+    }
+  }
+  ~ScopedEnvironment() {
+    for (const auto& [name, value] : saved_) {
+      if (value) {
+        setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        unsetenv(name.c_str());
+      }
+    }
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST(CurlClient, RequestsOfOneClientShareAConnectionAndUploadsKeepTheirOwn) {
+  TestAuthority authority;
+  FakeService plain, tls(authority.server());
+  struct Case {
+    const char* name;
+    FakeService& fake;
+    CurlSettings settings;
+  } cases[] = {
+      {"plain", plain, {}},
+      {"TLS through the authority's file", tls, {.ca_file = authority.ca_file()}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.fake.On("GET", "/session", JsonReply(200, R"({"code":200})"));
+    c.fake.On("PUT", "/secret", JsonReply(200, R"({"code":200})"));
+    c.fake.On("POST", "/upload", JsonReply(200, R"({"code":200})"));
+    auto client = NewCurlClient(c.settings);
+    auto send = [&](base::HttpRequest request) {
+      auto response = client->Do(request, soon());
+      ASSERT_TRUE(response.has_value()) << response.error().message();
+      EXPECT_EQ(response->status, 200);
+    };
+    send({.url = c.fake.url() + "/session"});
+    send({.url = c.fake.url() + "/session"});
+    send({.method = "PUT", .url = c.fake.url() + "/secret", .body = R"({"key":"K"})"});
+    EXPECT_EQ(c.fake.connections(), 1u);
+    // The upload's HTTP/1.1-only, proxy-free transport never takes the shared connection...
+    send({.method = "POST",
+          .url = c.fake.url() + "/upload",
+          .stream = std::make_shared<PatternReader>(100000),
+          .force_http1 = true,
+          .no_proxy = true});
+    EXPECT_EQ(c.fake.connections(), 2u);
+    // ...and the shared one is still there afterwards.
+    send({.url = c.fake.url() + "/session"});
+    EXPECT_EQ(c.fake.connections(), 2u);
+    EXPECT_EQ(c.fake.requests().size(), 5u);
+  }
+}
+
+TEST(CurlClient, CertificatesAreVerifiedAgainstTheGivenAuthorities) {
+  TestAuthority authority, stranger;
+  FakeService tls(authority.server());
+  tls.On("GET", "/session", JsonReply(200, R"({"code":200})"));
+  struct Case {
+    const char* name;
+    CurlSettings settings;
+    bool trusted;
+  } cases[] = {
+      {"authority's file", {.ca_file = authority.ca_file()}, true},
+      {"authority's hashed directory", {.ca_dir = authority.ca_dir()}, true},
+      {"another authority's file", {.ca_file = stranger.ca_file()}, false},
+      {"the system's store", {}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto response = NewCurlClient(c.settings)->Do({.url = tls.url() + "/session"}, soon());
+    if (c.trusted) {
+      ASSERT_TRUE(response.has_value()) << response.error().message();
+      EXPECT_EQ(response->status, 200);
+      continue;
+    }
+    ASSERT_FALSE(response.has_value());
+    EXPECT_TRUE(response.error().message().starts_with("Get \"" + tls.url() +
+                                                       "/session\": SSL certificate problem: "))
+        << response.error().message();
+  }
+  EXPECT_EQ(tls.requests().size(), 2u);
+}
+
+TEST(CurlClient, RefusedOptionFailsTheRequest) {
+  FakeService fake;
+  fake.On("GET", "/x", JsonReply(200, "{}"));
+  fake.On("POST", "/x", JsonReply(200, "{}"));
+  struct Case {
+    CURLoption option;
+    const char* name;
+    base::HttpRequest request;
+  } cases[] = {
+      {CURLOPT_PROTOCOLS_STR, "CURLOPT_PROTOCOLS_STR", {.url = fake.url() + "/x"}},
+      {CURLOPT_REDIR_PROTOCOLS_STR, "CURLOPT_REDIR_PROTOCOLS_STR", {.url = fake.url() + "/x"}},
+      {CURLOPT_FOLLOWLOCATION, "CURLOPT_FOLLOWLOCATION", {.url = fake.url() + "/x"}},
+      {CURLOPT_UNRESTRICTED_AUTH, "CURLOPT_UNRESTRICTED_AUTH", {.url = fake.url() + "/x"}},
+      {CURLOPT_SSL_VERIFYPEER, "CURLOPT_SSL_VERIFYPEER", {.url = fake.url() + "/x"}},
+      {CURLOPT_SSL_VERIFYHOST, "CURLOPT_SSL_VERIFYHOST", {.url = fake.url() + "/x"}},
+      {CURLOPT_CAINFO, "CURLOPT_CAINFO", {.url = fake.url() + "/x"}},
+      {CURLOPT_PROXY,
+       "CURLOPT_PROXY",
+       {.method = "POST", .url = fake.url() + "/x", .body = "{}", .no_proxy = true}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CurlSettings settings{.ca_file = "/nonexistent/ca.pem"};
+    settings.refuse_option = [&](int option) {
+      return option == c.option ? CURLE_UNKNOWN_OPTION : CURLE_OK;
+    };
+    auto response = NewCurlClient(settings)->Do(c.request, soon());
+    ASSERT_FALSE(response.has_value());
+    EXPECT_EQ(response.error().message(),
+              fmt::format("{} \"{}/x\": libcurl refused the option {}: {}",
+                          c.request.method == "GET" ? "Get" : "Post", fake.url(), c.name,
+                          curl_easy_strerror(CURLE_UNKNOWN_OPTION)));
+  }
+  EXPECT_TRUE(fake.requests().empty());
+}
+
+TEST(CurlClient, UpperCaseHttpProxyServesPlainHttpOnly) {
+  FakeService fake, closed;
+  fake.On("GET", "/x", JsonReply(200, "{}"));
+  std::string dead_proxy = closed.url();
+  closed.Stop();
+  TestAuthority authority;
+  FakeService tls(authority.server());
+  tls.On("GET", "/x", JsonReply(200, "{}"));
+  CurlSettings settings{.ca_file = authority.ca_file(), .http_proxy = dead_proxy};
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> environment;
+    base::HttpRequest request;
+    bool reaches_service;
+  } cases[] = {
+      {"http through the proxy", {}, {.url = fake.url() + "/x"}, false},
+      {"https is not its business", {}, {.url = tls.url() + "/x"}, true},
+      {"upload transport goes direct", {}, {.url = fake.url() + "/x", .no_proxy = true}, true},
+      {"NO_PROXY names the host", {{"NO_PROXY", "127.0.0.1"}}, {.url = fake.url() + "/x"}, true},
+      {"no_proxy names the host", {{"no_proxy", "127.0.0.1"}}, {.url = fake.url() + "/x"}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedEnvironment environment(c.environment);
+    auto response = NewCurlClient(settings)->Do(c.request, soon());
+    EXPECT_EQ(response.has_value(), c.reaches_service)
+        << (response ? "answered" : response.error().message());
+  }
+}
+
+TEST(CurlClient, SettingsFromTheEnvironment) {
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> environment;
+    std::string ca_file, ca_dir, http_proxy;
+  } cases[] = {
+      {"none", {}, "", "", ""},
+      {"all",
+       {{"SSL_CERT_FILE", "/c/ca.pem"},
+        {"SSL_CERT_DIR", "/c/certs"},
+        {"HTTP_PROXY", "http://proxy:3128"}},
+       "/c/ca.pem",
+       "/c/certs",
+       "http://proxy:3128"},
+      {"a CGI request's HTTP_PROXY",
+       {{"HTTP_PROXY", "http://evil:1"}, {"REQUEST_METHOD", "GET"}},
+       "",
+       "",
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedEnv t("/", c.environment);
+    auto settings = CurlSettingsFromEnv(t.env);
+    EXPECT_EQ(settings.ca_file, c.ca_file);
+    EXPECT_EQ(settings.ca_dir, c.ca_dir);
+    EXPECT_EQ(settings.http_proxy, c.http_proxy);
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "orvctl/service/records.h"
 #include "orvctl/service/request.h"
 #include "orvctl/service/stream_request.h"
+#include "orvctl/service/upload_progress.h"
 
 namespace orvctl::sync {
 
@@ -60,7 +61,8 @@ Status Synchronization(const base::Env& env, const base::Deadline& deadline,
                                     {.url = std::move(url),
                                      .content_type = std::string(content_type),
                                      .body = std::move(body),
-                                     .not_found_fails = false});
+                                     .not_found_fails = false,
+                                     .progress = service::ProgressOnTerminal(env)});
   if (!answer) return FailWrap("error sending request", answer.error());
   if (answer->status == 200) return Ok();
   service::Response<service::EmptyResponse> envelope;
