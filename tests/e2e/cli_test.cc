@@ -64,7 +64,7 @@ TEST_F(CliTest, ProgramHelpListsGroupsInOrderAndExits0) {
                                "  files (f) update <files-name> <path> ",
                                "  files (f) delete <files-name> ",
                                "Secrets\n",
-                               "  secrets (s) update <key> <value> ",
+                               "  secrets (s) update <key> [<value>] ",
                                "  secrets (s) get ",
                                "Flags:\n",
                                "  -h, --help ",
@@ -103,9 +103,9 @@ TEST_F(CliTest, CommandLineErrorsPrintCommandHelpThenTheError) {
       {{"job", "coreboot.rom"},
        "Usage: orvctl job [<binaries> ...] [flags]",
        "<binaries>: expected \"<key>=<value>\" but got \"coreboot.rom\""},
-      {{"secrets", "update", "KEY"},
-       "Usage: orvctl secrets update <key> <value> [flags]",
-       "missing positional arguments <value>"},
+      {{"secrets", "update"},
+       "Usage: orvctl secrets update <key> [<value>] [flags]",
+       "missing positional arguments <key>"},
       {{"secrets"},
        "Usage: orvctl secrets <command> [flags]",
        "expected one of \"update\",  \"get\""},
@@ -138,8 +138,8 @@ TEST_F(CliTest, IntegrationDefaultsToAdd) {
   for (auto args : {std::vector<std::string>{"integration"}, {"int", "-p"}, {"int", "--public"}}) {
     SCOPED_TRACE(::testing::PrintToString(args));
     auto r = Run(args);
-    EXPECT_EQ(r.exit_code, 0);
-    // add runs, and needs a login first.
+    // add runs, and needs a login first: without one it fails with the status that says so.
+    EXPECT_EQ(r.exit_code, 4);
     EXPECT_EQ(r.out, std::string(kBanner) + "failed to load tokens: not logged in\n");
   }
 }

@@ -147,13 +147,15 @@ TEST_F(Files, AddAsksForTheConfiguration) {
     const char* input;
     std::string after;
     bool created;
+    int status = 0;
   } cases[] = {
       {" YES \n", "Configuration created in: " + config.string() + "\n", true},
       {"y\r\n", "Configuration created in: " + config.string() + "\n", true},
       {"\n", "", false},
       {"sure\n", "", false},
-      {"", "failed to read input: EOF\n", false},
-      {"yes", "failed to read input: EOF\n", false},
+      // Standard input is not a terminal: at its end "no" is taken and the line ended.
+      {"", "\n", false},
+      {"yes", "failed to read input: EOF\n", false, 1},
   };
   repo_.Write("fw.bin", "x");
   fake_.On("POST", "/v0/files", JsonReply(201, R"({"code":201,"data":{"name":"fw"}})"));
@@ -161,7 +163,7 @@ TEST_F(Files, AddAsksForTheConfiguration) {
     SCOPED_TRACE(c.input);
     fs::remove_all(repo_.root() / ".orvane/storage");
     auto r = run({"files", "add", "fw", "fw.bin"}, c.input);
-    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.exit_code, c.status);
     EXPECT_EQ(output(r), question + c.after);
     EXPECT_EQ(fs::exists(config), c.created);
     if (c.created) {
@@ -201,7 +203,7 @@ TEST_F(Files, AddFailures) {
     SCOPED_TRACE(c.name);
     fake_.On("POST", "/v0/files", c.reply.value_or(JsonReply(201, R"({"code":201})")));
     auto r = run({"files", "add", "fw", c.path});
-    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(output(r), c.out);
   }
 }
@@ -228,22 +230,25 @@ TEST_F(Files, Get) {
     std::vector<std::string> args;
     Reply list;
     std::string out;
+    int status = 1;  // a failure unless the case says otherwise
   } cases[] = {
       {"all, counted from 0",
        {"files", "get"},
        JsonReply(200, kList),
        "List of Files:\n0.\tName: fw\n\tFile-Tree:\n\t└── a: 12\n1.\tName: tools\n\tFile-Tree:\n"
-       "\t├── lib: ...\n└── run.sh: sh\n2.\tName: fw\n\tFile-Tree:\n\t└── b: true\n"},
+       "\t├── lib: ...\n└── run.sh: sh\n2.\tName: fw\n\tFile-Tree:\n\t└── b: true\n",
+       0},
       {"the first of a name",
        {"f", "get", "fw"},
        JsonReply(200, kList),
-       "files:\n\tName: fw\n\tFile-Tree:\n\t└── a: 12\n"},
+       "files:\n\tName: fw\n\tFile-Tree:\n\t└── a: 12\n",
+       0},
       {"no such name",
        {"files", "get", "nope"},
        JsonReply(200, kList),
        "no files with name nope\n"},
-      {"empty list", {"files", "get"}, JsonReply(200, R"({"code":200,"data":[]})"), "no files"},
-      {"no data", {"files", "get", "fw"}, JsonReply(200, R"({"code":200})"), "no files"},
+      {"empty list", {"files", "get"}, JsonReply(200, R"({"code":200,"data":[]})"), "no files", 0},
+      {"no data", {"files", "get", "fw"}, JsonReply(200, R"({"code":200})"), "no files", 0},
       {"code 201",
        {"files", "get"},
        JsonReply(200, R"({"code":201})"),
@@ -262,7 +267,7 @@ TEST_F(Files, Get) {
     SCOPED_TRACE(c.name);
     fake_.On("GET", "/v0/acme/files", c.list);
     auto r = run(c.args);
-    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.exit_code, c.status);
     EXPECT_EQ(output(r), c.out);
     EXPECT_EQ(r.err, "");
   }
@@ -334,7 +339,8 @@ TEST_F(Files, UpdateFailures) {
     fake_.On("GET", fetch, c.fetched);
     fake_.On("PUT", put, c.updated);
     auto r = run({"files", "update", c.files_name, c.path});
-    EXPECT_EQ(r.exit_code, 0);
+    // The listing refused for the login leaves none usable; every other case is a failure.
+    EXPECT_EQ(r.exit_code, std::string(c.name) == "listing failed" ? 4 : 1);
     EXPECT_EQ(output(r), c.out);
   }
 }
@@ -346,17 +352,18 @@ TEST_F(Files, Delete) {
     const char* name;
     Reply reply;
     std::string out;
+    int status;
   } cases[] = {
-      {"deleted", JsonReply(200, R"({"code":200})"), "deleted files\n"},
-      {"code 201", JsonReply(200, R"({"code":201})"), "failed to delete files\nerror:\n"},
+      {"deleted", JsonReply(200, R"({"code":200})"), "deleted files\n", 0},
+      {"code 201", JsonReply(200, R"({"code":201})"), "failed to delete files\nerror:\n", 1},
       {"refused", JsonReply(200, R"({"code":400,"error":"in use"})"),
-       "delete files: delete files: bad request: in use\n"},
+       "delete files: delete files: bad request: in use\n", 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     fake_.On("DELETE", path, c.reply);
     auto r = run({"files", "delete", "fw"});
-    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.exit_code, c.status);
     EXPECT_EQ(output(r), c.out);
     auto sent = calls();
     EXPECT_EQ(sent.back().method, "DELETE");
@@ -364,6 +371,7 @@ TEST_F(Files, Delete) {
     EXPECT_EQ(sent.back().body, "");
   }
   auto none = run({"files", "delete", "nope"});
+  EXPECT_EQ(none.exit_code, 1);
   EXPECT_EQ(output(none), "no files with name nope\n");
   EXPECT_NE(calls().back().method, "DELETE");
 }
@@ -421,7 +429,7 @@ TEST_F(Files, ServerClosingMidUploadEndsTheCommandWithAClearError) {
                     R"("user_org":"Acme","api_url":")" +
                         closing.url() + R"("})");
   auto r = run({"files", "add", "fw", "big.bin"});
-  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.exit_code, 1);
   EXPECT_FALSE(r.timed_out);
   std::string out = output(r);
   EXPECT_TRUE(

@@ -65,7 +65,7 @@ TEST(InitCommand, ExistingWorkspaceIsLeftAlone) {
   GitRepo repo;
   repo.Write(".orvane/mine.txt", "keep me");
   auto result = runIn(repo, repo.root(), {"init", "fw"});
-  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.exit_code, 1);
   EXPECT_EQ(afterBanner(result.out),
             "failed to initialize base directory: directory .orvane already exists\n");
   EXPECT_EQ(listDir(repo.root() / ".orvane"), (std::vector<std::string>{"mine.txt"}));

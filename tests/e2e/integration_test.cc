@@ -112,7 +112,7 @@ TEST_F(Integration, RefusalsBeforeAnyProjectRequest) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.back());
     auto r = run(c.args, c.input);
-    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.out, c.out);
   }
   EXPECT_TRUE(serviceRequests().empty());
@@ -171,7 +171,7 @@ TEST_F(Integration, ProjectChoiceFailures) {
     SCOPED_TRACE(c.input);
     listProjects(c.projects);
     auto r = run({"integration", "delete"}, c.input);
-    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.out, c.out);
   }
   // update shares the choice.
@@ -202,7 +202,8 @@ TEST_F(Integration, DeleteAsksFirst) {
     SCOPED_TRACE(c.answer);
     size_t before = serviceRequests().size();
     auto r = run({"integration", "delete"}, "1\n" + c.answer);
-    EXPECT_EQ(r.exit_code, 0);
+    // Declining is no failure; an answer that cannot be read is.
+    EXPECT_EQ(r.exit_code, c.after.starts_with("failed") ? 1 : 0);
     EXPECT_EQ(r.out, question + c.after);
     auto requests = serviceRequests();
     EXPECT_EQ(requests.size() - before, c.deleted ? 2u : 1u);
@@ -217,7 +218,7 @@ TEST_F(Integration, MissingOpenerFailsAfterTheLink) {
   fake_.On("POST", "/v0/project",
            JsonReply(200, std::string(R"({"code":201,"data":{"id":")") + kIdC + R"("}})"));
   auto r = run({"integration", "-s", "github:acme/fw"}, "", {}, repo_.tmp().path().string());
-  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out, std::string("Successfully set up integration with github:acme/fw.\n") +
                        kGithubDone + "exec: \"xdg-open\": executable file not found in $PATH\n");
 }

@@ -181,7 +181,11 @@ TEST_F(Job, TestDialogue) {
       {"y\n1,\n", "failed to parse input  as number\n", std::nullopt},
       {"y\n-1\n", "failed to parse input  as number\n", std::nullopt},
       {"y\n1,3-4\n", "failed to parse input 1,3 as number\n", std::nullopt},
-      {"y\n\n", "failed to read input: EOF\n", std::nullopt},
+      // Standard input is not a terminal: its end names the flag that gives the tests.
+      {"y\n\n",
+       "failed to read input: no answer to \"Select tests\": standard input has ended; name the "
+       "tests with -t\n",
+       std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
@@ -233,7 +237,7 @@ TEST_F(Job, FailedAnswers) {
                        "\n\nSelected workflow: nightly\n" + kPartialQuestion +
                        "Selected all tests\nUploading binaries. This may take a while...\n";
     EXPECT_TRUE(r.out.starts_with(head + c.error)) << r.out;
-    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.exit_code, 1);
   }
   // The job is never posted after a failed upload.
   EXPECT_EQ(service_.Received("POST", "/v0/job").size(), 3u);

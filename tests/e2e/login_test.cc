@@ -147,7 +147,8 @@ TEST_F(Login, Failures) {
       c.args.insert(c.args.end(), {"--api", fake_.url()});
     }
     auto r = run(c.args);
-    EXPECT_EQ(r.exit_code, 0);
+    // A failed login is a failure, also when the service refused the token given.
+    EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.out, "Not authorized \n\n" + c.line + "\n");
     EXPECT_FALSE(fs::exists(authFile()));
   }

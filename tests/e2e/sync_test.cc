@@ -127,7 +127,7 @@ TEST_F(Sync, BacklinksByProvider) {
     project(c.provider, c.url);
     size_t before = uploads().size();
     auto r = run({"sync", "-f", "-r", "upstream"}, "y\n");
-    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.exit_code, c.backlink.empty() ? 1 : 0);
     if (c.backlink.empty()) {
       EXPECT_TRUE(r.out.ends_with(
           "failed to synchronize: failed to create backlink: unsupported VCS provider: GitHub\n"))
@@ -176,7 +176,12 @@ TEST_F(Sync, RunFailures) {
       {{"sync", "-r", "upstream"},
        "\n",
        std::string(kQuestion) + "failed to read user input: unexpected newline\n"},
-      {{"sync", "-r", "upstream"}, "", std::string(kQuestion) + "failed to read user input: EOF\n"},
+      // Standard input is not a terminal: its end names the flag that answers.
+      {{"sync", "-r", "upstream"},
+       "",
+       std::string(kQuestion) +
+           "failed to read user input: no answer to \"Do you want to synchronize this "
+           "commit?\": standard input has ended; confirm with --yes\n"},
       // The path is relative to the current directory, not to the repository root.
       {{"sync", "-r", "upstream"},
        "y\n",
@@ -195,7 +200,8 @@ TEST_F(Sync, RunFailures) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tail);
     auto r = run(c.args, c.input, c.cwd);
-    EXPECT_EQ(r.exit_code, 0);
+    // Declining is no failure; everything else here is.
+    EXPECT_EQ(r.exit_code, c.tail.ends_with("Synchronization cancelled\n") ? 0 : 1);
     EXPECT_NE(r.out.find(c.tail), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("Starting synchronization"), std::string::npos) << r.out;
   }

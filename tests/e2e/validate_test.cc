@@ -69,7 +69,7 @@ TEST(ValidateCommand, InvalidDocumentsLineByLine) {
              "name: board\nlabel: lab\nattributes:\n  port: 22\n");
   const fs::path ws = repo.root() / ".orvane";
   auto result = runIn(repo, repo.root(), {"validate", "."});
-  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.exit_code, 1);  // invalid documents fail the command, after their report
   EXPECT_EQ(afterBanner(result.out),
             header(repo.root()) +
                 "- duts\n"
@@ -97,7 +97,7 @@ TEST(ValidateCommand, BrokenYamlIsReportedWithTheReadersMessage) {
   writeWorkspace(repo);
   repo.Write(".orvane/storage/images/storage.yaml", "name: images\nuri: [orvctl://images\n");
   auto result = runIn(repo, repo.root(), {"validate"});
-  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.exit_code, 1);
   const std::string prefix = "- storage\n  - " +
                              (repo.root() / ".orvane/storage/images/storage.yaml").string() +
                              ": failed to parse YAML to JSON: failed to unmarshal yaml: ";
@@ -129,7 +129,7 @@ TEST(ValidateCommand, SingleFilesAreChosenByTheirNames) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     auto result = runIn(repo, repo.root(), {"validate", c.path});
-    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.exit_code, c.want.find("invalid YAML") == std::string::npos ? 0 : 1);
     EXPECT_EQ(afterBanner(result.out), header(repo.root() / c.path) + c.want);
   }
 }
@@ -160,7 +160,7 @@ TEST(ValidateCommand, ADirectoryNamedLikeADocumentEndsTheRun) {
   writeWorkspace(repo);
   fs::create_directories(repo.root() / ".orvane/storage/x.yaml");
   auto result = runIn(repo, repo.root(), {"validate"});
-  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.exit_code, 1);
   EXPECT_EQ(afterBanner(result.out),
             header(repo.root()) + "- duts\n  - passed\n- storage\n" + "validation failed: read " +
                 (repo.root() / ".orvane/storage/x.yaml").string() + ": is a directory\n");

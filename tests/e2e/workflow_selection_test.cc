@@ -50,7 +50,8 @@ void runCases(const WorkflowService& service, const std::vector<Case>& cases,
     std::vector<std::string> args = {"secrets", "get"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     auto r = service.Run(args, c.input, cwd);
-    EXPECT_EQ(r.exit_code, 0);
+    // A selection that fails fails the command.
+    EXPECT_EQ(r.exit_code, c.out.find("failed to get workflow: ") == std::string::npos ? 0 : 1);
     EXPECT_EQ(r.out, c.out);
   }
 }
@@ -100,10 +101,13 @@ TEST(WorkflowSelection, ByNameAndProject) {
                 {"-w", "smoke"},
                 "2 2\n",
                 kSmokeQuestion + picked("smoke", "alpha-smoke")},
+               // Standard input is not a terminal: nobody is there to take the default.
                {"duplicate name, end of input",
                 {"-w", "smoke"},
                 "",
-                kSmokeQuestion + picked("smoke", "alpha-smoke")},
+                kSmokeQuestion + std::string("failed to get workflow: no answer to \"Select a "
+                                             "project\": standard input has ended; name the "
+                                             "project with -p\n")},
                {"-p decides",
                 {"-w", "smoke", "-p", "git.example.com/team/beta.git"},
                 "",
@@ -159,7 +163,11 @@ TEST(WorkflowSelection, FromTheList) {
            "3.2\n",
            kThreeList + std::string("failed to get workflow: invalid workflow number: 2\n")},
           {"empty answer", {}, "\n", kThreeList + picked("build", "alpha-build")},
-          {"end of input", {}, "", kThreeList + picked("build", "alpha-build")},
+          {"end of input",
+           {},
+           "",
+           kThreeList + std::string("failed to get workflow: no answer to \"Select a workflow\": "
+                                    "standard input has ended; name the workflow with -w\n")},
           {"one project, 2", alpha, "2\n", one_list + picked("smoke", "alpha-smoke")},
           {"one project, 1.2", alpha, "1.2\n", one_list + picked("build", "alpha-build")},
           {"one project, 0", alpha, "0\n",

@@ -95,6 +95,10 @@ const Case kCases[] = {
     {"orvctl files ", {"add", "get", "update", "delete"}},
     {"orvctl f ", {"add", "get", "update", "delete"}},
     {"orvctl sync --f", {"--force"}},
+    {"orvctl sync --y", {"--yes"}},
+    {"orvctl sync --remote", {"--remote", "--remote-url"}},
+    {"orvctl files get --j", {"--json"}},
+    {"orvctl files add --c", {"--config"}},
     // Flags of the default sub-command are taken by its group.
     {"orvctl int --pu", {"--public"}},
     {"orvctl validate wo", {"workflow.yaml"}},

@@ -19,7 +19,20 @@ std::string OrvctlBinary() { return ORVCTL_BINARY; }
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                      const RunOptions& options) {
   int in_pipe[2], out_pipe[2], err_pipe[2];
-  if (pipe2(in_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  if (options.stdin_tty) {
+    // in_pipe[1] is the terminal's master side, where the test types; in_pipe[0] the program's.
+    if (openpty(&in_pipe[1], &in_pipe[0], nullptr, nullptr, nullptr) != 0) {
+      throw std::runtime_error("openpty failed");
+    }
+    fcntl(in_pipe[0], F_SETFD, FD_CLOEXEC);
+    fcntl(in_pipe[1], F_SETFD, FD_CLOEXEC);
+  } else if (!options.stdin_path.empty()) {
+    in_pipe[0] = open(options.stdin_path.c_str(), O_RDONLY | O_CLOEXEC);
+    in_pipe[1] = -1;
+    if (in_pipe[0] < 0) throw std::runtime_error("cannot open " + options.stdin_path.string());
+  } else if (pipe2(in_pipe, O_CLOEXEC) != 0) {
+    throw std::runtime_error("pipe failed");
+  }
   // A pipe, or a pseudo-terminal when `tty`: [0] is read here, [1] is the child's end.
   auto open_output = [](int ends[2], bool tty) {
     if (!tty) {
@@ -62,16 +75,24 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   close(out_pipe[1]);
   close(err_pipe[1]);
 
-  // Feed stdin in full (answers are small), then close it so reads see end of input.
+  // Feed stdin in full (answers are small), then close it so reads see end of input. A terminal
+  // gets the end-of-input key instead and stays open until the program ends: closing its master
+  // side would hang it up.
   signal(SIGPIPE, SIG_IGN);
+  std::string typed = options.stdin_data;
+  if (options.stdin_tty) typed += '\x04';
   size_t written = 0;
-  while (written < options.stdin_data.size()) {
-    ssize_t n =
-        write(in_pipe[1], options.stdin_data.data() + written, options.stdin_data.size() - written);
+  while (in_pipe[1] >= 0 && written < typed.size()) {
+    ssize_t n = write(in_pipe[1], typed.data() + written, typed.size() - written);
     if (n <= 0) break;
     written += static_cast<size_t>(n);
   }
-  close(in_pipe[1]);
+  int terminal = -1;
+  if (options.stdin_tty) {
+    terminal = in_pipe[1];
+  } else if (in_pipe[1] >= 0) {
+    close(in_pipe[1]);
+  }
 
   RunResult result;
   auto deadline = std::chrono::steady_clock::now() + options.timeout;
@@ -106,6 +127,7 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   }
   int status = 0;
   waitpid(pid, &status, 0);
+  if (terminal >= 0) close(terminal);
   if (!result.timed_out && WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
   // A terminal turns "\n" into "\r\n"; turn it back.
   auto plain = [](std::string& text) {

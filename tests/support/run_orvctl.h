@@ -28,6 +28,11 @@ struct RunOptions {
   bool stdout_tty = false;
   // The same for standard error (RunResult::err).
   bool stderr_tty = false;
+  // Connect standard input to a pseudo-terminal: `stdin_data` is typed into it, followed by the
+  // end-of-input key (Ctrl-D), so the program meets a terminal whose input ends.
+  bool stdin_tty = false;
+  // Read standard input from this file (for example /dev/zero) instead of `stdin_data`.
+  std::filesystem::path stdin_path;
 };
 
 // Runs `program` with `args` and collects its output.

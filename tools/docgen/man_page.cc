@@ -124,6 +124,12 @@ at the root of the working copy.
 Every run begins with a banner line that names the logged\-in user and the repository's remote
 and commit.
 .PP
+Questions read one answer line (at most 64 KiB) from standard input.
+When standard input is not a terminal and ends before a question that would take a default is
+answered, nothing is started on a guess: the command fails and names the flag that gives the
+answer (\fB\-w\fR, \fB\-p\fR, \fB\-\-yes\fR, \fB\-\-remote\-url\fR); an empty line still takes
+the default.
+.PP
 Commands are reached by name or by alias.
 Every command accepts these flags, before or after its name:
 )";
@@ -131,11 +137,28 @@ Every command accepts these flags, before or after its name:
   for (size_t i = 1; i < nodes.size(); ++i) AppendCommand(out, nodes[i]);
 
   out += ".SH EXIT STATUS\n";
-  out += R"(.TP
-.B 0
-The command ran, also when it failed: a failed command prints its error in red.
-Help asked for with \fB\-\-help\fR also ends with 0.
-)";
+  out += fmt::format(R"(.TP
+.B {}
+The command did what was asked, or declined to when told so (answering \fBn\fR to the
+confirmation of \fBsync\fR); help asked for with \fB\-\-help\fR also ends with it.
+)",
+                     cli::kSuccessStatus);
+  out += fmt::format(R"(.TP
+.B {}
+The command failed: it printed its error (in red, on standard output; on standard error with
+\fB\-\-json\fR), or \fBvalidate\fR found an invalid or unreadable document.
+The same status ends a run whose pre\-check failed, for example \fBvalidate\fR outside a
+workspace or \fBinit\fR outside a git working copy; help and error are then printed as for a
+command\-line error.
+)",
+                     cli::kFailureStatus);
+  out += fmt::format(R"(.TP
+.B {}
+The command failed for want of a usable login: nobody is logged in, the refresh of the login
+was refused, or the service answered 401.
+Log in (or set \fBORVCTL_TOKEN\fR) and try again.
+)",
+                     cli::kNoLoginStatus);
   out += fmt::format(R"(.TP
 .B {}
 A command\-line error: an unknown command or flag, a value that does not convert, a missing
@@ -145,18 +168,21 @@ The help of the command reached goes to standard output, the error to standard e
                      cli::kUsageErrorStatus);
   out += fmt::format(R"(.TP
 .B {}
-The pre\-check of the command failed, for example \fBvalidate\fR outside a workspace or
-\fBinit\fR outside a git working copy; help and error are printed as for a command\-line error.
-)",
-                     cli::kPrecheckErrorStatus);
-  out += fmt::format(R"(.TP
-.B {}
 The schema set built into the program cannot be compiled (a broken build); the program prints
 the message and stops before it runs any command.
 )",
                      cli::kStartupErrorStatus);
 
   out += R"(.SH ENVIRONMENT
+.TP
+.B ORVCTL_TOKEN
+An API token used in place of the stored login, as after \fBlogin \-\-token\fR; it is never
+written to disk.
+When it hides a stored login, one line on standard error says so.
+.TP
+.B ORVCTL_API
+The API base URL used with \fBORVCTL_TOKEN\fR (default: as for \fBlogin \-\-api\fR), and in
+place of the one stored at login.
 .TP
 .B NO_COLOR
 When set and not empty, nothing is coloured.

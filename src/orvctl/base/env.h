@@ -29,6 +29,9 @@ struct Env {
   bool stderr_is_terminal = false;
   // Decided once at start: NO_COLOR, TERM=dumb and a redirected stdout turn it off.
   bool color = false;
+  // Why no question may read standard input in this run (for example "--json asks no
+  // questions"); empty when questions may be asked.
+  std::string no_questions;
 
   // Value of an environment variable, or nullopt when it is not set.
   std::function<std::optional<std::string>(const std::string&)> lookup_env;

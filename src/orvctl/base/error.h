@@ -7,20 +7,39 @@
 
 namespace orvctl {
 
-// An error value: the full message text and, when the error wraps another, that cause.
+// What kind of failure an error is; the front end turns it into the exit status.
+enum class ErrorKind {
+  kFailed,    // the command failed
+  kNoLogin,   // no usable login: not logged in, the refresh refused, or the service answered 401
+  kReported,  // the command failed and has already said so; nothing more is printed
+};
+
+// An error value: the full message text and, when the error wraps another, that cause. An error
+// that wraps another has the cause's kind.
 class Error {
  public:
-  explicit Error(std::string message) : message_(std::move(message)) {}
+  explicit Error(std::string message, ErrorKind kind = ErrorKind::kFailed)
+      : message_(std::move(message)), kind_(kind) {}
   Error(std::string message, Error cause)
-      : message_(std::move(message)), cause_(std::make_shared<const Error>(std::move(cause))) {}
+      : message_(std::move(message)),
+        kind_(cause.kind()),
+        cause_(std::make_shared<const Error>(std::move(cause))) {}
 
   // The whole text, causes included ("failed to save tokens: permission denied").
   const std::string& message() const { return message_; }
   // The wrapped error, or nullptr.
   const Error* cause() const { return cause_.get(); }
+  ErrorKind kind() const { return kind_; }
+  // This error with `kind` in place of its own.
+  Error WithKind(ErrorKind kind) const& {
+    Error copy = *this;
+    copy.kind_ = kind;
+    return copy;
+  }
 
  private:
   std::string message_;
+  ErrorKind kind_ = ErrorKind::kFailed;
   std::shared_ptr<const Error> cause_;
 };
 

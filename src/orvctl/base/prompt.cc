@@ -4,48 +4,90 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <functional>
 #include <istream>
 #include <ostream>
+
+#include <fmt/core.h>
 
 #include "orvctl/base/strings.h"
 
 namespace orvctl::base {
 
-std::string ReadLine(const Env& env) {
-  std::string line;
-  if (env.in == nullptr) return line;
-  std::getline(*env.in, line);
-  if (!line.empty() && line.back() == '\r') line.pop_back();
+namespace {
+
+constexpr std::string_view kEndOfInput = "EOF";
+constexpr std::string_view kOverlong = "answer line is longer than {} bytes";
+
+struct RawLine {
+  std::string text;    // without the line end
+  bool ended = false;  // a line end was read
+};
+
+// One line of env.in, read a character at a time so that no more than kMaxAnswerLine bytes are
+// ever held; nullopt at end of input before any character, and with questions off.
+Result<std::optional<RawLine>> readRawLine(const Env& env) {
+  if (env.in == nullptr || !env.no_questions.empty()) return std::nullopt;
+  RawLine line;
+  char c = 0;
+  bool any = false;
+  while (env.in->get(c)) {
+    any = true;
+    if (c == '\n') {
+      line.ended = true;
+      break;
+    }
+    // One byte more is room for the "\r" of a "\r\n" line end.
+    if (line.text.size() > kMaxAnswerLine || (line.text.size() == kMaxAnswerLine && c != '\r')) {
+      return Fail(fmt::format(kOverlong, kMaxAnswerLine));
+    }
+    line.text += c;
+  }
+  if (!any) return std::nullopt;
+  if (!line.text.empty() && line.text.back() == '\r') line.text.pop_back();
   return line;
 }
 
-Result<std::string> ReadWholeLine(const Env& env) {
-  std::string line;
-  if (env.in == nullptr) return Fail("EOF");
-  std::getline(*env.in, line);
-  // getline stops at end of input too; only a line end it consumed makes the line whole.
-  if (env.in->fail() || env.in->eof()) return Fail("EOF");
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return line;
-}
-
-std::string ReadSecret(const Env& env) {
-  if (!env.stdin_is_terminal || env.in_fd < 0) return ReadLine(env);
+// Runs `read` with echo off when env.in is a terminal, ending the prompt line on `echo_to`
+// afterwards since the user's Enter was not echoed.
+template <class T>
+T withoutEcho(const Env& env, std::ostream& echo_to, const std::function<T()>& read) {
+  if (!env.stdin_is_terminal || env.in_fd < 0) return read();
   termios saved{};
   bool restore = tcgetattr(env.in_fd, &saved) == 0;
   if (restore) {
     termios quiet = saved;
     quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    tcsetattr(env.in_fd, TCSAFLUSH, &quiet);
+    // TCSANOW, not TCSAFLUSH: an answer typed ahead of the prompt is kept, not thrown away.
+    tcsetattr(env.in_fd, TCSANOW, &quiet);
   }
-  std::string line = ReadLine(env);
+  T value = read();
   if (restore) {
-    tcsetattr(env.in_fd, TCSAFLUSH, &saved);
-    // The user's Enter was not echoed; end the prompt line ourselves.
-    *env.out << '\n';
-    env.out->flush();
+    tcsetattr(env.in_fd, TCSANOW, &saved);
+    echo_to << '\n';
+    echo_to.flush();
   }
-  return line;
+  return value;
+}
+
+}  // namespace
+
+std::string ReadLine(const Env& env) {
+  auto line = readRawLine(env);
+  if (!line || !*line) return "";
+  return std::move((*line)->text);
+}
+
+Result<std::string> ReadWholeLine(const Env& env) {
+  auto line = readRawLine(env);
+  if (!line) return Fail(line.error());
+  // Only a line end makes the line whole.
+  if (!*line || !(*line)->ended) return Fail(std::string(kEndOfInput));
+  return std::move((*line)->text);
+}
+
+std::string ReadSecret(const Env& env) {
+  return withoutEcho<std::string>(env, *env.out, [&env] { return ReadLine(env); });
 }
 
 std::string Ask(const Env& env, std::string_view question) {
@@ -54,19 +96,19 @@ std::string Ask(const Env& env, std::string_view question) {
   return ReadLine(env);
 }
 
-std::optional<std::string> ReadLineOrEnd(const Env& env) {
-  if (env.in == nullptr) return std::nullopt;
-  std::string line;
-  if (!std::getline(*env.in, line) && line.empty()) return std::nullopt;
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return line;
+Result<std::optional<std::string>> ReadLineOrEnd(const Env& env) {
+  auto line = readRawLine(env);
+  if (!line) return Fail(line.error());
+  if (!*line) return std::optional<std::string>();
+  return std::optional<std::string>(std::move((*line)->text));
 }
 
 Result<std::string> ReadWord(const Env& env) {
-  std::optional<std::string> line = ReadLineOrEnd(env);
-  if (!line) return Fail("EOF");
+  auto line = ReadLineOrEnd(env);
+  if (!line) return Fail(line.error());
+  if (!*line) return Fail(std::string(kEndOfInput));
   constexpr std::string_view kBlanks = " \t\v\f";
-  std::string_view rest = *line;
+  std::string_view rest = **line;
   std::size_t start = rest.find_first_not_of(kBlanks);
   if (start == std::string_view::npos) return Fail("unexpected newline");
   rest.remove_prefix(start);
@@ -96,6 +138,51 @@ Result<std::int64_t> ReadNumber(const Env& env) {
 bool IsYes(std::string_view answer) {
   std::string a = ToLower(TrimSpace(answer));
   return a == "y" || a == "yes";
+}
+
+bool IsEndOfInput(const Error& error) { return error.message() == kEndOfInput; }
+
+bool IsOverlongAnswer(const Error& error) {
+  return error.message() == fmt::format(kOverlong, kMaxAnswerLine);
+}
+
+bool NobodyAnswers(const Env& env) { return !env.no_questions.empty() || !env.stdin_is_terminal; }
+
+bool InputEnded(const Env& env) {
+  if (env.in == nullptr || !env.no_questions.empty()) return true;
+  return env.in->peek() == std::istream::traits_type::eof();
+}
+
+Error NoAnswer(const Env& env, std::string_view question, std::string_view hint) {
+  std::string_view why =
+      env.no_questions.empty() ? std::string_view("standard input has ended") : env.no_questions;
+  if (hint.empty()) return Error(fmt::format("no answer to \"{}\": {}", question, why));
+  return Error(fmt::format("no answer to \"{}\": {}; {}", question, why, hint));
+}
+
+Result<std::string> ReadInputValue(const Env& env, std::string_view prompt) {
+  if (!env.no_questions.empty()) return Fail(NoAnswer(env, prompt, ""));
+  if (env.stdin_is_terminal) {
+    *env.err << prompt;
+    env.err->flush();
+    return withoutEcho<std::string>(env, *env.err, [&env] { return ReadLine(env); });
+  }
+  std::string value;
+  if (env.in != nullptr) {
+    char buffer[8192];
+    while (env.in->read(buffer, sizeof buffer) || env.in->gcount() > 0) {
+      value.append(buffer, static_cast<std::size_t>(env.in->gcount()));
+      if (value.size() > kMaxInputValue) {
+        return Fail(fmt::format("standard input holds more than {} bytes", kMaxInputValue));
+      }
+    }
+  }
+  if (value.ends_with("\r\n")) {
+    value.resize(value.size() - 2);
+  } else if (value.ends_with('\n')) {
+    value.pop_back();
+  }
+  return value;
 }
 
 }  // namespace orvctl::base

@@ -70,3 +70,84 @@ TEST(ReadWholeLine, OnlyALineEndMakesALine) {
 
 }  // namespace
 }  // namespace orvctl::base
+
+namespace orvctl::base {
+namespace {
+
+TEST(ReadLineOrEnd, AnswerLinesAreCapped) {
+  const std::string longest(kMaxAnswerLine, '1');
+  struct Case {
+    std::string input;
+    std::string want;  // the line, "<end>", or the error
+  } cases[] = {
+      {longest + "\n", longest},
+      {longest + "\r\n", longest},
+      {longest, longest},
+      {longest + "1\n", "answer line is longer than 65536 bytes"},
+      {longest + "\r1\n", "answer line is longer than 65536 bytes"},
+      {std::string(3 * kMaxAnswerLine, '\0'), "answer line is longer than 65536 bytes"},
+      {"", "<end>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input.size());
+    testing::ScriptedEnv fake("/", {}, c.input);
+    auto line = ReadLineOrEnd(fake.env);
+    std::string got = !line ? line.error().message() : *line ? **line : "<end>";
+    EXPECT_TRUE(got == c.want) << got.substr(0, 80) << " (" << got.size() << " bytes)";
+    if (!line) {
+      EXPECT_TRUE(IsOverlongAnswer(line.error()));
+      // Reading stopped at the cap: the rest stays unread.
+      EXPECT_LE(fake.in.tellg(), static_cast<std::streamoff>(kMaxAnswerLine + 2));
+    }
+  }
+}
+
+TEST(ReadInputValue, RemovesOneLineEndAtMost) {
+  struct Case {
+    std::string input;
+    std::string want;
+  } cases[] = {
+      {"s3cret\n", "s3cret"},
+      {"s3cret\r\n", "s3cret"},
+      {"s3cret", "s3cret"},
+      {"s3cret\n\n", "s3cret\n"},
+      {" spaced \n", " spaced "},
+      {"a\nb\n", "a\nb"},
+      {"", ""},
+      {"\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    testing::ScriptedEnv fake("/", {}, c.input);
+    auto value = ReadInputValue(fake.env, "Value: ");
+    ASSERT_TRUE(value.has_value());
+    EXPECT_EQ(*value, c.want);
+    EXPECT_EQ(fake.err.str(), "") << "no prompt where nobody reads it";
+  }
+  testing::ScriptedEnv huge("/", {}, std::string(kMaxInputValue + 1, 'x'));
+  auto refused = ReadInputValue(huge.env, "Value: ");
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().message(), "standard input holds more than 1048576 bytes");
+}
+
+TEST(NoAnswer, NamesTheQuestionWhyAndTheFlag) {
+  testing::ScriptedEnv fake("/", {}, "1\n");
+  EXPECT_TRUE(NobodyAnswers(fake.env));
+  EXPECT_EQ(NoAnswer(fake.env, "Select a workflow", "name the workflow with -w").message(),
+            "no answer to \"Select a workflow\": standard input has ended; name the workflow "
+            "with -w");
+  EXPECT_EQ(NoAnswer(fake.env, "Select a URL", "").message(),
+            "no answer to \"Select a URL\": standard input has ended");
+  fake.env.stdin_is_terminal = true;
+  EXPECT_FALSE(NobodyAnswers(fake.env));
+  // With questions off nothing is read, whatever the input holds.
+  fake.env.no_questions = "--json asks no questions";
+  EXPECT_TRUE(NobodyAnswers(fake.env));
+  EXPECT_TRUE(IsEndOfInput(ReadWord(fake.env).error()));
+  EXPECT_EQ(NoAnswer(fake.env, "Select a project", "name the project with -p").message(),
+            "no answer to \"Select a project\": --json asks no questions; name the project with "
+            "-p");
+}
+
+}  // namespace
+}  // namespace orvctl::base

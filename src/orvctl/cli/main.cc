@@ -11,11 +11,26 @@
 #include "orvctl/cli/command_tree.h"
 #include "orvctl/cli/parser.h"
 #include "orvctl/schema/schema_set.h"
+#include "orvctl/service/authorization.h"
 #include "orvctl/service/curl_client.h"
 
 namespace orvctl::cli {
 
 namespace {
+
+// Whether the command line asks for JSON output. Decided before the banner, which such a run
+// must not print: standard output then holds one JSON document and nothing else.
+bool wantsJson(const std::vector<std::string>& args) {
+  for (const auto& arg : args) {
+    if (arg == "--") break;
+    if (arg == "--json" || arg.starts_with("--json=")) return true;
+  }
+  return false;
+}
+
+int statusOf(const Error& error) {
+  return error.kind() == ErrorKind::kNoLogin ? kNoLoginStatus : kFailureStatus;
+}
 
 // Whether the command line asks `validate` for a report on standard output, which must then be
 // the only thing there: no banner. Read from the words before parsing, since the banner comes
@@ -61,14 +76,20 @@ int Run(base::Env& env, const std::vector<std::string>& args) {
     return kStartupErrorStatus;
   }
 
-  if (!ReportOnStandardOutput(args)) PrintBanner(env);
+  if (auto note = service::EnvironmentTokenNote(env); !note.empty()) {
+    *env.err << note;
+    env.err->flush();
+  }
+  const bool json = wantsJson(args);
+  if (json) env.color = false;
+  if (!json && !ReportOnStandardOutput(args)) PrintBanner(env);
 
   CLI cli;
   Program program = BuildProgram(env, cli);
   ParseResult parsed = Parse(env, program, args);
   switch (parsed.status) {
     case ParseStatus::kHelp:
-      return 0;
+      return kSuccessStatus;
     case ParseStatus::kUsageError:
       return kUsageErrorStatus;
     case ParseStatus::kPrecheckError:
@@ -76,11 +97,20 @@ int Run(base::Env& env, const std::vector<std::string>& args) {
     case ParseStatus::kRun:
       break;
   }
-  if (auto ok = parsed.selected->run(); !ok) {
-    // An error may quote the service or a repository: controls in it are shown, not obeyed.
-    base::PrintColored(env, base::Color::kRed, base::ShowControls(ok.error().message()));
+  auto ok = parsed.selected->run();
+  if (ok) return kSuccessStatus;
+  if (ok.error().kind() != ErrorKind::kReported) {
+    if (json) {
+      // Standard output holds the JSON document alone; the error goes beside it, uncoloured.
+      *env.err << base::ShowControls(ok.error().message());
+      if (!ok.error().message().ends_with('\n')) *env.err << '\n';
+      env.err->flush();
+    } else {
+      // An error may quote the service or a repository: controls in it are shown, not obeyed.
+      base::PrintColored(env, base::Color::kRed, base::ShowControls(ok.error().message()));
+    }
   }
-  return 0;
+  return statusOf(ok.error());
 }
 
 int Main(int argc, char** argv) {

@@ -7,14 +7,18 @@
 
 namespace orvctl::cli {
 
-// Exit statuses besides 0.
-inline constexpr int kUsageErrorStatus = 80;    // command-line errors
+// The exit statuses of the program; the README, the man page and --help list them from here.
+inline constexpr int kSuccessStatus = 0;        // the command did what was asked (or --help)
+inline constexpr int kFailureStatus = 1;        // the command failed
 inline constexpr int kPrecheckErrorStatus = 1;  // a pre-check failed
 inline constexpr int kStartupErrorStatus = 2;   // the carried schema set does not load
+inline constexpr int kNoLoginStatus = 4;        // no usable login: log in and try again
+inline constexpr int kUsageErrorStatus = 80;    // command-line errors
 
 // The program against `env`: banner, command line `args` (without the program name),
-// pre-checks, one command. Returns the exit status: 0 after any command, also a failed one; 80
-// for command-line errors; 1 for pre-check errors; 2 when the schema set does not load.
+// pre-checks, one command. Returns the exit status: 0 when the command did what was asked; 1 when
+// it failed or a pre-check failed; 4 when it failed for want of a usable login; 80 for
+// command-line errors; 2 when the schema set does not load.
 int Run(base::Env& env, const std::vector<std::string>& args);
 
 // Run against the process: SystemEnv() with the libcurl HTTP client installed.

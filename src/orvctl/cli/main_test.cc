@@ -23,6 +23,8 @@ TEST(Run, ExitStatuses) {
       {{}, kUsageErrorStatus, "orvctl: error: expected one of "},
       {{"--no-such-flag"}, kUsageErrorStatus, "orvctl: error: unknown flag --no-such-flag"},
       {{"files", "get"}, kPrecheckErrorStatus, "orvctl: error: failed to detect git repository: "},
+      // A command that needs a login, without one.
+      {{"integration"}, kNoLoginStatus, ""},
   };
   TempDir home;
   for (const auto& c : cases) {

@@ -12,6 +12,7 @@
 
 #include "orvctl/base/files.h"
 #include "orvctl/base/strings.h"
+#include "orvctl/cli/main.h"
 
 namespace orvctl::cli {
 
@@ -613,6 +614,10 @@ std::string ProgramHelp(const Program& program) {
   out += "\n";
   AppendFlags(out, {&program.root});
   out += "\n";
+  out += fmt::format(
+      "Exit status: {} done, {} failed, {} not logged in (log in and try again), {} command-line "
+      "error.\n\n",
+      kSuccessStatus, kFailureStatus, kNoLoginStatus, kUsageErrorStatus);
   out +=
       fmt::format("Run \"{} <command> --help\" for more information on a command.\n", program.name);
   return out;

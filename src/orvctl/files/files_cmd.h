@@ -17,12 +17,15 @@ struct FilesCmd {
 struct addFilesCmd {
   std::string name;
   std::string path;
+  bool config = false;     // creates the storage configuration without asking
+  bool no_config = false;  // creates none, without asking
   Status Run(const base::Env& env, bool verbose) const;
 };
 
 // `orvctl files get [<name>]`.
 struct getFilesCmd {
   std::string name;
+  bool json = false;  // prints the records as one JSON document
   Status Run(const base::Env& env, bool verbose) const;
 };
 

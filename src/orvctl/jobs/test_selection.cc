@@ -103,8 +103,10 @@ Result<TestSelection> selectPartialTests(const base::Env& env, const base::Deadl
   std::ostream& out = *env.out;
   out << "Do you want to select partial tests to be run? (y/N): " << std::flush;
   // Only "y" opens the dialogue; "yes" does not.
-  auto line = base::ReadLineOrEnd(env);
-  if (!line || base::ToLower(firstWord(*line)) != "y") return TestSelection{};
+  // At end of input this takes "no": all tests of the chosen workflow is the plain course.
+  auto answer = base::ReadLineOrEnd(env);
+  if (!answer) return FailWrap("failed to read input", answer.error());
+  if (!*answer || base::ToLower(firstWord(**answer)) != "y") return TestSelection{};
 
   out << "Available tests:\n";
   for (std::size_t i = 0; i < tests->size(); ++i) {
@@ -113,9 +115,16 @@ Result<TestSelection> selectPartialTests(const base::Env& env, const base::Deadl
   out << "Select tests. Use comma separated values or range (e.g. 1,2,3 or 1-3): " << std::flush;
   // Blank lines are skipped while waiting for the answer.
   while (true) {
-    line = base::ReadLineOrEnd(env);
-    if (!line) return FailWrap("failed to read input", Error("EOF"));
-    std::string_view word = firstWord(*line);
+    auto line = base::ReadLineOrEnd(env);
+    if (!line) return FailWrap("failed to read input", line.error());
+    if (!*line) {
+      if (base::NobodyAnswers(env)) {
+        return FailWrap("failed to read input",
+                        base::NoAnswer(env, "Select tests", "name the tests with -t"));
+      }
+      return FailWrap("failed to read input", Error("EOF"));
+    }
+    std::string_view word = firstWord(**line);
     if (!word.empty()) return parseTestInput(word, *tests);
   }
 }

@@ -41,6 +41,19 @@ std::optional<std::int64_t> leadingInteger(std::string_view& text) {
   return value;
 }
 
+// The failure that a question with a default ends in when its read failed with `error`, or
+// nullopt when the default is taken. Where nobody can answer, the end of input fails the
+// question rather than starting something nobody chose; an over-long line fails it too. Anything
+// else (an empty line, the end of input at a terminal) takes the default.
+std::optional<Error> failedDefault(const base::Env& env, const Error& error,
+                                   std::string_view question, std::string_view hint) {
+  if (base::IsOverlongAnswer(error)) return error;
+  if (base::IsEndOfInput(error) && base::NobodyAnswers(env)) {
+    return base::NoAnswer(env, question, hint);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 Result<std::vector<ProjectWorkflows>> GetWorkflows(const base::Env& env,
@@ -68,7 +81,9 @@ Result<Workflow> Selector::Select() {
   if (projects_.size() == 1 && workflowCount(projects_[0]) == 1) {
     return (*projects_[0].workflows)[0];
   }
-  if (project_name_.empty()) detectProject();
+  if (project_name_.empty()) {
+    if (auto detected = detectProject(); !detected) return Fail(detected.error());
+  }
   if (!workflow_name_.empty()) return findWorkflowByName();
   return selectInteractively();
 }
@@ -83,12 +98,17 @@ Status Selector::fetchProjects() {
   return Ok();
 }
 
-void Selector::detectProject() {
-  if (!workflow_name_.empty() && findProjectByWorkflowName()) return;
+Status Selector::detectProject() {
+  if (!workflow_name_.empty()) {
+    auto found = findProjectByWorkflowName();
+    if (!found) return Fail(found.error());
+    if (*found) return Ok();
+  }
   detectProjectFromGit();
+  return Ok();
 }
 
-bool Selector::findProjectByWorkflowName() {
+Result<bool> Selector::findProjectByWorkflowName() {
   std::vector<std::string> candidates;
   for (const auto& project : projects_) {
     if (!project.workflows) continue;
@@ -100,11 +120,21 @@ bool Selector::findProjectByWorkflowName() {
     }
   }
   if (candidates.empty()) return false;
-  project_name_ = candidates.size() == 1 ? candidates[0] : promptForProjectSelection(candidates);
+  if (candidates.size() == 1) {
+    project_name_ = candidates[0];
+    return true;
+  }
+  auto picked = promptForProjectSelection(candidates);
+  if (!picked) return Fail(picked.error());
+  project_name_ = std::move(*picked);
   return true;
 }
 
-std::string Selector::promptForProjectSelection(const std::vector<std::string>& candidates) {
+Result<std::string> Selector::promptForProjectSelection(
+    const std::vector<std::string>& candidates) {
+  if (!env_.no_questions.empty()) {
+    return Fail(base::NoAnswer(env_, "Select a project", "name the project with -p"));
+  }
   std::ostream& out = *env_.out;
   out << fmt::format("Multiple projects have the workflow '{}'\n", workflow_name_);
   out << "Select a project:\n";
@@ -112,8 +142,14 @@ std::string Selector::promptForProjectSelection(const std::vector<std::string>& 
     out << fmt::format(" {}. {}\n", i + 1, base::ShowControls(candidates[i]));
   }
   out << "Select a project (default - 1): " << std::flush;
-  // Any answer that names no candidate, end of input included, takes the first.
+  // Any answer that names no candidate takes the first; so does the end of input at a terminal.
+  // Where nobody can answer, the project is not guessed.
   auto number = base::ReadNumber(env_);
+  if (!number) {
+    auto failed =
+        failedDefault(env_, number.error(), "Select a project", "name the project with -p");
+    if (failed) return Fail(*failed);
+  }
   if (number && *number >= 1 && static_cast<std::size_t>(*number) <= candidates.size()) {
     return candidates[static_cast<std::size_t>(*number) - 1];
   }
@@ -135,6 +171,8 @@ void Selector::detectProjectFromGit() {
 }
 
 bool Selector::confirmProjectSelection(std::string_view url) {
+  // Declining is the plain course; a run that asks nothing declines without a word.
+  if (!env_.no_questions.empty()) return false;
   *env_.out << fmt::format("Detected project: {}\nWould you like to use this project? (y/N): ",
                            base::ShowControls(url))
             << std::flush;
@@ -201,6 +239,9 @@ Result<Workflow> Selector::promptForWorkflow(
   *env_.out << "Select a workflow (defaults to first): " << std::flush;
   auto answer = base::ReadWord(env_);
   if (!answer) {
+    auto failed =
+        failedDefault(env_, answer.error(), "Select a workflow", "name the workflow with -w");
+    if (failed) return Fail(*failed);
     if (workflowCount(*candidates[0]) == 0) return Fail("no workflows available");
     return (*candidates[0]->workflows)[0];
   }
@@ -215,6 +256,9 @@ Result<Workflow> Selector::promptForWorkflow(
 Result<Workflow> Selector::selectInteractively() const {
   auto candidates = filterProjectsByName();
   if (!candidates) return Fail(candidates.error());
+  if (!env_.no_questions.empty()) {
+    return Fail(base::NoAnswer(env_, "Select a workflow", "name the workflow with -w"));
+  }
   displayWorkflows(*candidates);
   return promptForWorkflow(*candidates);
 }

@@ -33,9 +33,9 @@ class Selector {
 
  private:
   Status fetchProjects();
-  void detectProject();
-  bool findProjectByWorkflowName();
-  std::string promptForProjectSelection(const std::vector<std::string>& candidates);
+  Status detectProject();
+  Result<bool> findProjectByWorkflowName();
+  Result<std::string> promptForProjectSelection(const std::vector<std::string>& candidates);
   void detectProjectFromGit();
   bool confirmProjectSelection(std::string_view url);
   Result<service::Workflow> findWorkflowByName() const;

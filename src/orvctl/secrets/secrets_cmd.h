@@ -10,7 +10,7 @@ namespace orvctl::secrets {
 // `orvctl secrets update <key> <value>`.
 struct updateSecretsCmd {
   std::string key;
-  std::string value;
+  std::string value;  // read from standard input when not given
   std::string workflow;
   std::string project;
   Status Run(const base::Env& env, bool verbose) const;
@@ -20,6 +20,7 @@ struct updateSecretsCmd {
 struct getSecretsCmd {
   std::string workflow;
   std::string project;
+  bool json = false;  // prints the workflow's record as one JSON document
   Status Run(const base::Env& env, bool verbose) const;
 };
 

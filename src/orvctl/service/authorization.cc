@@ -1,28 +1,67 @@
 #include "orvctl/service/authorization.h"
 
+#include <system_error>
+
+#include <fmt/core.h>
+
+#include "orvctl/base/strings.h"
 #include "orvctl/service/login.h"
 #include "orvctl/service/token_lifetime.h"
 #include "orvctl/service/token_store.h"
 
 namespace orvctl::service {
 
+namespace {
+
+std::string environmentToken(const base::Env& env) {
+  return std::string(base::TrimSpace(env.Getenv(kTokenVariable)));
+}
+
+// The API base URL set in the environment, "" when none is.
+std::string environmentApi(const base::Env& env) {
+  return std::string(base::TrimSpace(env.Getenv(kApiVariable)));
+}
+
+// The login that ORVCTL_TOKEN gives: as a token login, the organisation is the session user's.
+Result<AuthToken> environmentLogin(const base::Env& env, const base::Deadline& deadline,
+                                   std::string token) {
+  std::string api = environmentApi(env);
+  if (api.empty()) api = ORVCTL_DEFAULT_API;
+  AuthToken auth{std::move(token), std::move(api), ""};
+  auto user = Session(env, deadline, false, auth);
+  if (!user) return FailWrap("failed to use ORVCTL_TOKEN", user.error());
+  auth.user_org = user->organization.name;
+  return auth;
+}
+
+// A stored login that cannot be used: logging in again writes a new one.
+Error noLogin(std::string_view prefix, Error cause) {
+  return Wrap(prefix, std::move(cause)).WithKind(ErrorKind::kNoLogin);
+}
+
+}  // namespace
+
 Result<AuthToken> GetAuthorizationToken(const base::Env& env, const base::Deadline& deadline) {
   auto limit = deadline.Narrow(base::kRequestTimeout);
+  if (std::string token = environmentToken(env); !token.empty()) {
+    return environmentLogin(env, limit, std::move(token));
+  }
   auto store = LoadTokens(env);
-  if (!store) return FailWrap("failed to load tokens", store.error());
+  if (!store) return Fail(noLogin("failed to load tokens", store.error()));
+  if (std::string api = environmentApi(env); !api.empty()) store->api_url = api;
   // Only a pure token login skips the expiry check: a store that also holds an access token is
   // a credential login, and its refresh clears the user token.
   if (!store->user_token.empty() && store->access_token.empty() && store->refresh_token.empty()) {
     return AuthToken{store->user_token, store->api_url, store->user_org};
   }
   auto expiring = TokenLifetime(env, store->access_token);
-  if (!expiring) return FailWrap("failed to check token lifetime", expiring.error());
+  if (!expiring) return Fail(noLogin("failed to check token lifetime", expiring.error()));
   if (!*expiring) return AuthToken{store->access_token, store->api_url, store->user_org};
 
   auto refreshed = RefreshToken(env, limit, store->api_url, store->refresh_token);
   if (!refreshed) return FailWrap("failed to refresh tokens", refreshed.error());
   if (refreshed->access_token.empty() || refreshed->refresh_token.empty()) {
-    return Fail("received empty tokens after refresh");
+    return Fail(Error("received empty tokens after refresh", ErrorKind::kNoLogin));
   }
   if (auto saved = SaveTokens(env, refreshed->access_token, refreshed->refresh_token, "",
                               store->user_org, store->api_url);
@@ -30,6 +69,15 @@ Result<AuthToken> GetAuthorizationToken(const base::Env& env, const base::Deadli
     return FailWrap("failed to save refreshed tokens", saved.error());
   }
   return AuthToken{refreshed->access_token, store->api_url, store->user_org};
+}
+
+std::string EnvironmentTokenNote(const base::Env& env) {
+  if (environmentToken(env).empty()) return "";
+  auto path = AuthFileLocation(env);
+  if (!path) return "";
+  std::error_code ec;
+  if (!std::filesystem::exists(*path, ec)) return "";
+  return fmt::format("ORVCTL_TOKEN is set: the login stored in {} is not used\n", path->string());
 }
 
 }  // namespace orvctl::service

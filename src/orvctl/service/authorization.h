@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "orvctl/base/deadline.h"
 #include "orvctl/base/env.h"
 #include "orvctl/base/error.h"
@@ -7,11 +9,24 @@
 
 namespace orvctl::service {
 
-// The AuthToken of this run from the auth file. An API token is used as it is; an access token
-// that expires within 60 seconds is first refreshed and the auth file rewritten. Fails with
-// "failed to load tokens: ..." ("...: not logged in" without an auth file), "failed to check
-// token lifetime: ...", "failed to refresh tokens: ...", "received empty tokens after refresh"
-// or "failed to save refreshed tokens: ...". A failed refresh leaves the auth file untouched.
+// The environment variable holding an API token that takes the place of the stored login.
+inline constexpr char kTokenVariable[] = "ORVCTL_TOKEN";
+// The environment variable holding the API base URL used with it (and with a stored login).
+inline constexpr char kApiVariable[] = "ORVCTL_API";
+
+// The AuthToken of this run. With ORVCTL_TOKEN set, that API token is used as after a token
+// login, at ORVCTL_API (or the default API URL), with the organisation of the session's user;
+// nothing is read from or written to disk. Otherwise it comes from the auth file, at ORVCTL_API
+// when that is set: an API token is used as it is; an access token that expires within 60
+// seconds is first refreshed and the auth file rewritten. Fails with "failed to load tokens: ..."
+// ("...: not logged in" without an auth file), "failed to check token lifetime: ...", "failed to
+// refresh tokens: ...", "received empty tokens after refresh", "failed to save refreshed tokens:
+// ..." or "failed to use ORVCTL_TOKEN: ..." (the session check failed). A failed refresh leaves
+// the auth file untouched. Failures that leave no usable login have the kind kNoLogin.
 Result<AuthToken> GetAuthorizationToken(const base::Env& env, const base::Deadline& deadline);
+
+// The line to print on standard error when ORVCTL_TOKEN hides a login stored in the auth file,
+// else "".
+std::string EnvironmentTokenNote(const base::Env& env);
 
 }  // namespace orvctl::service

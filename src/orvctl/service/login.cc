@@ -47,7 +47,10 @@ Result<Credentials> AuthenticateWithCreds(const base::Env& env, const base::Dead
   if (auto decoded = DecodeEnvelope(response->body, envelope); !decoded) {
     return FailWrap("failed to decode response", decoded.error());
   }
-  if (envelope.code != 200) return Fail("failed to login: wrong credentials");
+  // A refused refresh leaves no usable login: the user has to log in again.
+  if (envelope.code != 200) {
+    return Fail(Error("failed to login: wrong credentials", ErrorKind::kNoLogin));
+  }
   auto access = ResponseCookie(response->headers, "access_token");
   auto refresh = ResponseCookie(response->headers, "refresh_token");
   if (!access || access->empty() || !refresh || refresh->empty()) {
@@ -70,7 +73,10 @@ Result<RefreshedTokens> RefreshToken(const base::Env& env, const base::Deadline&
   if (auto decoded = DecodeEnvelope(response->body, envelope); !decoded) {
     return FailWrap("failed to decode response", decoded.error());
   }
-  if (envelope.code != 200) return Fail("failed to login: wrong credentials");
+  // A refused refresh leaves no usable login: the user has to log in again.
+  if (envelope.code != 200) {
+    return Fail(Error("failed to login: wrong credentials", ErrorKind::kNoLogin));
+  }
   auto access = ResponseCookie(response->headers, "access_token");
   if (!access || access->empty()) return Fail("failed to extract token from response");
   return RefreshedTokens{*access, std::string(refresh_token), std::string(api_url)};
@@ -84,8 +90,9 @@ Result<User> Session(const base::Env& env, const base::Deadline& deadline, bool 
                     DumpBody::kYes, StatusRules::kNotFoundOnly);
   if (!response) return Fail(response.error());
   Response<User> envelope;
-  if (auto decoded = DecodeEnvelope(response->body, envelope); !decoded)
-    return Fail(decoded.error());
+  if (auto decoded = DecodeEnvelope(response->body, envelope); !decoded) {
+    return Fail(UnauthorizedAware(response->status, decoded.error()));
+  }
   if (auto checked = checkStatusCode(envelope); !checked) return Fail(checked.error());
   return envelope.data;
 }

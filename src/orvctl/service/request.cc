@@ -27,12 +27,20 @@ Status checkStatusCode(std::int64_t code, std::string_view error) {
     case 400:
       return Fail(fmt::format("bad request: {}", error));
     case 401:
-      return Fail("please authorize yourself with your credentials");
+      return Fail(Error("please authorize yourself with your credentials", ErrorKind::kNoLogin));
     case 500:
       return Fail(fmt::format("internal server error: {}", error));
     default:
       return Fail(fmt::format("request failed with http status code {}: {}", code, error));
   }
+}
+
+Error AnswerError(std::int64_t code, std::string message) {
+  return Error(std::move(message), code == 401 ? ErrorKind::kNoLogin : ErrorKind::kFailed);
+}
+
+Error UnauthorizedAware(int http_status, Error error) {
+  return http_status == 401 ? error.WithKind(ErrorKind::kNoLogin) : error;
 }
 
 std::string AccessTokenCookie(std::string_view token) {

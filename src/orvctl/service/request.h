@@ -87,6 +87,12 @@ Status DecodeEnvelope(std::string_view body, Response<T>& envelope) {
   return DecodeEnvelopeValue(std::move(*parsed), envelope);
 }
 
+// An error with `message` about an answer whose envelope code is `code`: a 401 means that the
+// login is not (or no longer) usable, and the error says so in its kind.
+Error AnswerError(std::int64_t code, std::string message);
+// `error` about an answer with HTTP status `http_status`, marked as a missing login for a 401.
+Error UnauthorizedAware(int http_status, Error error);
+
 // The envelope check: codes 200 and 201 succeed when `error` is empty and otherwise fail with
 // exactly `error`; 400 "bad request: <error>"; 401 "please authorize yourself with your
 // credentials"; 500 "internal server error: <error>"; any other code (0 included)
@@ -131,12 +137,17 @@ Status HTTPRequest(const base::Env& env, const base::Deadline& deadline, bool ve
                               dump_body, StatusRules::kNotFoundAndMaintenance);
   if (!answer) return Fail(answer.error());
   auto parsed = ParseJson(answer->body);
-  if (!parsed) return Fail(parsed.error());
+  if (!parsed) return Fail(UnauthorizedAware(answer->status, parsed.error()));
   // The text is read: it goes before the records are built, so that a large answer is not held
   // as text, value and records at once.
   std::string().swap(answer->body);
-  if (auto decoded = DecodeEnvelopeValue(std::move(*parsed), envelope); !decoded) return decoded;
-  return checkStatusCode(envelope);
+  if (auto decoded = DecodeEnvelopeValue(std::move(*parsed), envelope); !decoded) {
+    return Fail(UnauthorizedAware(answer->status, decoded.error()));
+  }
+  if (auto checked = checkStatusCode(envelope); !checked) {
+    return Fail(UnauthorizedAware(answer->status, checked.error()));
+  }
+  return Ok();
 }
 
 // The "Cookie" header value carrying `token` as "access_token"; bytes a cookie value cannot hold

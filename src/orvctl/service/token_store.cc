@@ -18,7 +18,7 @@ constexpr auto recordFields(const TokenStore*) {
                     Field{"api_url", &TokenStore::api_url}};
 }
 
-Result<std::filesystem::path> getAuthFilePath(const base::Env& env) {
+Result<std::filesystem::path> AuthFileLocation(const base::Env& env) {
   std::string base = env.Getenv("XDG_CONFIG_HOME");
   if (base.empty()) base = env.Getenv("HOME");
   // Without either variable the account's home directory is used. A path relative to the
@@ -28,7 +28,13 @@ Result<std::filesystem::path> getAuthFilePath(const base::Env& env) {
     return Fail(
         "cannot find the home directory: XDG_CONFIG_HOME and HOME are not set and the user account has none");
   }
-  std::filesystem::path dir = std::filesystem::path(base) / ".config" / "orvctl";
+  return std::filesystem::path(base) / ".config" / "orvctl" / "auth";
+}
+
+Result<std::filesystem::path> getAuthFilePath(const base::Env& env) {
+  auto location = AuthFileLocation(env);
+  if (!location) return Fail(location.error());
+  std::filesystem::path dir = location->parent_path();
   if (auto made = base::MakeDirectories(dir); !made) {
     return FailWrap("failed to create config directory", made.error());
   }
@@ -55,7 +61,7 @@ Result<TokenStore> LoadTokens(const base::Env& env) {
   if (!path) return Fail(path.error());
   auto content = base::ReadBoundedFile(*path, kMaxAuthFileSize);
   if (!content) return FailWrap("failed to read auth file", content.error());
-  if (content->missing) return Fail("not logged in");
+  if (content->missing) return Fail(Error("not logged in", ErrorKind::kNoLogin));
   if (content->too_large) {
     return Fail(fmt::format("failed to read auth file: {} is larger than {} bytes", path->string(),
                             kMaxAuthFileSize));

@@ -25,6 +25,10 @@ struct TokenStore {
 // organisation and a URL); 1 MiB is far beyond that and keeps a wrong file from filling memory.
 inline constexpr std::size_t kMaxAuthFileSize = std::size_t{1} << 20;
 
+// Where the auth file is, without creating anything: "<base>/.config/orvctl/auth", the base
+// being chosen as for getAuthFilePath. Fails with "cannot find the home directory: ...".
+Result<std::filesystem::path> AuthFileLocation(const base::Env& env);
+
 // "<base>/.config/orvctl/auth", the base being $XDG_CONFIG_HOME when set and not empty, else
 // $HOME, else the home directory of the user's account. Creates the directory and its missing
 // parents with mode 0755. Fails with "failed to create config directory: ...", or when there is

@@ -4,6 +4,7 @@
 
 #include "orvctl/base/ulid.h"
 #include "orvctl/service/records.h"
+#include "orvctl/service/request.h"
 #include "orvctl/service/stream_request.h"
 #include "orvctl/service/upload_progress.h"
 
@@ -66,9 +67,13 @@ Status Synchronization(const base::Env& env, const base::Deadline& deadline,
   if (answer->status == 200) return Ok();
   service::Response<service::EmptyResponse> envelope;
   if (auto decoded = service::DecodeEnvelope(answer->body, envelope); !decoded) {
-    return FailWrap("error unmarshalling response", decoded.error());
+    return Fail(service::UnauthorizedAware(answer->status,
+                                           Wrap("error unmarshalling response", decoded.error())));
   }
-  return Fail(fmt::format("failed to synchronize project: {}", envelope.error));
+  return Fail(service::UnauthorizedAware(
+      answer->status,
+      service::AnswerError(envelope.code,
+                           fmt::format("failed to synchronize project: {}", envelope.error))));
 }
 
 }  // namespace orvctl::sync

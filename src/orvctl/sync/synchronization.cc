@@ -64,10 +64,11 @@ Result<service::Project> findAssociatedProject(const base::Env& env, const base:
 }
 
 Status Synchronization(const base::Env& env, bool verbose, std::string_view remote,
-                       std::string_view path, std::string_view message,
+                       std::string_view remote_url, std::string_view path, std::string_view message,
                        const service::AuthToken& token, std::string_view hash) {
   auto deadline = base::Deadline::None();
-  auto url = source::ParseGitConfig(env, remote.empty() ? "origin" : remote);
+  auto url = source::ParseGitConfig(env, remote.empty() ? "origin" : remote,
+                                    {.chosen = remote_url, .hint = "choose it with --remote-url"});
   if (!url) return FailWrap("failed to parse git config", url.error());
   if (auto valid = validateDirectory(env, path); !valid) return valid;
   auto project = findAssociatedProject(env, deadline, verbose, token, *url);

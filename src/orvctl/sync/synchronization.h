@@ -25,11 +25,12 @@ Result<service::Project> findAssociatedProject(const base::Env& env, const base:
                                                std::string_view remote_url);
 
 // Uploads the workspace at `path` for the project of the remote `remote` ("origin" when empty),
-// tied to the commit `hash` with `message`. Fails with "failed to parse git config: ...", the
-// errors of validateDirectory and findAssociatedProject, "failed to create backlink: ..." or
-// "error sending synchronization request: ...".
+// identified by its URL `remote_url` when that is given and the remote has several, tied to the
+// commit `hash` with `message`. Fails with "failed to parse git config: ...", the errors of
+// validateDirectory and findAssociatedProject, "failed to create backlink: ..." or "error sending
+// synchronization request: ...".
 Status Synchronization(const base::Env& env, bool verbose, std::string_view remote,
-                       std::string_view path, std::string_view message,
+                       std::string_view remote_url, std::string_view path, std::string_view message,
                        const service::AuthToken& token, std::string_view hash);
 
 }  // namespace orvctl::sync

@@ -27,22 +27,32 @@ Status SynchronizationCmd::Run(const base::Env& env, bool verbose) const {
   auto commit = git::getCommitInfo(env, path);
   if (!commit) return Fail(commit.error());
   base::PrintColored(env, base::Color::kGreen, commit->text);
-  *env.out << "Do you want to synchronize this commit? (y/N):";
-  env.out->flush();
-  auto answer = base::ReadWord(env);
-  if (!answer) return FailWrap("failed to read user input", answer.error());
-  if (!base::IsYes(*answer)) {
-    *env.out << "Synchronization cancelled\n";
+  if (!yes) {
+    *env.out << "Do you want to synchronize this commit? (y/N):";
     env.out->flush();
-    return Ok();
+    auto answer = base::ReadWord(env);
+    if (!answer) {
+      // A confirmation is never taken from nobody; the flag gives it.
+      if (base::IsEndOfInput(answer.error()) && base::NobodyAnswers(env)) {
+        return FailWrap(
+            "failed to read user input",
+            base::NoAnswer(env, "Do you want to synchronize this commit?", "confirm with --yes"));
+      }
+      return FailWrap("failed to read user input", answer.error());
+    }
+    if (!base::IsYes(*answer)) {
+      *env.out << "Synchronization cancelled\n";
+      env.out->flush();
+      return Ok();
+    }
   }
   if (!force) {
     auto pushed = git::isCommitPushedToRemote(env, path, commit->hash);
     if (!pushed) return FailWrap("failed to check if remote is up-to-date", pushed.error());
     if (!*pushed) return Fail(fmt::format("commit {} is not pushed to remote", commit->hash));
   }
-  if (auto done =
-          Synchronization(env, verbose, remote, path, commit->message, *token, commit->hash);
+  if (auto done = Synchronization(env, verbose, remote, remote_url, path, commit->message, *token,
+                                  commit->hash);
       !done) {
     return FailWrap("failed to synchronize", done.error());
   }

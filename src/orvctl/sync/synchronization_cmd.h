@@ -12,6 +12,8 @@ struct SynchronizationCmd {
   std::string path = ".orvane";
   std::string remote = "origin";
   bool force = false;
+  bool yes = false;        // answers the confirmation with yes
+  std::string remote_url;  // which URL of the remote to use when it has several
 
   // The pre-check: a working copy around the current directory with `.orvane` at its root and a
   // remote "origin". Fails with "failed to get current directory: ..." or the check's error.

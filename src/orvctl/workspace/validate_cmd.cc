@@ -21,6 +21,8 @@ Status ValidateCmd::Run(const base::Env& env) const {
   ValidateOptions options{.paths = paths, .format = *report_format, .output = output};
   auto valid = ValidatePaths(env, options);
   if (!valid) return FailWrap("validation failed", valid.error());
+  // Each invalid document has been reported already.
+  if (!*valid) return Fail(Error("invalid documents", ErrorKind::kReported));
   return Ok();
 }
 
