@@ -101,7 +101,7 @@ void expectUpload(const RecordedRequest& r, const std::string& method, const std
 }
 
 TEST_F(Files, AddStreamsTheFileAndDrawsItsProgress) {
-  std::string content = binaryContent(300 * 1024);
+  std::string content = binaryContent(std::size_t{300} * 1024);
   repo_.tmp().Write("out/fw.bin", content);
   fake_.On("POST", "/v0/files",
            JsonReply(201, R"({"code":201,"data":)" +
@@ -117,7 +117,9 @@ TEST_F(Files, AddStreamsTheFileAndDrawsItsProgress) {
   expectUpload(calls()[0], "POST", "/v0/files", R"({"name":"fw"})", "fw.bin", content);
   // Drawn at the first read and at the end; each drawing starts with "\r".
   EXPECT_TRUE(r.err.starts_with("\r")) << r.err;
-  EXPECT_TRUE(r.err.ends_with(files::progressLine(300 * 1024, 300 * 1024))) << r.err;
+  EXPECT_TRUE(
+      r.err.ends_with(files::progressLine(std::int64_t{300} * 1024, std::int64_t{300} * 1024)))
+      << r.err;
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
   EXPECT_FALSE(fs::exists(repo_.root() / ".orvane/storage"));
 }
@@ -185,10 +187,10 @@ TEST_F(Files, AddFailures) {
        upload_line + "failed to add files: failed to do request: target not found 404\n"},
       {"missing path", missing, std::nullopt,
        "Uploading file \"fw\" from \"missing.bin\"\nfailed to add files: Post \"" +
-           url("/v0/files") + "\": open " + missing + ": No such file or directory\n"},
+           url("/v0/files") + "\": open " + missing + ": no such file or directory\n"},
       {"directory", repo_.root().string(), std::nullopt,
        "Uploading file \"fw\" from \"work\"\nfailed to add files: Post \"" + url("/v0/files") +
-           "\": read " + repo_.root().string() + ": Is a directory\n"},
+           "\": read " + repo_.root().string() + ": is a directory\n"},
   };
   const fs::path fifo = repo_.root() / "pipe";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -313,7 +315,7 @@ TEST_F(Files, UpdateFailures) {
        JsonReply(200, R"({"code":200,"data":)" + set(kSecond, "fw", "{}") + "}"),
        JsonReply(200, R"({"code":200})"),
        "Uploading file \"fw\" from \"missing.bin\"\nfailed to update files:Put \"" + url(put) +
-           "\": open " + missing + ": No such file or directory\n"},
+           "\": open " + missing + ": no such file or directory\n"},
       {"set gone", "fw", "new.bin", JsonReply(200, kList), JsonReply(404, "{}"),
        JsonReply(200, R"({"code":200})"),
        "failed to update files:update files: failed to find Files withfilesID " +
@@ -375,8 +377,8 @@ class ClosingServer {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    listen(fd_, 4);
+    EXPECT_EQ(bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(listen(fd_, 4), 0);
     socklen_t size = sizeof address;
     getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size);
     port_ = ntohs(address.sin_port);

@@ -2,9 +2,10 @@
 // job request, against a fake service.
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <sys/stat.h>
 
+#include "orvctl/json/go_json.h"
+#include "orvctl/json/json_value.h"
 #include "tests/e2e/workflow_service.h"
 
 namespace orvctl::testing {
@@ -20,12 +21,14 @@ std::string testId(int n) { return "01ARZ3NDEKTSV4RRFFQ69G5T0" + std::to_string(
 
 // Six tests t1..t6, where t3 is named "smoke" like t5.
 std::string testsAnswer() {
-  nlohmann::json tests = nlohmann::json::array();
+  std::string tests;
   for (int n = 1; n <= 6; ++n) {
     std::string name = n == 3 || n == 5 ? "smoke" : n == 2 ? "boot" : "t" + std::to_string(n);
-    tests.push_back({{"id", testId(n)}, {"name", name}, {"disabled", n == 6}});
+    if (!tests.empty()) tests += ',';
+    tests += R"({"id":")" + testId(n) + R"(","name":")" + name + R"(","disabled":)" +
+             (n == 6 ? "true" : "false") + "}";
   }
-  return nlohmann::json{{"code", 200}, {"data", tests}}.dump();
+  return R"({"code":200,"data":[)" + tests + "]}";
 }
 
 constexpr char kTestList[] =
@@ -59,11 +62,19 @@ class Job : public ::testing::Test {
     args.insert(args.begin(), "job");
     return service_.Run(args, input);
   }
-  // The one job request received, as JSON.
-  nlohmann::json jobBody() const {
+  // The one job request received.
+  std::string jobBody() const {
     auto posts = service_.Received("POST", "/v0/job");
     EXPECT_EQ(posts.size(), 1u);
-    return posts.empty() ? nlohmann::json() : nlohmann::json::parse(posts[0].body);
+    return posts.empty() ? "" : posts[0].body;
+  }
+  // Member `key` of the JSON object `body`: a text as it is, any other value as compact JSON;
+  // "(none)" when `body` is no object or has no such member.
+  static std::string member(const std::string& body, std::string_view key) {
+    auto parsed = json::ParseJson(body, json::KeyOrder::kText);
+    const json::JsonValue* value = parsed ? parsed->Find(key) : nullptr;
+    if (value == nullptr) return "(none)";
+    return value->is_string() ? value->string() : json::WriteGoJson(*value);
   }
 
   WorkflowService service_;
@@ -123,7 +134,7 @@ TEST_F(Job, NoBinariesStillSendsTheUpload) {
   ASSERT_EQ(uploads.size(), 1u);
   EXPECT_TRUE(uploads[0].parts.empty());
   EXPECT_EQ(uploads[0].Header("Content-Length"), "66");
-  EXPECT_EQ(jobBody()["binaries"], nlohmann::json::object());
+  EXPECT_EQ(member(jobBody(), "binaries"), "{}");
 }
 
 TEST_F(Job, DisabledWorkflowStopsBeforeTheTests) {
@@ -140,7 +151,7 @@ TEST_F(Job, TestsNamedOnTheCommandLine) {
   EXPECT_EQ(r.out,
             "\nSelected workflow: nightly\nSelected tests:\n 1. smoke\n 2. smoke\n 3. boot\n"
             " 4. smoke\n 5. smoke\nSuccessfully started\n");
-  EXPECT_EQ(jobBody()["test_ids"],
+  EXPECT_EQ(member(jobBody(), "test_ids"),
             testId(3) + "," + testId(5) + "," + testId(2) + "," + testId(3) + "," + testId(5));
 
   auto missing = run({"-w", "nightly", "-t", "boot", "-t", "Smoke"}, "");
@@ -185,7 +196,7 @@ TEST_F(Job, TestDialogue) {
     auto posts = service_.Received("POST", "/v0/job");
     if (c.test_ids) {
       ASSERT_EQ(posts.size(), before + 1);
-      EXPECT_EQ(nlohmann::json::parse(posts.back().body)["test_ids"], *c.test_ids);
+      EXPECT_EQ(member(posts.back().body, "test_ids"), *c.test_ids);
     } else {
       EXPECT_EQ(posts.size(), before);
     }
@@ -239,7 +250,7 @@ TEST_F(Job, BadBinaryPathsFailBeforeAnythingIsSent) {
       {(service_.home.path() / "dir").string(),
        "read " + (service_.home.path() / "dir").string() + ": is a directory"},
       {fifo.string(), "open " + fifo.string() + ": not a regular file"},
-      {file.string() + "/below", "open " + file.string() + "/below: Not a directory"},
+      {file.string() + "/below", "open " + file.string() + "/below: not a directory"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);

@@ -136,8 +136,7 @@ TEST_F(Login, Failures) {
        {"login", "--token", "t"},
        {},
        Reply{.body = "<html>", .content_type = "text/html"},
-       "login failed: parse error at line 1, column 1: syntax error while parsing value - "
-       "invalid literal; last read: '<'"},
+       "login failed: invalid JSON at byte 1: expected a value"},
       {"session refused",
        {"login", "--token", "t"},
        {},

@@ -1,6 +1,6 @@
 #include "tests/e2e/workflow_service.h"
 
-#include <nlohmann/json.hpp>
+#include "orvctl/json/go_json.h"
 
 namespace orvctl::testing {
 
@@ -9,33 +9,34 @@ std::string WorkflowId(int project, int workflow) {
 }
 
 WorkflowService::WorkflowService() {
-  home.Write(".config/orvctl/auth", nlohmann::json{{"access_token", ""},
-                                                   {"refresh_token", ""},
-                                                   {"user_token", "api-token"},
-                                                   {"user_org", "Acme"},
-                                                   {"api_url", fake.url()}}
-                                        .dump());
+  home.Write(".config/orvctl/auth",
+             R"({"access_token":"","refresh_token":"","user_token":"api-token","user_org":"Acme",)"
+             R"("api_url":)" +
+                 json::GoJsonQuote(fake.url()) + "}");
   fake.On("GET", "/session", JsonReply(200, R"({"code":200,"data":{"email":"ada@example.com"}})"));
 }
 
 void WorkflowService::SetProjects(const std::vector<FakeProject>& projects) {
-  nlohmann::json list = nlohmann::json::array();
+  auto flag = [](bool value) { return std::string(value ? "true" : "false"); };
+  std::string list;
   for (std::size_t p = 0; p < projects.size(); ++p) {
-    nlohmann::json workflows = nlohmann::json::array();
+    std::string workflows;
     for (std::size_t w = 0; w < projects[p].workflows.size(); ++w) {
       const auto& workflow = projects[p].workflows[w];
-      workflows.push_back({{"id", WorkflowId(static_cast<int>(p), static_cast<int>(w))},
-                           {"name", workflow.name},
-                           {"disabled", workflow.disabled},
-                           {"secrets", workflow.secrets}});
+      std::string secrets;
+      for (const auto& secret : workflow.secrets) {
+        secrets += (secrets.empty() ? "" : ",") + json::GoJsonQuote(secret);
+      }
+      workflows += (workflows.empty() ? "" : ",") + std::string(R"({"id":)") +
+                   json::GoJsonQuote(WorkflowId(static_cast<int>(p), static_cast<int>(w))) +
+                   R"(,"name":)" + json::GoJsonQuote(workflow.name) + R"(,"disabled":)" +
+                   flag(workflow.disabled) + R"(,"secrets":[)" + secrets + "]}";
     }
-    list.push_back({{"project",
-                     {{"is_preset", projects[p].preset},
-                      {"vcs_reference", {{"provider", "github"}, {"url", projects[p].url}}}}},
-                    {"workflows", workflows}});
+    list += (list.empty() ? "" : ",") + std::string(R"({"project":{"is_preset":)") +
+            flag(projects[p].preset) + R"(,"vcs_reference":{"provider":"github","url":)" +
+            json::GoJsonQuote(projects[p].url) + R"(}},"workflows":[)" + workflows + "]}";
   }
-  fake.On("GET", "/v0/acme/workflows",
-          JsonReply(200, nlohmann::json{{"code", 200}, {"data", list}}.dump()));
+  fake.On("GET", "/v0/acme/workflows", JsonReply(200, R"({"code":200,"data":[)" + list + "]}"));
 }
 
 RunResult WorkflowService::Run(const std::vector<std::string>& args, const std::string& input,

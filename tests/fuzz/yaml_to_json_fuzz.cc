@@ -7,8 +7,6 @@
 #include <cstdlib>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
-
 #include "orvctl/json/json_value.h"
 #include "orvctl/yaml/yaml_to_json.h"
 #include "tests/fuzz/json_same.h"
@@ -21,7 +19,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (value || value.error().message() != json.error().message()) std::abort();
     return 0;
   }
-  if (!nlohmann::json::accept(*json)) std::abort();
   auto read = orvctl::json::ParseJson(*json, orvctl::json::KeyOrder::kSorted);
   if (!read || !value || !orvctl::fuzz::SameValue(*value, *read)) std::abort();
   return 0;

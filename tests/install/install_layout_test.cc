@@ -3,8 +3,8 @@
 #include <string>
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
+#include "orvctl/json/json_value.h"
 #include "tests/install/installed_files.h"
 #include "tests/support/run_orvctl.h"
 #include "tests/support/temp_dir.h"
@@ -15,14 +15,14 @@ namespace {
 namespace fs = std::filesystem;
 
 // Every "$ref" value below `node`.
-void CollectRefs(const nlohmann::json& node, std::set<std::string>& refs) {
+void CollectRefs(const json::JsonValue& node, std::set<std::string>& refs) {
   if (node.is_object()) {
-    for (const auto& [key, value] : node.items()) {
-      if (key == "$ref" && value.is_string()) refs.insert(value.get<std::string>());
+    for (const auto& [key, value] : node.members()) {
+      if (key == "$ref" && value.is_string()) refs.insert(value.string());
       CollectRefs(value, refs);
     }
   } else if (node.is_array()) {
-    for (const auto& item : node) CollectRefs(item, refs);
+    for (const auto& item : node.array()) CollectRefs(item, refs);
   }
 }
 
@@ -63,11 +63,13 @@ TEST_F(InstallLayoutTest, SchemaSetIsFlatAndEveryReferenceResolvesBesideIt) {
     carried.insert(name);
     std::string text = ReadFile(dir / name);
     EXPECT_EQ(text, ReadFile(source));
-    auto schema = nlohmann::json::parse(text, nullptr, false);
-    ASSERT_FALSE(schema.is_discarded());
-    EXPECT_EQ(schema.value("$id", ""), name);
+    auto schema = json::ParseJson(text, json::KeyOrder::kText);
+    ASSERT_TRUE(schema.has_value()) << schema.error().message();
+    const json::JsonValue* id = schema->Find("$id");
+    ASSERT_TRUE(id != nullptr && id->is_string());
+    EXPECT_EQ(id->string(), name);
     std::set<std::string> refs;
-    CollectRefs(schema, refs);
+    CollectRefs(*schema, refs);
     for (const auto& ref : refs) {
       std::string file = ref.substr(0, ref.find('#'));
       if (!file.empty()) {

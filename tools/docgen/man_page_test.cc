@@ -38,8 +38,8 @@ TEST(ManPageTest, OneSubsectionPerCommandWithEscapedHelp) {
                                 .short_name = 'n',
                                 .help = "'quoted",
                                 .kind = cli::ValueKind::kBool,
-                                .target = {.boolean = &flag}}},
-                     .args = {{.name = "path", .help = "A\\B", .target = {.text = &text}}}},
+                                .target = &flag}},
+                     .args = {{.name = "path", .help = "A\\B", .target = &text}}},
                     {.name = "second", .help = "Second."}},
        .default_child = 0},
   };

@@ -24,9 +24,18 @@ class Error {
   std::shared_ptr<const Error> cause_;
 };
 
+// std::expected with the attribute libstdc++ 12 leaves off: a Result that is dropped without a
+// look at it fails the build (warnings are errors), so a failure cannot vanish silently. It adds
+// nothing else; the monadic operations of std::expected give plain std::expected values, which
+// convert back.
 template <class T>
-using Result = std::expected<T, Error>;
-using Status = std::expected<void, Error>;
+class [[nodiscard]] Result : public std::expected<T, Error> {
+ public:
+  using std::expected<T, Error>::expected;
+  Result(const std::expected<T, Error>& other) : std::expected<T, Error>(other) {}
+  Result(std::expected<T, Error>&& other) : std::expected<T, Error>(std::move(other)) {}
+};
+using Status = Result<void>;
 
 // Returns "<prefix>: <cause message>", keeping `cause` as the cause.
 Error Wrap(std::string_view prefix, Error cause);

@@ -10,22 +10,34 @@
 
 namespace orvctl::base {
 
-// The text of an errno value ("No such file or directory").
+// The text of an errno value, in lower case ("no such file or directory").
 std::string ErrnoText(int error);
-// "<operation> <path>: <errno text>", the form of every failed file operation.
+// "<operation> <path>: <errno text>", the form of every failed file operation
+// ("open /x/a.yaml: permission denied").
 Error SystemError(std::string_view operation, const std::filesystem::path& path, int error);
+
+// The last element of `path`: trailing slashes do not count, "" gives "." and a path of slashes
+// only gives "/". A view into `path`, or into a literal for those two.
+std::string_view BaseName(std::string_view path);
 
 // Whether `text` names the home directory or a path below it: "~" or "~/...".
 bool IsHomePath(std::string_view text);
 // `text` ("~" or "~/...") with its "~" replaced by `home`: "~/a" -> "<home>/a", "~" -> "<home>/".
 std::filesystem::path ExpandHome(std::string_view home, std::string_view text);
 
-// The content of the regular file `path` (a symbolic link to one is followed), nullopt when
-// nothing exists there. Never blocks on a FIFO or device, and never reads more than `max_size`
-// bytes. Fails with "open <path>: <reason>", "read <path>: <reason>", "<path> is not a regular
-// file" or "<path> is larger than <max_size> bytes".
-Result<std::optional<std::string>> ReadRegularFile(const std::filesystem::path& path,
-                                                   std::size_t max_size);
+// What ReadBoundedFile found.
+struct BoundedFile {
+  bool missing = false;    // nothing exists at the path
+  bool too_large = false;  // the file holds more than the bound; `content` is then empty
+  std::string content;
+};
+
+// The content of the regular file `path` (a symbolic link to one is followed), read whole but
+// never more than `max_size` bytes of it, and never blocking on a FIFO or device. Fails with
+// "open <path>: <reason>" (not for a missing file), "stat <path>: <reason>", "read <path>:
+// <reason>" ("read <path>: is a directory" for a directory) or "read <path>: not a regular
+// file" for anything else that is no regular file.
+Result<BoundedFile> ReadBoundedFile(const std::filesystem::path& path, std::size_t max_size);
 
 // Creates `dir` and its missing parents with mode 0755 (before the umask); an existing
 // directory is left as it is. Fails with "mkdir <path>: <reason>" naming the part that failed.

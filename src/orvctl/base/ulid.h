@@ -31,9 +31,10 @@ class Ulid {
 };
 
 // Parses the text form (either letter case). Fails with "ulid: bad data size when unmarshaling"
-// unless `text` has 26 characters, with "ulid: overflow when unmarshaling" when the first
-// character is above 7, and with "ulid: invalid characters when unmarshaling" for a character
-// outside the alphabet.
+// unless `text` has 26 characters, and with "ulid: overflow when unmarshaling" when the first
+// character is not one of 0 to 7. Other characters outside the alphabet are not refused: one
+// odd identifier must not make a whole listing fail; such a character decodes to all bits set
+// within the bytes its 5 bits fall in.
 Result<Ulid> ParseUlid(std::string_view text);
 
 }  // namespace orvctl::base

@@ -43,6 +43,24 @@ TEST(Ulid, LowerCaseAccepted) {
   EXPECT_EQ(parsed->String(), "01ARZ3NDEKTSV4RRFFQ69G5FAV");
 }
 
+// Only the length and the first character are checked; a character outside the alphabet sets
+// all bits of the bytes its group falls in, so one odd identifier does not fail a listing.
+TEST(Ulid, CharactersOutsideTheAlphabetDecode) {
+  struct Case {
+    std::string text, decoded;
+  } cases[] = {
+      {"01J0000000000000000000000U", "01J0000000000000000000007Z"},
+      {"000000000000-0000000000000", "000000000003Z0000000000000"},
+      {"0000000000000000000000000i", "0000000000000000000000007Z"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto parsed = ParseUlid(c.text);
+    ASSERT_TRUE(parsed.has_value()) << parsed.error().message();
+    EXPECT_EQ(parsed->String(), c.decoded);
+  }
+}
+
 TEST(Ulid, Errors) {
   struct Case {
     std::string text, message;
@@ -52,8 +70,8 @@ TEST(Ulid, Errors) {
       {"01ARZ3NDEKTSV4RRFFQ69G5FAVV", "ulid: bad data size when unmarshaling"},
       {"80000000000000000000000000", "ulid: overflow when unmarshaling"},
       {"Z0000000000000000000000000", "ulid: overflow when unmarshaling"},
-      {"0000000000000000000000000U", "ulid: invalid characters when unmarshaling"},
-      {"000000000000-0000000000000", "ulid: invalid characters when unmarshaling"},
+      {"U000000000000000000000000U", "ulid: overflow when unmarshaling"},
+      {"!0000000000000000000000000", "ulid: overflow when unmarshaling"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

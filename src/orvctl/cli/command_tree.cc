@@ -9,7 +9,7 @@ Flag BoolFlag(std::string name, char short_name, std::string help, bool* target)
           .short_name = short_name,
           .help = std::move(help),
           .kind = ValueKind::kBool,
-          .target = {.boolean = target}};
+          .target = target};
 }
 
 Flag TextFlag(std::string name, char short_name, std::string help, std::string* target,
@@ -19,7 +19,7 @@ Flag TextFlag(std::string name, char short_name, std::string help, std::string* 
           .help = std::move(help),
           .kind = ValueKind::kString,
           .default_value = std::move(default_value),
-          .target = {.text = target}};
+          .target = target};
 }
 
 Flag IntFlag(std::string name, char short_name, std::string help, std::int64_t* target) {
@@ -27,7 +27,7 @@ Flag IntFlag(std::string name, char short_name, std::string help, std::int64_t* 
           .short_name = short_name,
           .help = std::move(help),
           .kind = ValueKind::kInt64,
-          .target = {.integer = target}};
+          .target = target};
 }
 
 Arg TextArg(std::string name, std::string help, bool required, std::string* target) {
@@ -35,7 +35,7 @@ Arg TextArg(std::string name, std::string help, bool required, std::string* targ
           .help = std::move(help),
           .required = required,
           .kind = ValueKind::kString,
-          .target = {.text = target}};
+          .target = target};
 }
 
 // A flag or argument whose value names a local file or directory.
@@ -47,20 +47,19 @@ T NamingPath(T item) {
 
 std::vector<Flag> IntegrationFlagsOf(source::IntegrationFlags& f) {
   return {
-      BoolFlag(DeriveName("Public"), 'p', "Make the project publicly accesible.", &f.public_),
-      TextFlag(DeriveName("Source"), 's', "Git source to be synchronized.", &f.source),
-      TextFlag(DeriveName("Remote"), 'r', "Remote if origin is not used.", &f.remote),
-      IntFlag(DeriveName("GithubInstallationID"), 'i',
+      BoolFlag("public", 'p', "Make the project publicly accesible.", &f.public_),
+      TextFlag("source", 's', "Git source to be synchronized.", &f.source),
+      TextFlag("remote", 'r', "Remote if origin is not used.", &f.remote),
+      IntFlag("github-installation-id", 'i',
               " Manually set GitHub installation ID to use for the project. (will be set "
               "automatically on first synchronization)",
               &f.github_installation_id),
-      TextFlag(DeriveName("GitlabAuth"), 'a', "Access token for a gitlab source", &f.gitlab_auth),
-      TextFlag(DeriveName("GerritAuth"), 'g',
+      TextFlag("gitlab-auth", 'a', "Access token for a gitlab source", &f.gitlab_auth),
+      TextFlag("gerrit-auth", 'g',
                "Gerrit web-authentication to use for the project (username:password).",
                &f.gerrit_auth),
-      BoolFlag(DeriveName("HTTP"), 'H', "Use HTTP instead of HTTPS (unsupported by github)",
-               &f.http),
-      IntFlag(DeriveName("Port"), 'P',
+      BoolFlag("http", 'H', "Use HTTP instead of HTTPS (unsupported by github)", &f.http),
+      IntFlag("port", 'P',
               "Port to use for the HTTP connection, default is 80 for HTTP, 443 for HTTPS.",
               &f.port),
   };
@@ -76,9 +75,8 @@ Program BuildProgram(const base::Env& env, CLI& cli) {
       .name = "login",
       .help = "Login to Orvane using email and password.",
       .group = "System",
-      .flags = {TextFlag(DeriveName("Token"), 't', "User or org API token", &cli.login.token),
-                TextFlag(DeriveName("API"), 'a', "API endpoint URL", &cli.login.api,
-                         ORVCTL_DEFAULT_API)},
+      .flags = {TextFlag("token", 't', "User or org API token", &cli.login.token),
+                TextFlag("api", 'a', "API endpoint URL", &cli.login.api, ORVCTL_DEFAULT_API)},
       .args = {TextArg("email", "Email address for login", false, &cli.login.email),
                TextArg("password", "Password for login", false, &cli.login.password)},
       .run = [e, verbose, &cli] { return cli.login.Run(*e, *verbose); },
@@ -95,9 +93,8 @@ Program BuildProgram(const base::Env& env, CLI& cli) {
       .name = "init",
       .help = "Initialize the repository.",
       .group = "Repo Actions",
-      .flags = {BoolFlag(DeriveName("NoTemplates"), 'n', "Do not create templates.",
-                         &cli.init.no_templates),
-                BoolFlag(DeriveName("Force"), 'f',
+      .flags = {BoolFlag("no-templates", 'n', "Do not create templates.", &cli.init.no_templates),
+                BoolFlag("force", 'f',
                          "Force initialization. Removes any existent .orvane folder before "
                          "initialization.",
                          &cli.init.force)},
@@ -134,13 +131,11 @@ Program BuildProgram(const base::Env& env, CLI& cli) {
       .aliases = {"sync"},
       .help = "Synchronize the repository with the CI.",
       .group = "Repo Actions",
-      .flags = {NamingPath(TextFlag(DeriveName("Path"), 'p',
-                                    "Path to the directory to synchronize.",
+      .flags = {NamingPath(TextFlag("path", 'p', "Path to the directory to synchronize.",
                                     &cli.synchronization.path, ".orvane")),
-                TextFlag(DeriveName("Remote"), 'r', "Remote to synchronize with.",
-                         &cli.synchronization.remote, "origin"),
-                BoolFlag(DeriveName("Force"), 'f', "Force synchronization.",
-                         &cli.synchronization.force)},
+                TextFlag("remote", 'r', "Remote to synchronize with.", &cli.synchronization.remote,
+                         "origin"),
+                BoolFlag("force", 'f', "Force synchronization.", &cli.synchronization.force)},
       .before_resolve = [e, &cli] { return cli.synchronization.BeforeResolve(*e); },
       .run = [e, verbose, &cli] { return cli.synchronization.Run(*e, *verbose); },
   };
@@ -154,7 +149,7 @@ Program BuildProgram(const base::Env& env, CLI& cli) {
                 .help = "Path (default: current directory )",
                 .kind = ValueKind::kPath,
                 .default_value = ".",
-                .target = {.text = &cli.validate.path}}},
+                .target = &cli.validate.path}},
       .before_resolve = [e, &cli] { return cli.validate.BeforeResolve(*e); },
       .run = [e, &cli] { return cli.validate.Run(*e); },
   };
@@ -164,24 +159,24 @@ Program BuildProgram(const base::Env& env, CLI& cli) {
       .aliases = {"j"},
       .help = "Run a job request with a given binary.",
       .group = "Repo Actions",
-      .flags = {TextFlag(DeriveName("Workflow"), 'w',
+      .flags = {TextFlag("workflow", 'w',
                          "Name of the workflow to run. If none is provided, all workflows in the "
                          "current repo will be shown to select",
                          &cli.job.workflow),
-                TextFlag(DeriveName("Project"), 'p',
+                TextFlag("project", 'p',
                          "Name of the project. Only needs to be specificed if the workflow name "
                          "you want to select is duplicated in another project.",
                          &cli.job.project),
-                {.name = DeriveName("PartialTests"),
+                {.name = "partial-tests",
                  .short_name = 't',
                  .help = "Select partial tests to run",
                  .kind = ValueKind::kStringList,
-                 .target = {.list = &cli.job.partial_tests}}},
+                 .target = &cli.job.partial_tests}},
       .args = {{.name = "binaries",
                 .help = "Binaries as template-key=path, e.g. "
                         "Binary=./coreboot.rom;Data=./data.tar.gz",
                 .kind = ValueKind::kMap,
-                .target = {.map = &cli.job.binaries}}},
+                .target = &cli.job.binaries}},
       .run = [e, verbose, &cli] { return cli.job.Run(*e, *verbose); },
   };
 
@@ -204,7 +199,7 @@ Program BuildProgram(const base::Env& env, CLI& cli) {
                .run = [e, verbose, &cli] { return cli.files.get.Run(*e, *verbose); }},
               {.name = "update",
                .help = "update files",
-               .flags = {TextFlag(DeriveName("Name"), 'n', "Name", &cli.files.update.name)},
+               .flags = {TextFlag("name", 'n', "Name", &cli.files.update.name)},
                .args = {TextArg("files-name", "Files Name", true, &cli.files.update.files_name),
                         NamingPath(TextArg("path", "Path to files (archive/file)", true,
                                            &cli.files.update.path))},
@@ -226,25 +221,21 @@ Program BuildProgram(const base::Env& env, CLI& cli) {
           {
               {.name = "update",
                .help = "update secrets",
-               .flags = {TextFlag(DeriveName("Workflow"), 'w', "Workflow Name",
-                                  &cli.secrets.update.workflow),
-                         TextFlag(DeriveName("Project"), 'p', "Project Name",
-                                  &cli.secrets.update.project)},
+               .flags = {TextFlag("workflow", 'w', "Workflow Name", &cli.secrets.update.workflow),
+                         TextFlag("project", 'p', "Project Name", &cli.secrets.update.project)},
                .args = {TextArg("key", "Key of the secret", true, &cli.secrets.update.key),
                         TextArg("value", "Value of the secret", true, &cli.secrets.update.value)},
                .run = [e, verbose, &cli] { return cli.secrets.update.Run(*e, *verbose); }},
               {.name = "get",
                .help = "get secrets",
-               .flags = {TextFlag(DeriveName("Workflow"), 'w', "Workflow Name",
-                                  &cli.secrets.get.workflow),
-                         TextFlag(DeriveName("Project"), 'p', "Project Name",
-                                  &cli.secrets.get.project)},
+               .flags = {TextFlag("workflow", 'w', "Workflow Name", &cli.secrets.get.workflow),
+                         TextFlag("project", 'p', "Project Name", &cli.secrets.get.project)},
                .run = [e, verbose, &cli] { return cli.secrets.get.Run(*e, *verbose); }},
           },
   };
 
   Program program{.name = "orvctl", .description = "CLI tool of orvane"};
-  program.root.flags = {BoolFlag(DeriveName("Verbosity"), 'v', "Verbose output", &cli.verbosity)};
+  program.root.flags = {BoolFlag("verbosity", 'v', "Verbose output", &cli.verbosity)};
   program.root.children = {std::move(login),       std::move(version),         std::move(init),
                            std::move(integration), std::move(synchronization), std::move(validate),
                            std::move(job),         std::move(files),           std::move(secrets)};

@@ -74,73 +74,66 @@ Result<std::string> ExpandPath(const base::Env& env, std::string_view text) {
   return normal;
 }
 
+// The variable of type T that `target` names, or nullptr.
+template <class T>
+T* slot(const Binding& target) {
+  auto* held = std::get_if<T*>(&target);
+  return held ? *held : nullptr;
+}
+
 Status Apply(const base::Env& env, ValueKind kind, const Binding& target, std::string_view value) {
   switch (kind) {
     case ValueKind::kBool: {
       auto b = ParseBool(value);
       if (!b) return Fail(b.error());
-      *target.boolean = *b;
+      if (auto* to = slot<bool>(target)) *to = *b;
       return Ok();
     }
     case ValueKind::kInt64: {
       auto i = ParseInt64(value);
       if (!i) return Fail(i.error());
-      *target.integer = *i;
+      if (auto* to = slot<std::int64_t>(target)) *to = *i;
       return Ok();
     }
     case ValueKind::kString:
-      *target.text = std::string(value);
+      if (auto* to = slot<std::string>(target)) *to = std::string(value);
       return Ok();
     case ValueKind::kPath: {
       auto p = ExpandPath(env, value);
       if (!p) return Fail(p.error());
-      *target.text = *p;
+      if (auto* to = slot<std::string>(target)) *to = *p;
       return Ok();
     }
     case ValueKind::kStringList:
-      for (auto& item : base::Split(value, ',')) target.list->push_back(std::move(item));
+      if (auto* to = slot<std::vector<std::string>>(target)) {
+        for (auto& item : base::Split(value, ',')) to->push_back(std::move(item));
+      }
       return Ok();
     case ValueKind::kMap: {
       auto kv = ParseMapWord(value);
       if (!kv) return Fail(kv.error());
-      (*target.map)[kv->first] = kv->second;
+      if (auto* to = slot<std::map<std::string, std::string>>(target)) {
+        (*to)[kv->first] = kv->second;
+      }
       return Ok();
     }
   }
   return Ok();
 }
 
-// Checks that `value` converts to the kind by applying it to scratch variables; the real
-// variables get it only after the pre-checks.
+// Checks that `value` converts to the kind; the real variables get it only after the
+// pre-checks.
 Status CheckValue(const base::Env& env, ValueKind kind, std::string_view value) {
-  bool boolean = false;
-  std::string text;
-  std::int64_t integer = 0;
-  std::vector<std::string> list;
-  std::map<std::string, std::string> map;
-  return Apply(env, kind, {&boolean, &text, &integer, &list, &map}, value);
+  return Apply(env, kind, Binding(), value);
 }
 
 void ResetToDefault(const base::Env& env, ValueKind kind, const Binding& target,
                     const std::string& default_value) {
-  switch (kind) {
-    case ValueKind::kBool:
-      *target.boolean = false;
-      break;
-    case ValueKind::kInt64:
-      *target.integer = 0;
-      break;
-    case ValueKind::kString:
-    case ValueKind::kPath:
-      target.text->clear();
-      break;
-    case ValueKind::kStringList:
-      target.list->clear();
-      break;
-    case ValueKind::kMap:
-      target.map->clear();
-      break;
-  }
+  if (auto* b = slot<bool>(target)) *b = false;
+  if (auto* i = slot<std::int64_t>(target)) *i = 0;
+  if (auto* text = slot<std::string>(target)) text->clear();
+  if (auto* list = slot<std::vector<std::string>>(target)) list->clear();
+  if (auto* map = slot<std::map<std::string, std::string>>(target)) map->clear();
   // Defaults are written by us and always convert.
   if (!default_value.empty()) (void)Apply(env, kind, target, default_value);
 }
@@ -263,7 +256,7 @@ void AppendCommands(std::string& out, const Command& parent, bool use_groups) {
     } else if (left[0] == '\x01') {
       out += left.substr(1) + "\n";
     } else {
-      out += "  " + left + std::string(width - left.size() + 4, ' ') + right + "\n";
+      out += fmt::format("  {}{}{}\n", left, std::string(width - left.size() + 4, ' '), right);
     }
   }
 }
@@ -332,6 +325,7 @@ bool LooksLikeFlag(std::string_view token) {
 
 std::string ExpectedOneOf(const Command& node) {
   std::vector<std::string> names;
+  names.reserve(node.children.size());
   for (const auto& child : node.children) names.push_back(base::Quote(child.name));
   if (names.size() > 5) {
     names.resize(5);
@@ -596,35 +590,6 @@ std::string ArgsSummary(const Command& command) {
     }
   }
   return required + optional + std::string(static_cast<size_t>(open), ']');
-}
-
-std::string DeriveName(std::string_view field) {
-  std::vector<std::string> words;
-  std::string current;
-  auto is_upper = [](char c) { return c >= 'A' && c <= 'Z'; };
-  auto is_lower = [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); };
-  for (size_t i = 0; i < field.size(); ++i) {
-    char c = field[i];
-    bool boundary = false;
-    if (i > 0 && is_upper(c)) {
-      char prev = field[i - 1];
-      bool next_lower = i + 1 < field.size() && is_lower(field[i + 1]);
-      // "aB" starts a word; "ABc" starts one at "B" (end of a run of capitals).
-      boundary = is_lower(prev) || (is_upper(prev) && next_lower);
-    }
-    if (boundary && !current.empty()) {
-      words.push_back(current);
-      current.clear();
-    }
-    current += c;
-  }
-  if (!current.empty()) words.push_back(current);
-  std::string name;
-  for (size_t i = 0; i < words.size(); ++i) {
-    if (i > 0) name += "-";
-    name += base::ToLower(words[i]);
-  }
-  return name;
 }
 
 std::string ProgramHelp(const Program& program) {

@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "orvctl/base/env.h"
@@ -25,14 +26,10 @@ enum class ValueKind {
   kMap,         // key=value words, consuming every remaining positional word
 };
 
-// Where a parsed value lands.
-struct Binding {
-  bool* boolean = nullptr;
-  std::string* text = nullptr;
-  std::int64_t* integer = nullptr;
-  std::vector<std::string>* list = nullptr;
-  std::map<std::string, std::string>* map = nullptr;
-};
+// Where a parsed value lands: the variable of the kind's type (a kString or kPath value in a
+// string, a kStringList one in a vector, a kMap one in a map), or nothing.
+using Binding = std::variant<std::monostate, bool*, std::string*, std::int64_t*,
+                             std::vector<std::string>*, std::map<std::string, std::string>*>;
 
 struct Flag {
   std::string name;  // long name, without "--"
@@ -110,9 +107,5 @@ std::string Placeholder(ValueKind kind);
 
 // The arguments of `command` as the help shows them: " <name> <path>", " [<email> [<password>]]".
 std::string ArgsSummary(const Command& command);
-
-// Name derived from a field name: split at lower-to-upper changes and at the end of a run of
-// capitals, joined with "-", lower-cased ("GithubInstallationID" -> "github-installation-id").
-std::string DeriveName(std::string_view field);
 
 }  // namespace orvctl::cli

@@ -8,30 +8,10 @@
 namespace orvctl::cli {
 namespace {
 
-TEST(DeriveName, SplitsFieldNames) {
-  struct Case {
-    const char* field;
-    const char* name;
-  } cases[] = {
-      {"GithubInstallationID", "github-installation-id"},
-      {"API", "api"},
-      {"HTTP", "http"},
-      {"NoTemplates", "no-templates"},
-      {"PartialTests", "partial-tests"},
-      {"Verbosity", "verbosity"},
-      {"APIURL", "apiurl"},
-      {"HTTPServer", "http-server"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.field);
-    EXPECT_EQ(DeriveName(c.field), c.name);
-  }
-}
-
 // Parses against the real command tree with commands that must not run.
 class ParseTest : public ::testing::Test {
  protected:
-  ParseResult Run(std::vector<std::string> args) {
+  ParseResult Run(const std::vector<std::string>& args) {
     program_ = BuildProgram(env_, cli_);
     return Parse(env_, program_, args);
   }

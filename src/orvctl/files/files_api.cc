@@ -5,6 +5,7 @@
 
 #include <fmt/core.h>
 
+#include "orvctl/base/files.h"
 #include "orvctl/base/strings.h"
 #include "orvctl/base/ulid.h"
 #include "orvctl/files/upload.h"
@@ -16,7 +17,7 @@ namespace {
 // Prints the line that announces an upload.
 void printUploadLine(const base::Env& env, std::string_view name, const std::string& path) {
   *env.out << fmt::format("Uploading file {} from {}\n", base::Quote(name),
-                          base::Quote(lastPathElement(path)));
+                          base::Quote(base::BaseName(path)));
   env.out->flush();
 }
 

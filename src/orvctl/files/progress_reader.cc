@@ -41,8 +41,8 @@ Result<std::size_t> ProgressReader::Read(std::span<char> buffer) {
   bool first_data = count > 0 && count == read_bytes_;
   bool complete = read_bytes_ >= total_;
   // The end-of-file read after the last data would draw the finished line a second time.
-  bool due = complete ? !completion_drawn_ || (count > 0 && now - *last_printed_ >= kRedrawInterval)
-                      : !last_printed_ || now - *last_printed_ >= kRedrawInterval;
+  bool interval_passed = !last_printed_ || now - *last_printed_ >= kRedrawInterval;
+  bool due = complete ? !completion_drawn_ || (count > 0 && interval_passed) : interval_passed;
   if (first_data || due) draw(now);
   return read;
 }

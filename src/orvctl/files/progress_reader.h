@@ -9,6 +9,7 @@
 #include "orvctl/base/env.h"
 #include "orvctl/base/http_client.h"
 #include "orvctl/service/body_readers.h"
+#include "orvctl/service/stream_request.h"
 
 namespace orvctl::files {
 
@@ -20,7 +21,7 @@ std::string progressLine(std::int64_t read_bytes, std::int64_t total);
 // Reads the file being uploaded and draws its progress line on env.err: at the first read that
 // returns data, at the first read that completes the file, and otherwise at most every 100 ms.
 // The file is opened, and its size taken as the total, at the first read.
-class ProgressReader : public base::BodyReader {
+class ProgressReader : public base::BodyReader, public service::UploadProgress {
  public:
   ProgressReader(const base::Env& env, std::filesystem::path path);
 
@@ -29,6 +30,8 @@ class ProgressReader : public base::BodyReader {
   // Ends a progress line that was drawn but not completed (the upload stopped early), so that
   // whatever is printed next starts on a line of its own.
   void EndLine();
+  // The upload ended: EndLine.
+  void Finished() override { EndLine(); }
 
   std::int64_t total() const { return total_; }
   std::int64_t read_bytes() const { return read_bytes_; }

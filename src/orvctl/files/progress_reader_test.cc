@@ -96,7 +96,7 @@ TEST_F(Progress, OpenErrorsNameThePath) {
   auto n = missing.Read(std::span<char>(buffer.data(), buffer.size()));
   ASSERT_FALSE(n.has_value());
   EXPECT_EQ(n.error().message(),
-            "open " + (dir_.path() / "missing.bin").string() + ": No such file or directory");
+            "open " + (dir_.path() / "missing.bin").string() + ": no such file or directory");
   EXPECT_EQ(t_.err.str(), "");
 }
 

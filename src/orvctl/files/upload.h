@@ -11,18 +11,14 @@
 
 namespace orvctl::files {
 
-// The last element of `path` as the upload names the file: trailing slashes are dropped, ""
-// gives ".", and a path of slashes only gives "/".
-std::string lastPathElement(std::string_view path);
-
 // Streams a file set to `url` with `method`: a multipart body of the "data" field holding
 // `data_json` and the "file" part holding the file at `path` under its last path element, sent
 // chunked over HTTP/1.1 with no length, no proxy, the token as the whole Authorization value
 // and no cookie, while the progress line is drawn on env.err. With `verbose` the request is
 // dumped with the file's content replaced by one line naming it, and the answer is dumped.
-// Returns the decoded envelope, whatever its code. Fails with the request's error (a file that
-// cannot be opened or read included), "failed to do request: target not found 404", or the
-// JSON reader's message.
+// Returns the decoded envelope, whatever its code. Fails with "no HTTP client", the request's
+// error (a file that cannot be opened or read included), "failed to do request: target not found
+// 404", or the JSON reader's message.
 Result<service::Response<service::Files>> streamUpload(
     const base::Env& env, const base::Deadline& deadline, bool verbose, std::string_view method,
     const std::string& url, const service::AuthToken& token, std::string data_json,

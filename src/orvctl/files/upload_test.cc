@@ -10,26 +10,6 @@
 namespace orvctl::files {
 namespace {
 
-TEST(LastPathElement, AsUploadsNameTheFile) {
-  struct Case {
-    const char* path;
-    const char* last;
-  } cases[] = {
-      {"fw.bin", "fw.bin"},
-      {"out/fw.bin", "fw.bin"},
-      {"/abs/dir/", "dir"},
-      {"dir//", "dir"},
-      {"/", "/"},
-      {"///", "/"},
-      {"", "."},
-      {"./a b.tar.gz", "a b.tar.gz"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.path);
-    EXPECT_EQ(lastPathElement(c.path), c.last);
-  }
-}
-
 class Upload : public ::testing::Test {
  protected:
   Upload() { t_.env.http = stub_; }
@@ -60,10 +40,9 @@ TEST_F(Upload, SendsTwoPartsStreamedWithTheTokenAndNoCookie) {
   EXPECT_TRUE(sent.force_http1);
   EXPECT_TRUE(sent.no_proxy);
   ASSERT_EQ(sent.headers.size(), 2u);
-  auto type = base::HeaderValue(sent.headers, "Content-Type");
-  ASSERT_TRUE(type.has_value());
-  ASSERT_TRUE(type->starts_with("multipart/form-data; boundary="));
-  std::string b = type->substr(type->find('=') + 1);
+  std::string type = base::HeaderValue(sent.headers, "Content-Type").value_or("");
+  ASSERT_TRUE(type.starts_with("multipart/form-data; boundary="));
+  std::string b = type.substr(type.find('=') + 1);
   EXPECT_EQ(base::HeaderValue(sent.headers, "Authorization"), "secret-token");
   EXPECT_EQ(sent.body, "--" + b +
                            "\r\nContent-Disposition: form-data; name=\"data\"\r\n\r\n"
@@ -106,11 +85,10 @@ TEST_F(Upload, Failures) {
       {"not found", path, base::HttpResponse{404, "Not Found", {}, R"({"code":404})"},
        "failed to do request: target not found 404"},
       {"not JSON", path, base::HttpResponse{502, "Bad Gateway", {}, "<html>"},
-       "parse error at line 1, column 1: syntax error while parsing value - invalid literal; "
-       "last read: '<'"},
-      {"missing file", missing, std::nullopt, "open " + missing + ": No such file or directory"},
+       "invalid JSON at byte 1: expected a value"},
+      {"missing file", missing, std::nullopt, "open " + missing + ": no such file or directory"},
       {"directory", dir_.path().string(), std::nullopt,
-       "read " + dir_.path().string() + ": Is a directory"},
+       "read " + dir_.path().string() + ": is a directory"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -25,30 +25,21 @@ Error notCopied(std::uint64_t copied, std::uint64_t size) {
 Result<std::shared_ptr<BinaryFile>> BinaryFile::Open(const std::filesystem::path& path) {
   // O_NONBLOCK keeps the open of a FIFO without writer from waiting forever; regular files
   // ignore it.
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return Fail(base::SystemError("open", path, errno));
+  base::UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!fd.valid()) return Fail(base::SystemError("open", path, errno));
   struct stat info {};
-  if (fstat(fd, &info) != 0) {
-    int error = errno;
-    close(fd);
-    return Fail(base::SystemError("stat", path, error));
-  }
+  if (fstat(fd.get(), &info) != 0) return Fail(base::SystemError("stat", path, errno));
   if (!S_ISREG(info.st_mode)) {
-    close(fd);
     if (S_ISDIR(info.st_mode)) return Fail(fmt::format("read {}: is a directory", path.string()));
     return Fail(fmt::format("open {}: not a regular file", path.string()));
   }
   return std::shared_ptr<BinaryFile>(
-      new BinaryFile(path, fd, static_cast<std::uint64_t>(info.st_size)));
-}
-
-BinaryFile::~BinaryFile() {
-  if (fd_ >= 0) close(fd_);
+      new BinaryFile(path, std::move(fd), static_cast<std::uint64_t>(info.st_size)));
 }
 
 Result<std::size_t> BinaryFile::readSome(std::span<char> buffer) {
   while (true) {
-    ssize_t n = read(fd_, buffer.data(), buffer.size());
+    ssize_t n = read(fd_.get(), buffer.data(), buffer.size());
     if (n >= 0) return static_cast<std::size_t>(n);
     if (errno == EINTR) continue;
     return Fail(base::SystemError("read", path_, errno));

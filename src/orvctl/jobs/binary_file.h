@@ -6,6 +6,7 @@
 
 #include "orvctl/base/error.h"
 #include "orvctl/base/http_client.h"
+#include "orvctl/base/unique_fd.h"
 
 namespace orvctl::jobs {
 
@@ -16,7 +17,6 @@ class BinaryFile : public base::BodyReader {
   // Opens `path` for reading. Fails with "open <path>: <reason>", "read <path>: is a directory"
   // or "open <path>: not a regular file"; a FIFO or device is refused without blocking on it.
   static Result<std::shared_ptr<BinaryFile>> Open(const std::filesystem::path& path);
-  ~BinaryFile() override;
   BinaryFile(const BinaryFile&) = delete;
   BinaryFile& operator=(const BinaryFile&) = delete;
 
@@ -28,12 +28,12 @@ class BinaryFile : public base::BodyReader {
   Result<std::size_t> Read(std::span<char> buffer) override;
 
  private:
-  BinaryFile(std::filesystem::path path, int fd, std::uint64_t size)
-      : path_(std::move(path)), fd_(fd), size_(size) {}
+  BinaryFile(std::filesystem::path path, base::UniqueFd fd, std::uint64_t size)
+      : path_(std::move(path)), fd_(std::move(fd)), size_(size) {}
   Result<std::size_t> readSome(std::span<char> buffer);
 
   std::filesystem::path path_;
-  int fd_ = -1;
+  base::UniqueFd fd_;
   std::uint64_t size_ = 0;
   std::uint64_t copied_ = 0;
 };

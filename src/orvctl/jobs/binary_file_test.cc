@@ -72,7 +72,7 @@ TEST(BinaryFile, RefusesWhatIsNotARegularFile) {
       // A FIFO without a writer is refused at once instead of blocking.
       {fifo, "open " + fifo.string() + ": not a regular file"},
       {dir.path() / "none",
-       "open " + (dir.path() / "none").string() + ": No such file or directory"},
+       "open " + (dir.path() / "none").string() + ": no such file or directory"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -83,7 +83,7 @@ TEST(BinaryFile, RefusesWhatIsNotARegularFile) {
   if (geteuid() != 0) {
     auto file = BinaryFile::Open(locked);
     ASSERT_FALSE(file.has_value());
-    EXPECT_EQ(file.error().message(), "open " + locked.string() + ": Permission denied");
+    EXPECT_EQ(file.error().message(), "open " + locked.string() + ": permission denied");
   }
 }
 

@@ -1,18 +1,18 @@
 #include "orvctl/jobs/post_job.h"
 
 #include <cerrno>
-#include <filesystem>
 #include <memory>
 #include <vector>
 
 #include <fmt/core.h>
 #include <sys/stat.h>
 
+#include "orvctl/base/files.h"
 #include "orvctl/jobs/binary_file.h"
-#include "orvctl/service/dump.h"
 #include "orvctl/service/json.h"
 #include "orvctl/service/multipart.h"
 #include "orvctl/service/records.h"
+#include "orvctl/service/stream_request.h"
 
 namespace orvctl::jobs {
 
@@ -42,27 +42,17 @@ Result<Binaries> postBinariesToServer(const base::Env& env, const base::Deadline
     }
     auto file = BinaryFile::Open(value);
     if (!file) return Fail(file.error());
-    std::string filename = std::filesystem::path(value).filename().string();
-    writer->AddFile(key, filename, *file, static_cast<std::int64_t>((*file)->size()));
+    writer->AddFile(key, base::BaseName(value), *file, static_cast<std::int64_t>((*file)->size()));
   }
 
-  base::HttpRequest request;
-  request.method = "POST";
-  request.url = token.UnscopedURL(fmt::format("binaries/{}", workflow_id.String()));
-  request.headers.emplace_back("Content-Type", writer->FormDataContentType());
-  request.headers.emplace_back("Authorization", token.token);
-  request.stream_length = writer->Length();
-  request.stream = writer;
-  if (verbose) {
-    service::DumpMultipartRequest(env, request, *writer);
-  }
-  if (!env.http) return Fail("no HTTP client");
-  auto response = env.http->Do(request, upload_deadline);
+  auto response = service::SendStream(
+      env, upload_deadline, verbose, token,
+      {.url = token.UnscopedURL(fmt::format("binaries/{}", workflow_id.String())),
+       .content_type = writer->FormDataContentType(),
+       .body = writer,
+       .length = writer->Length(),
+       .dump_outline = writer.get()});
   if (!response) return Fail(response.error());
-  if (verbose) service::DumpResponse(env, *response, true);
-  if (response->status == 404) {
-    return Fail(fmt::format("failed to do request: target not found {}", response->status));
-  }
   service::Response<Binaries> envelope;
   if (auto decoded = service::DecodeEnvelope(response->body, envelope); !decoded) {
     return Fail(decoded.error());
@@ -87,8 +77,8 @@ Result<PostJobAnswer> PostJob(const base::Env& env, const base::Deadline& deadli
   if (!info.empty()) {
     auto meta = service::ParseJsonDocument(info);
     if (!meta) return FailWrap("failed to marshal info to JSON", meta.error());
-    body.info = service::Json::object();
-    body.info["meta"] = std::move(*meta);
+    body.info = service::Json::EmptyObject(false);
+    body.info.members().emplace_back("meta", std::move(*meta));
   }
   auto text = service::EncodeJson(body);
   if (!text) return Fail(text.error());

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <ostream>
 #include <utility>
+#include <vector>
 
 #include <fmt/core.h>
 
@@ -75,9 +76,9 @@ Result<Workflow> Selector::Select() {
 Status Selector::fetchProjects() {
   auto listed = GetWorkflows(env_, deadline_, verbose_, token_);
   if (!listed) return FailWrap("failed to list workflows", listed.error());
-  for (auto& project : *listed) {
-    if (!project.project.is_preset) projects_.push_back(std::move(project));
-  }
+  // Filtered in place: a long listing is not held twice.
+  projects_ = std::move(*listed);
+  std::erase_if(projects_, [](const ProjectWorkflows& p) { return p.project.is_preset; });
   if (projects_.empty()) return Fail("no projects found, please integrate a repository first");
   return Ok();
 }

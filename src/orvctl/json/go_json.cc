@@ -13,7 +13,63 @@ namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
 
+void AppendNewline(std::string& out, int indent, int level) {
+  if (indent < 0) return;
+  out += '\n';
+  out.append(static_cast<std::size_t>(indent) * static_cast<std::size_t>(level), ' ');
+}
+
+// Recurses once per level: values are read with the nesting bound kMaxJsonDepth.
+void AppendGoJson(std::string& out, const JsonValue& value, int indent, int level) {
+  switch (value.type()) {
+    case JsonType::kNull:
+      out += "null";
+      return;
+    case JsonType::kBoolean:
+      out += value.boolean() ? "true" : "false";
+      return;
+    case JsonType::kNumber:
+      out += value.number();
+      return;
+    case JsonType::kString:
+      AppendGoJsonString(out, value.string());
+      return;
+    case JsonType::kArray: {
+      const auto& items = value.array();
+      out += '[';
+      for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) out += ',';
+        AppendNewline(out, indent, level + 1);
+        AppendGoJson(out, items[i], indent, level + 1);
+      }
+      if (!items.empty()) AppendNewline(out, indent, level);
+      out += ']';
+      return;
+    }
+    case JsonType::kObject: {
+      const auto& members = value.members();
+      out += '{';
+      for (std::size_t i = 0; i < members.size(); ++i) {
+        if (i > 0) out += ',';
+        AppendNewline(out, indent, level + 1);
+        AppendGoJsonString(out, members[i].first);
+        out += indent < 0 ? ":" : ": ";
+        AppendGoJson(out, members[i].second, indent, level + 1);
+      }
+      if (!members.empty()) AppendNewline(out, indent, level);
+      out += '}';
+      return;
+    }
+  }
+}
+
 }  // namespace
+
+std::string WriteGoJson(const JsonValue& value, int indent) {
+  std::string out;
+  AppendGoJson(out, value, indent, 0);
+  return out;
+}
 
 void AppendGoJsonString(std::string& out, std::string_view text) {
   out += '"';

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "orvctl/json/json_value.h"
+
 namespace orvctl::json {
 
 // Text written the way Go's encoding/json writes it, so that our JSON output and the values our
@@ -18,5 +20,11 @@ std::string GoJsonQuote(std::string_view text);
 // A finite float64 with its shortest round-trip digits, plain for 1e-6 <= |x| < 1e21, else
 // "1e+21" / "1e-7"; -0 stays "-0". The caller keeps NaN and infinities out.
 std::string FormatGoFloat(double value);
+
+// The text of `value` as Go's encoding/json writes it: members in their order, strings as
+// AppendGoJsonString writes them, numbers as their literal. Compact when `indent` is negative,
+// else one member or element a line, indented by `indent` spaces a level, "key": value, and
+// empty containers as {} and [] (Go's MarshalIndent with an empty prefix).
+std::string WriteGoJson(const JsonValue& value, int indent = -1);
 
 }  // namespace orvctl::json

@@ -38,6 +38,17 @@ TEST(GoJsonQuote, EscapesAsGoEncodingJson) {
   }
 }
 
+TEST(WriteGoJson, CompactAndIndented) {
+  auto v =
+      ParseJson(R"({"a": [1, 1.50, {}], "b": {"<": null}, "c": [], "d": true})", KeyOrder::kText);
+  ASSERT_TRUE(v.has_value()) << v.error().message();
+  EXPECT_EQ(WriteGoJson(*v), R"({"a":[1,1.50,{}],"b":{"\u003c":null},"c":[],"d":true})");
+  EXPECT_EQ(
+      WriteGoJson(*v, 2),
+      "{\n  \"a\": [\n    1,\n    1.50,\n    {}\n  ],\n  \"b\": {\n    \"\\u003c\": null\n  },"
+      "\n  \"c\": [],\n  \"d\": true\n}");
+}
+
 TEST(FormatGoFloat, WritesAsGoEncodingJson) {
   struct Case {
     double value;

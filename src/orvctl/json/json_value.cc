@@ -123,13 +123,24 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// JSON text to JsonValue. Written here rather than taken from nlohmann-json: its reader costs
+// The value of a hexadecimal digit, or -1.
+int HexDigit(char c) {
+  if (IsDigit(c)) return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// JSON text to JsonValue. Written here rather than taken from a general JSON library: one costs
 // about 150 instructions a byte and rounds numbers beyond float64, while the schema set is parsed
 // at every start and every document once per validation, and number literals must stay exact.
 class Parser {
  public:
-  Parser(std::string_view text, KeyOrder order)
-      : text_(text), sorted_(order == KeyOrder::kSorted) {}
+  Parser(std::string_view text, const ReadOptions& options)
+      : text_(text),
+        sorted_(options.order == KeyOrder::kSorted),
+        first_value_only_(options.first_value_only),
+        replace_bad_unicode_(options.replace_bad_unicode) {}
 
   Result<JsonValue> Parse() {
     if (!ParseText()) return Fail(std::move(error_));
@@ -151,7 +162,7 @@ class Parser {
     SkipSpace();
     while (true) {
       // A value is expected here.
-      if (pos_ >= text_.size()) return Error("unexpected end of input");
+      if (pos_ >= text_.size()) return Error("expected a value, found the end of the input");
       char c = text_[pos_];
       if (c == '{' || c == '[') {
         if (frames_.size() >= kMaxJsonDepth) {
@@ -174,8 +185,9 @@ class Parser {
       // A value is complete: place it, then look for what follows it.
       while (true) {
         if (frames_.empty()) {
+          if (first_value_only_) return true;
           SkipSpace();
-          if (pos_ != text_.size()) return Error("unexpected text after the value");
+          if (pos_ != text_.size()) return Error("expected the end of the input after the value");
           return true;
         }
         Frame& frame = frames_.back();
@@ -184,7 +196,10 @@ class Parser {
           values_.pop_back();
         }
         SkipSpace();
-        if (pos_ >= text_.size()) return Error("unexpected end of input");
+        if (pos_ >= text_.size()) {
+          return Error(frame.is_object ? "expected ',' or '}', found the end of the input"
+                                       : "expected ',' or ']', found the end of the input");
+        }
         if (text_[pos_] == ',') {
           ++pos_;
           SkipSpace();
@@ -252,7 +267,7 @@ class Parser {
   }
 
   bool Literal(std::string_view word) {
-    if (text_.substr(pos_, word.size()) != word) return Error("invalid literal");
+    if (text_.substr(pos_, word.size()) != word) return Error("expected true, false or null");
     pos_ += word.size();
     return true;
   }
@@ -286,7 +301,7 @@ class Parser {
   bool ParseNumber() {
     std::size_t start = pos_;
     if (pos_ < text_.size() && text_[pos_] == '-') ++pos_;
-    if (pos_ >= text_.size() || !IsDigit(text_[pos_])) return Error("invalid value");
+    if (pos_ >= text_.size() || !IsDigit(text_[pos_])) return Error("expected a value");
     if (text_[pos_] == '0') {
       ++pos_;
     } else {
@@ -294,13 +309,13 @@ class Parser {
     }
     if (pos_ < text_.size() && text_[pos_] == '.') {
       ++pos_;
-      if (pos_ >= text_.size() || !IsDigit(text_[pos_])) return Error("invalid number");
+      if (pos_ >= text_.size() || !IsDigit(text_[pos_])) return Error("expected a digit");
       while (pos_ < text_.size() && IsDigit(text_[pos_])) ++pos_;
     }
     if (pos_ < text_.size() && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
       ++pos_;
       if (pos_ < text_.size() && (text_[pos_] == '+' || text_[pos_] == '-')) ++pos_;
-      if (pos_ >= text_.size() || !IsDigit(text_[pos_])) return Error("invalid number");
+      if (pos_ >= text_.size() || !IsDigit(text_[pos_])) return Error("expected a digit");
       while (pos_ < text_.size() && IsDigit(text_[pos_])) ++pos_;
     }
     values_.push_back(JsonValue::NumberLiteral(std::string(text_.substr(start, pos_ - start))));
@@ -312,20 +327,24 @@ class Parser {
     if (pos_ + 4 > text_.size()) return Error("invalid escape");
     out = 0;
     for (int i = 0; i < 4; ++i) {
-      char c = text_[pos_++];
-      out <<= 4;
-      if (IsDigit(c)) {
-        out |= static_cast<std::uint32_t>(c - '0');
-      } else if (c >= 'a' && c <= 'f') {
-        out |= static_cast<std::uint32_t>(c - 'a' + 10);
-      } else if (c >= 'A' && c <= 'F') {
-        out |= static_cast<std::uint32_t>(c - 'A' + 10);
-      } else {
-        --pos_;
-        return Error("invalid escape");
-      }
+      int digit = HexDigit(text_[pos_]);
+      if (digit < 0) return Error("invalid escape");
+      out = (out << 4) | static_cast<std::uint32_t>(digit);
+      ++pos_;
     }
     return true;
+  }
+
+  // True when "\\uXXXX" with a low surrogate follows, which it stores in `low`; moves nothing.
+  bool PeekLowSurrogate(std::uint32_t& low) const {
+    if (text_.substr(pos_, 2) != "\\u" || pos_ + 6 > text_.size()) return false;
+    low = 0;
+    for (char c : text_.substr(pos_ + 2, 4)) {
+      int digit = HexDigit(c);
+      if (digit < 0) return false;
+      low = (low << 4) | static_cast<std::uint32_t>(digit);
+    }
+    return low >= 0xDC00 && low <= 0xDFFF;
   }
 
   bool ParseString(std::string& out) {
@@ -339,7 +358,7 @@ class Parser {
         ++pos_;
       }
       out.append(text_, run, pos_ - run);
-      if (pos_ >= text_.size()) return Error("unterminated string");
+      if (pos_ >= text_.size()) return Error("expected '\"', found the end of the input");
       auto c = static_cast<unsigned char>(text_[pos_]);
       if (c == '"') {
         ++pos_;
@@ -348,13 +367,18 @@ class Parser {
       if (c < 0x20) return Error("control character in string");
       if (c >= 0x80) {
         std::size_t n = base::ValidUtf8Length(text_.substr(pos_));
-        if (n == 0) return Error("invalid UTF-8 in string");
+        if (n == 0) {
+          if (!replace_bad_unicode_) return Error("invalid UTF-8 in string");
+          out += kReplacement;
+          ++pos_;
+          continue;
+        }
         out.append(text_, pos_, n);
         pos_ += n;
         continue;
       }
       // An escape.
-      if (pos_ + 1 >= text_.size()) return Error("unterminated string");
+      if (pos_ + 1 >= text_.size()) return Error("expected an escape, found the end of the input");
       char e = text_[pos_ + 1];
       pos_ += 2;
       switch (e) {
@@ -387,13 +411,24 @@ class Parser {
           if (!Hex4(cp)) return false;
           if (cp >= 0xD800 && cp <= 0xDBFF) {
             std::uint32_t low = 0;
-            if (text_.substr(pos_, 2) != "\\u") return Error("invalid surrogate pair");
-            pos_ += 2;
-            if (!Hex4(low)) return false;
-            if (low < 0xDC00 || low > 0xDFFF) return Error("invalid surrogate pair");
+            if (replace_bad_unicode_) {
+              // Without its low half the high one alone is replaced; what follows is read on
+              // its own.
+              if (!PeekLowSurrogate(low)) {
+                out += kReplacement;
+                break;
+              }
+              pos_ += 6;
+            } else {
+              if (text_.substr(pos_, 2) != "\\u") return Error("invalid surrogate pair");
+              pos_ += 2;
+              if (!Hex4(low)) return false;
+              if (low < 0xDC00 || low > 0xDFFF) return Error("invalid surrogate pair");
+            }
             cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
           } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
-            return Error("invalid surrogate pair");
+            if (!replace_bad_unicode_) return Error("invalid surrogate pair");
+            cp = 0xFFFD;
           }
           base::AppendUtf8(out, cp);
           break;
@@ -405,11 +440,13 @@ class Parser {
     }
   }
 
-  // Byte order; of repeated keys the last value stays, as in a decoded map.
+  static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 
   std::string_view text_;
   std::size_t pos_ = 0;
   bool sorted_;
+  bool first_value_only_;
+  bool replace_bad_unicode_;
   std::vector<Frame> frames_;
   std::vector<JsonValue> values_;
   std::vector<JsonValue::Member> members_;
@@ -418,8 +455,26 @@ class Parser {
 
 }  // namespace
 
-Result<JsonValue> ParseJson(std::string_view text, KeyOrder order) {
-  return Parser(text, order).Parse();
+std::string_view TypeName(JsonType type) {
+  switch (type) {
+    case JsonType::kNull:
+      return "null";
+    case JsonType::kBoolean:
+      return "boolean";
+    case JsonType::kNumber:
+      return "number";
+    case JsonType::kString:
+      return "string";
+    case JsonType::kArray:
+      return "array";
+    case JsonType::kObject:
+      return "object";
+  }
+  return "null";
+}
+
+Result<JsonValue> ParseJson(std::string_view text, const ReadOptions& options) {
+  return Parser(text, options).Parse();
 }
 
 }  // namespace orvctl::json

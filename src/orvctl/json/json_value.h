@@ -19,6 +19,7 @@ class JsonValue {
  public:
   struct Number {
     std::string literal;
+    friend bool operator==(const Number&, const Number&) = default;
   };
   using Array = std::vector<JsonValue>;
   using Member = std::pair<std::string, JsonValue>;
@@ -26,6 +27,7 @@ class JsonValue {
   struct Object {
     std::vector<Member> members;
     bool sorted = false;
+    friend bool operator==(const Object& a, const Object& b) { return a.members == b.members; }
   };
 
   JsonValue() = default;
@@ -55,14 +57,22 @@ class JsonValue {
   bool boolean() const { return std::get<bool>(data_); }
   std::string_view number() const { return std::get<Number>(data_).literal; }
   const std::string& string() const { return std::get<std::string>(data_); }
+  std::string& string() { return std::get<std::string>(data_); }
   const Array& array() const { return std::get<Array>(data_); }
   Array& array() { return std::get<Array>(data_); }
   const std::vector<Member>& members() const { return std::get<Object>(data_).members; }
+  std::vector<Member>& members() { return std::get<Object>(data_).members; }
   Object& object() { return std::get<Object>(data_); }
 
   // The member named `key` of an object (the last one when a key repeats), or nullptr when there
   // is none or this is not an object.
   const JsonValue* Find(std::string_view key) const;
+  JsonValue* Find(std::string_view key) {
+    return const_cast<JsonValue*>(std::as_const(*this).Find(key));
+  }
+
+  // Same type and contents; numbers compare by their literal, members in order.
+  friend bool operator==(const JsonValue&, const JsonValue&) = default;
 
  private:
   std::variant<std::monostate, bool, Number, std::string, Array, Object> data_;
@@ -77,11 +87,32 @@ enum class KeyOrder {
 // stays.
 void SortMembers(std::vector<JsonValue::Member>& members);
 
-// Nesting deeper than this is refused by ParseJson.
-inline constexpr std::size_t kMaxJsonDepth = 10000;
+// "null", "boolean", "number", "string", "array" or "object".
+std::string_view TypeName(JsonType type);
 
-// Parses one JSON text (RFC 8259, nothing after the value but white space). Fails with the
-// reader's message and byte offset, or when nesting exceeds kMaxJsonDepth.
-Result<JsonValue> ParseJson(std::string_view text, KeyOrder order);
+// The deepest nesting of arrays and objects ParseJson accepts, for every JSON text the program
+// reads. Reading and destroying a value cost no native stack, but copying one and every walk over
+// it (the writers, the canonical form, masking, validation) recurse once per level; this bound
+// keeps a hostile text from exhausting the stack of a thread there, while the service's records,
+// the auth file and the schemas nest fewer than twenty levels.
+inline constexpr std::size_t kMaxJsonDepth = 512;
+
+// How ParseJson treats the input.
+struct ReadOptions {
+  KeyOrder order = KeyOrder::kText;
+  // Stop after the first value and ignore whatever follows it (the service's answers are read
+  // so); by default only white space may follow.
+  bool first_value_only = false;
+  // Read a string's invalid UTF-8 (each bad byte) and lone surrogate escapes as U+FFFD instead
+  // of refusing the text.
+  bool replace_bad_unicode = false;
+};
+
+// Parses one JSON text (RFC 8259). Fails with "invalid JSON at byte N: <what was expected or
+// found>", N counted from 1; the message never quotes the text, which may hold a secret.
+Result<JsonValue> ParseJson(std::string_view text, const ReadOptions& options);
+inline Result<JsonValue> ParseJson(std::string_view text, KeyOrder order) {
+  return ParseJson(text, ReadOptions{.order = order});
+}
 
 }  // namespace orvctl::json

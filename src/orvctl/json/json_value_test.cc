@@ -48,9 +48,9 @@ TEST(ParseJson, BadInput) {
       {"{\"a\": }", "invalid JSON at byte 7"},
       {"[1] 2", "invalid JSON at byte 5"},
       {"\"\xff\"", "invalid JSON at byte 2"},
-      {"01", "invalid JSON at byte 2: unexpected text after the value"},
-      {"1.", "invalid JSON at byte 3: invalid number"},
-      {"tru", "invalid JSON at byte 1: invalid literal"},
+      {"01", "invalid JSON at byte 2: expected the end of the input after the value"},
+      {"1.", "invalid JSON at byte 3: expected a digit"},
+      {"tru", "invalid JSON at byte 1: expected true, false or null"},
       {"\"a\tb\"", "invalid JSON at byte 3: control character in string"},
       {"\"\\x\"", "invalid JSON at byte 3: invalid escape"},
       {"\"\\ud800\"", "invalid surrogate pair"},
@@ -58,8 +58,8 @@ TEST(ParseJson, BadInput) {
       {"{\"a\" 1}", "expected ':'"},
       {"[1 2]", "expected ',' or ']'"},
       {"{1: 2}", "expected a key"},
-      {"\"abc", "unterminated string"},
-      {std::string(kMaxJsonDepth + 1, '['), "nesting deeper than 10000 levels"},
+      {"\"abc", "expected '\"', found the end of the input"},
+      {std::string(kMaxJsonDepth + 1, '['), "nesting deeper than 512 levels"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text.substr(0, 20));
@@ -75,6 +75,39 @@ TEST(ParseJson, DecodesStrings) {
   EXPECT_EQ(v->array()[0].string(), "é😀");
   EXPECT_EQ(v->array()[1].string(), "a\"\\/\b\f\n\r\t");
   EXPECT_EQ(v->array()[2].string(), "é😀");
+}
+
+// The reading of answers: bad UTF-8 bytes and lone surrogate escapes become U+FFFD (a high
+// surrogate without its low half alone, what follows it read on its own), and the first value
+// ends the text.
+TEST(ParseJson, ReplacingBadUnicodeAndStoppingAfterTheFirstValue) {
+  const ReadOptions lenient{.first_value_only = true, .replace_bad_unicode = true};
+  const std::string r = "\xEF\xBF\xBD";
+  struct Case {
+    std::string text, value;
+  } cases[] = {
+      {R"("\ud800")", r},
+      {R"("a\udc00b")", "a" + r + "b"},
+      {R"("\ud800\u0041")", r + "A"},
+      {R"("\ud800\ud83d\ude00")", r + "\xF0\x9F\x98\x80"},
+      {R"("\ud800\u12")", ""},  // the next escape is still read, and it is malformed
+      {"\"\xff\xfe\"", r + r},
+      {"\"\xed\xa0\x80\"", r + r + r},
+      {"\"\xe2\x82\"", r + r},
+      {R"("x" trailing {)", "x"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto v = ParseJson(c.text, lenient);
+    if (c.value.empty()) {
+      EXPECT_FALSE(v.has_value());
+      continue;
+    }
+    ASSERT_TRUE(v.has_value()) << v.error().message();
+    EXPECT_EQ(v->string(), c.value);
+    // The strict reading refuses each of them.
+    EXPECT_FALSE(ParseJson(c.text, KeyOrder::kText).has_value());
+  }
 }
 
 TEST(ParseJson, DeepButAllowedNesting) {

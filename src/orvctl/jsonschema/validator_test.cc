@@ -413,7 +413,7 @@ TEST(Validator, DeepDocumentsAreRefusedNotCrashed) {
   EXPECT_TRUE(shallow->empty());
   auto deep = schema->ValidateJson(nested(9000));
   ASSERT_FALSE(deep.has_value());
-  EXPECT_EQ(deep.error().message(), "the document nests deeper than 2000 levels");
+  EXPECT_EQ(deep.error().message(), "invalid JSON at byte 513: nesting deeper than 512 levels");
 }
 
 TEST(Validator, ACompiledSchemaOutlivesItsPool) {

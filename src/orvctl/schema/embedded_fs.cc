@@ -79,19 +79,4 @@ Result<std::string_view> EmbeddedFS::ReadFile(std::string_view path) {
   return Fail(fmt::format("open {}: file does not exist", path));
 }
 
-std::string_view BaseName(std::string_view path) {
-  // Trailing slashes do not count; "" gives "." and a path of slashes only gives "/".
-  if (path.empty()) {
-    return ".";
-  }
-  while (path.size() > 1 && path.back() == '/') {
-    path.remove_suffix(1);
-  }
-  if (path == "/") {
-    return path;
-  }
-  const size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
 }  // namespace orvctl::schema

@@ -24,7 +24,4 @@ class EmbeddedFS {
   static Result<std::string_view> ReadFile(std::string_view path);
 };
 
-// The last element of a "/"-separated path ("json-schemas/teststeps/cmd.json" -> "cmd.json").
-std::string_view BaseName(std::string_view path);
-
 }  // namespace orvctl::schema

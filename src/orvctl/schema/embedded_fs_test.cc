@@ -18,6 +18,7 @@ namespace fs = std::filesystem;
 
 std::vector<std::string> names(const std::vector<EmbeddedEntry>& entries) {
   std::vector<std::string> out;
+  out.reserve(entries.size());
   for (const EmbeddedEntry& entry : entries) {
     out.push_back(entry.name + (entry.is_dir ? "/" : ""));
   }
@@ -34,6 +35,7 @@ std::vector<std::string> sourceListing(const std::string& dir) {
   }
   std::sort(entries.begin(), entries.end());
   std::vector<std::string> out;
+  out.reserve(entries.size());
   for (const auto& [name, is_dir] : entries) out.push_back(name + (is_dir ? "/" : ""));
   return out;
 }
@@ -125,22 +127,6 @@ TEST(EmbeddedFS, ReadFileFailures) {
     auto content = EmbeddedFS::ReadFile(c.path);
     ASSERT_FALSE(content.has_value());
     EXPECT_EQ(content.error().message(), c.want);
-  }
-}
-
-TEST(EmbeddedFS, BaseName) {
-  struct Case {
-    std::string_view path, want;
-  } cases[] = {
-      {"json-schemas/teststeps/cmd.json", "cmd.json"},
-      {"schema.json", "schema.json"},
-      {"json-schemas/teststeps/", "teststeps"},
-      {"/", "/"},
-      {"", "."},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.path);
-    EXPECT_EQ(BaseName(c.path), c.want);
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include <fmt/core.h>
 
+#include "orvctl/base/files.h"
 #include "orvctl/base/strings.h"
 #include "orvctl/schema/embedded_fs.h"
 #include "orvctl/schema/placeholders.h"
@@ -41,7 +42,7 @@ Status loadSchemas(jsonschema::SchemaPool& pool, const std::string& dir) {
       continue;
     }
     if (!base::EndsWith(entry.name, ".json")) continue;
-    std::string_view name = BaseName(path);
+    std::string_view name = base::BaseName(path);
     auto text = EmbeddedFS::ReadFile(path);
     if (!text) return FailWrap(fmt::format("failed to read file {}", name), text.error());
     if (auto s = pool.Add(name, *text); !s) {

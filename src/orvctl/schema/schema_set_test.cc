@@ -10,19 +10,36 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
+#include "orvctl/base/files.h"
+#include "orvctl/json/json_value.h"
 #include "orvctl/schema/embedded_fs.h"
 #include "orvctl/schema/validate_schema.h"
 
 namespace orvctl::schema {
 namespace {
 
-using nlohmann::json;
+using json::JsonValue;
+
+// The text of member `key` of `doc`, or "" when it has none that is text.
+std::string textMember(const JsonValue& doc, std::string_view key) {
+  const JsonValue* member = doc.Find(key);
+  return member != nullptr && member->is_string() ? member->string() : "";
+}
+
+// The value at the end of the path of member names `keys`, or null when there is none.
+JsonValue at(const JsonValue& doc, std::initializer_list<std::string_view> keys) {
+  const JsonValue* node = &doc;
+  for (std::string_view key : keys) {
+    node = node->Find(key);
+    if (node == nullptr) return JsonValue();
+  }
+  return *node;
+}
 
 // Every ".json" file of the set, by path, parsed; a file that does not parse fails the test.
-std::map<std::string, json> loadSet(const std::string& dir = "json-schemas") {
-  std::map<std::string, json> files;
+std::map<std::string, JsonValue> loadSet(const std::string& dir = "json-schemas") {
+  std::map<std::string, JsonValue> files;
   auto entries = EmbeddedFS::ReadDir(dir);
   EXPECT_TRUE(entries.has_value());
   if (!entries) {
@@ -42,25 +59,25 @@ std::map<std::string, json> loadSet(const std::string& dir = "json-schemas") {
     if (!text) {
       continue;
     }
-    json doc = json::parse(*text, nullptr, /*allow_exceptions=*/false);
-    EXPECT_FALSE(doc.is_discarded()) << path << " is not JSON";
-    files.emplace(path, std::move(doc));
+    auto doc = json::ParseJson(*text, json::KeyOrder::kText);
+    EXPECT_TRUE(doc.has_value()) << path << " is not JSON";
+    if (doc) files.emplace(path, std::move(*doc));
   }
   return files;
 }
 
 // Every "$ref" value anywhere below `node`.
-void collectRefs(const json& node, std::vector<std::string>& refs) {
+void collectRefs(const JsonValue& node, std::vector<std::string>& refs) {
   if (node.is_object()) {
-    for (const auto& [key, value] : node.items()) {
+    for (const auto& [key, value] : node.members()) {
       if (key == "$ref" && value.is_string()) {
-        refs.push_back(value.get<std::string>());
+        refs.push_back(value.string());
       } else {
         collectRefs(value, refs);
       }
     }
   } else if (node.is_array()) {
-    for (const json& value : node) {
+    for (const JsonValue& value : node.array()) {
       collectRefs(value, refs);
     }
   }
@@ -72,9 +89,9 @@ TEST(SchemaSet, FilesDeclareDraft07AndTheirBaseNameAsId) {
   std::set<std::string> ids;
   for (const auto& [path, doc] : files) {
     SCOPED_TRACE(path);
-    EXPECT_EQ(doc.value("$schema", ""), "http://json-schema.org/draft-07/schema#");
-    EXPECT_EQ(doc.value("$id", ""), BaseName(path));
-    EXPECT_TRUE(ids.insert(doc.value("$id", "")).second) << "duplicate $id";
+    EXPECT_EQ(textMember(doc, "$schema"), "http://json-schema.org/draft-07/schema#");
+    EXPECT_EQ(textMember(doc, "$id"), base::BaseName(path));
+    EXPECT_TRUE(ids.insert(textMember(doc, "$id")).second) << "duplicate $id";
   }
 }
 
@@ -82,7 +99,7 @@ TEST(SchemaSet, ReferencesAreBareNamesOfFilesInTheSet) {
   const auto files = loadSet();
   std::set<std::string> ids;
   for (const auto& [path, doc] : files) {
-    ids.insert(doc.value("$id", ""));
+    ids.insert(textMember(doc, "$id"));
   }
   std::set<std::string> referenced;
   for (const auto& [path, doc] : files) {
@@ -120,17 +137,16 @@ TEST(SchemaSet, StepsAreOfferedInCatalogueOrder) {
   ASSERT_TRUE(qemu != want.end() && sleep != want.end() && qemu < sleep);
   std::rotate(qemu, qemu + 1, sleep + 1);
   const auto files = loadSet();
-  const json::json_pointer stage_steps("/properties/steps/items/anyOf");
-  const json::json_pointer pre_post_steps("/items/anyOf");
   for (const auto& [path, list] :
-       {std::pair{"json-schemas/stage-schema.json",
-                  files.at("json-schemas/stage-schema.json").at(stage_steps)},
+       {std::pair{"json-schemas/stage-schema.json", at(files.at("json-schemas/stage-schema.json"),
+                                                       {"properties", "steps", "items", "anyOf"})},
         std::pair{"json-schemas/pre-post-schema.json",
-                  files.at("json-schemas/pre-post-schema.json").at(pre_post_steps)}}) {
+                  at(files.at("json-schemas/pre-post-schema.json"), {"items", "anyOf"})}}) {
     SCOPED_TRACE(path);
+    ASSERT_TRUE(list.is_array());
     std::vector<std::string> got;
-    for (const json& alternative : list) {
-      got.push_back(alternative.value("$ref", ""));
+    for (const JsonValue& alternative : list.array()) {
+      got.push_back(textMember(alternative, "$ref"));
     }
     EXPECT_EQ(got, want);
   }

@@ -23,29 +23,20 @@ Result<std::size_t> StringReader::Read(std::span<char> buffer) {
 
 FileReader::FileReader(std::filesystem::path path) : path_(std::move(path)) {}
 
-FileReader::~FileReader() {
-  if (fd_ >= 0) close(fd_);
-}
-
 Status FileReader::Open() {
-  if (fd_ >= 0) return Ok();
+  if (fd_.valid()) return Ok();
   // O_NONBLOCK keeps the open of a FIFO without a writer from waiting forever; such files are
   // refused below, and regular files read the same either way.
-  int fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return Fail(base::SystemError("open", path_, errno));
+  base::UniqueFd fd(open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!fd.valid()) return Fail(base::SystemError("open", path_, errno));
   struct stat info {};
-  if (fstat(fd, &info) != 0) {
-    int error = errno;
-    close(fd);
-    return Fail(base::SystemError("stat", path_, error));
-  }
+  if (fstat(fd.get(), &info) != 0) return Fail(base::SystemError("stat", path_, errno));
   // A directory fails at its first read; FIFOs, sockets and devices have no size to send.
   if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
-    close(fd);
     return Fail(fmt::format("open {}: not a regular file", path_.string()));
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  fd_ = fd;
+  fcntl(fd.get(), F_SETFL, fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+  fd_ = std::move(fd);
   size_ = static_cast<std::int64_t>(info.st_size);
   return Ok();
 }
@@ -53,7 +44,7 @@ Status FileReader::Open() {
 Result<std::size_t> FileReader::Read(std::span<char> buffer) {
   if (auto opened = Open(); !opened) return Fail(opened.error());
   while (true) {
-    ssize_t n = read(fd_, buffer.data(), buffer.size());
+    ssize_t n = read(fd_.get(), buffer.data(), buffer.size());
     if (n >= 0) return static_cast<std::size_t>(n);
     if (errno == EINTR) continue;
     return Fail(base::SystemError("read", path_, errno));

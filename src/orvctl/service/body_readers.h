@@ -6,6 +6,7 @@
 #include <string>
 
 #include "orvctl/base/http_client.h"
+#include "orvctl/base/unique_fd.h"
 
 namespace orvctl::service {
 
@@ -25,7 +26,6 @@ class StringReader : public base::BodyReader {
 class FileReader : public base::BodyReader {
  public:
   explicit FileReader(std::filesystem::path path);
-  ~FileReader() override;
   FileReader(const FileReader&) = delete;
   FileReader& operator=(const FileReader&) = delete;
 
@@ -40,7 +40,7 @@ class FileReader : public base::BodyReader {
 
  private:
   std::filesystem::path path_;
-  int fd_ = -1;
+  base::UniqueFd fd_;
   std::int64_t size_ = 0;
 };
 

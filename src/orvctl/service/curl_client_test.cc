@@ -137,7 +137,7 @@ TEST(CurlClient, StreamErrorFailsTheRequest) {
   ASSERT_FALSE(response.has_value());
   EXPECT_EQ(
       response.error().message(),
-      "Post \"" + request.url + "\": open /nonexistent/firmware.bin: No such file or directory");
+      "Post \"" + request.url + "\": open /nonexistent/firmware.bin: no such file or directory");
 }
 
 TEST(CurlClient, MultipartPartsStreamFromTheirReaders) {
@@ -269,7 +269,8 @@ TEST(CurlClient, NoProxySwitchIgnoresTheEnvironment) {
 
 TEST(CurlClient, AnswersAreCappedInSize) {
   FakeService fake;
-  fake.On("GET", "/endless", Reply{.body = std::string(64 * 1024, 'x'), .endless = true});
+  fake.On("GET", "/endless",
+          Reply{.body = std::string(std::size_t{64} * 1024, 'x'), .endless = true});
   fake.On("GET", "/announced", JsonReply(200, std::string(kMaxResponseBody + 1, ' ')));
   fake.On("GET", "/at-limit", JsonReply(200, std::string(kMaxResponseBody, ' ')));
   ScriptedEnv t;
@@ -279,7 +280,7 @@ TEST(CurlClient, AnswersAreCappedInSize) {
     auto response = t.env.http->Do(base::HttpRequest{.url = fake.url() + path}, soon());
     ASSERT_FALSE(response.has_value());
     EXPECT_EQ(response.error().message(),
-              "Get \"" + fake.url() + path + "\": response body exceeds 8388608 bytes");
+              "Get \"" + fake.url() + path + "\": response body exceeds 67108864 bytes");
   }
   auto fits = t.env.http->Do(base::HttpRequest{.url = fake.url() + "/at-limit"}, soon());
   ASSERT_TRUE(fits.has_value()) << fits.error().message();

@@ -16,20 +16,20 @@ bool isSecretKey(std::string_view key) {
 }
 
 // Replaces the values of secret keys anywhere in `value`; true when anything was replaced. The
-// recursion is bounded: ParseJsonDocument refuses texts nested deeper than kMaxJsonDepth.
+// recursion is bounded: json::ParseJson refuses texts nested deeper than json::kMaxJsonDepth.
 bool maskJson(Json& value) {
   bool masked = false;
   if (value.is_object()) {
-    for (auto& [key, member] : value.items()) {
+    for (auto& [key, member] : value.members()) {
       if (isSecretKey(key) && !member.is_null()) {
-        member = std::string(kMask);
+        member = Json::String(std::string(kMask));
         masked = true;
       } else {
         masked |= maskJson(member);
       }
     }
   } else if (value.is_array()) {
-    for (auto& member : value) masked |= maskJson(member);
+    for (auto& member : value.array()) masked |= maskJson(member);
   }
   return masked;
 }
@@ -82,9 +82,9 @@ std::string maskText(std::string_view body) {
     if (body[i] != '"') continue;
     size_t key_end = stringEnd(body, i);
     size_t colon = body.find_first_not_of(" \t\r\n", key_end);
-    auto key = ParseJsonDocument(body.substr(i, key_end - i));
+    auto key = json::ParseJson(body.substr(i, key_end - i), json::KeyOrder::kText);
     bool secret = colon != std::string_view::npos && body[colon] == ':' && key &&
-                  key->is_string() && isSecretKey(key->get_ref<const std::string&>());
+                  key->is_string() && isSecretKey(key->string());
     if (!secret) {
       i = key_end - 1;
       continue;
@@ -106,7 +106,8 @@ std::string maskText(std::string_view body) {
 // The body as it is, unless it holds a secret: then the masked JSON, or for a body that is not
 // valid JSON the text with the values of secret keys replaced.
 std::string maskBody(const std::string& body) {
-  auto parsed = ParseJsonDocument(body);
+  // Read strictly: a body with invalid UTF-8 is shown with its bytes as they are.
+  auto parsed = json::ParseJson(body, json::KeyOrder::kText);
   if (!parsed) return maskText(body);
   if (!maskJson(*parsed)) return body;
   return DumpJson(*parsed);

@@ -51,9 +51,9 @@ TEST(Dump, DeeplyNestedBodiesAreShownWithoutRecursing) {
   Response<User> envelope;
   auto decoded = DecodeEnvelope(deep, envelope);
   ASSERT_FALSE(decoded.has_value());
-  EXPECT_EQ(decoded.error().message(), "JSON nesting exceeds 512 levels");
+  EXPECT_EQ(decoded.error().message(), "invalid JSON at byte 530: nesting deeper than 512 levels");
   // The deepest accepted nesting still reads.
-  std::string limit = std::string(kMaxJsonDepth, '[') + std::string(kMaxJsonDepth, ']');
+  std::string limit = std::string(json::kMaxJsonDepth, '[') + std::string(json::kMaxJsonDepth, ']');
   EXPECT_TRUE(ParseJson(limit).has_value());
   EXPECT_FALSE(ParseJson("[" + limit + "]").has_value());
   // The first value still stops the reader; what follows is not judged.

@@ -5,18 +5,17 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
-
 #include "orvctl/base/error.h"
+#include "orvctl/json/json_value.h"
 
 // The JSON text of the records exchanged with the service. FromJson/ToJson are defined once for
 // every record, list, map and optional shape in service/records.cc (json_codec.h); they return
 // errors as values and never throw.
 namespace orvctl::service {
 
-// JSON value whose objects keep their keys in insertion order, so records are written in the
-// order of their fields.
-using Json = nlohmann::ordered_json;
+// JSON value whose objects keep their members in order, so records are written in the order of
+// their fields; numbers keep their literal.
+using Json = json::JsonValue;
 
 // A byte sequence carried as standard base-64 text; nullopt is written as null.
 struct Bytes {
@@ -26,23 +25,23 @@ struct Bytes {
   friend bool operator==(const Bytes&, const Bytes&) = default;
 };
 
-// The deepest nesting of objects and arrays accepted in a JSON text. The records of the service
-// and the auth file nest fewer than ten levels; this leaves ample room while keeping a hostile
-// text from exhausting the stack when the value is copied or destroyed.
-inline constexpr std::size_t kMaxJsonDepth = 512;
-
-// The first JSON value of `text`; whatever follows it is ignored. Fails with the reader's message,
-// or "JSON nesting exceeds 512 levels".
+// The first JSON value of `text`; whatever follows it is ignored. Strings are read as the
+// service's other clients read them: invalid UTF-8 and lone surrogate escapes become U+FFFD.
+// Fails with json::ParseJson's message ("invalid JSON at byte N: ..."), which never quotes the
+// text: an answer may carry a token.
 Result<Json> ParseJson(std::string_view text);
-// `text` as exactly one JSON value (white space around it allowed); fails like ParseJson.
+// `text` as exactly one JSON value (white space around it allowed); otherwise like ParseJson.
 Result<Json> ParseJsonDocument(std::string_view text);
-// Compact text of `value` (`indent` >= 0 for indented text); invalid UTF-8 becomes U+FFFD.
+// Compact text of `value` as Go writes it (`indent` >= 0 for indented text); invalid UTF-8
+// becomes U+FFFD.
 std::string DumpJson(const Json& value, int indent = -1);
 
 // Decodes `j` into `out`: a missing key or null leaves a field as it is, keys a record does not
-// know are ignored, and a value of the wrong type fails with the reader's message.
+// know are ignored, and a value of the wrong type fails with "type must be <want>, but is
+// <type>".
+// `j` is consumed: its texts and nested values are moved into `out`.
 template <class T>
-Status FromJson(const Json& j, T& out);
+Status FromJson(Json&& j, T& out);
 // The JSON form of `value`. Fails only for values that have no JSON form, such as a time outside
 // years 0 to 9999.
 template <class T>
@@ -54,7 +53,7 @@ Result<T> DecodeJson(std::string_view text) {
   auto parsed = ParseJson(text);
   if (!parsed) return Fail(parsed.error());
   T value{};
-  if (auto status = FromJson(*parsed, value); !status) return Fail(status.error());
+  if (auto status = FromJson(std::move(*parsed), value); !status) return Fail(status.error());
   return value;
 }
 

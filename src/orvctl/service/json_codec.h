@@ -1,8 +1,9 @@
 #pragma once
 
-// The one adapter between the records and nlohmann::json, for service/ sources only: public
-// headers never include it. Every step checks a value's type before reading it, so no exception
-// of the JSON library leaves; failures are returned as values with the reader's wording.
+// The one adapter between records and the JSON value (json::JsonValue), for the .cc files that
+// declare or read records (service/, and source/ for its reference forms): public headers never
+// include it. Every step checks a value's type before reading it;
+// failures are returned as values.
 //
 // A record declares its fields once, in a table returned by `recordFields(const R*)` beside it
 // (found by argument-dependent lookup); that table drives both directions:
@@ -53,14 +54,16 @@ concept TableRecord = requires(const R* r) {
 // "type must be <want>, but is <actual type>".
 Error TypeMismatch(std::string_view want, const Json& j);
 
-// Decoders of single values. A JSON null leaves `out` unchanged.
-Status DecodeValue(const Json& j, std::string& out);
-Status DecodeValue(const Json& j, bool& out);
-Status DecodeValue(const Json& j, std::int64_t& out);
-Status DecodeValue(const Json& j, base::Ulid& out);
-Status DecodeValue(const Json& j, Time& out);
-Status DecodeValue(const Json& j, Bytes& out);
-Status DecodeValue(const Json& j, Json& out);
+// Decoders of single values. A JSON null leaves `out` unchanged. Decoding consumes `j`: texts
+// and nested values are moved out of it, and a list's elements are released one by one, so that
+// a large answer is not held as a value and as records at once.
+Status DecodeValue(Json& j, std::string& out);
+Status DecodeValue(Json& j, bool& out);
+Status DecodeValue(Json& j, std::int64_t& out);
+Status DecodeValue(Json& j, base::Ulid& out);
+Status DecodeValue(Json& j, Time& out);
+Status DecodeValue(Json& j, Bytes& out);
+Status DecodeValue(Json& j, Json& out);
 
 // Encoders of single values.
 Result<Json> EncodeValue(const std::string& value);
@@ -72,13 +75,13 @@ Result<Json> EncodeValue(const Bytes& value);
 Result<Json> EncodeValue(const Json& value);
 
 template <TableRecord R>
-Status DecodeValue(const Json& j, R& out);
+Status DecodeValue(Json& j, R& out);
 template <class T>
-Status DecodeValue(const Json& j, std::vector<T>& out);
+Status DecodeValue(Json& j, std::vector<T>& out);
 template <class T>
-Status DecodeValue(const Json& j, std::map<std::string, T>& out);
+Status DecodeValue(Json& j, std::map<std::string, T>& out);
 template <class T>
-Status DecodeValue(const Json& j, std::optional<T>& out);
+Status DecodeValue(Json& j, std::optional<T>& out);
 
 template <TableRecord R>
 Result<Json> EncodeValue(const R& value);
@@ -119,7 +122,7 @@ bool IsEmptyValue(const R&) {
 // Records: null decodes to nothing, anything but an object fails, then each field of the table
 // in order; the first failure ends the decode.
 template <TableRecord R>
-Status DecodeValue(const Json& j, R& out) {
+Status DecodeValue(Json& j, R& out) {
   if (j.is_null()) return Ok();
   if (!j.is_object()) return Fail(TypeMismatch("object", j));
   return std::apply(
@@ -127,8 +130,7 @@ Status DecodeValue(const Json& j, R& out) {
         Status status = Ok();
         [[maybe_unused]] auto one = [&](const auto& f) {
           if (!status) return;
-          auto it = j.find(f.key);
-          if (it != j.end()) status = DecodeValue(*it, out.*f.member);
+          if (Json* member = j.Find(f.key)) status = DecodeValue(*member, out.*f.member);
         };
         (one(field), ...);
         return status;
@@ -137,25 +139,29 @@ Status DecodeValue(const Json& j, R& out) {
 }
 
 template <class T>
-Status DecodeValue(const Json& j, std::vector<T>& out) {
+Status DecodeValue(Json& j, std::vector<T>& out) {
   if (j.is_null()) return Ok();
   if (!j.is_array()) return Fail(TypeMismatch("array", j));
+  auto& items = j.array();
   out.clear();
-  out.reserve(j.size());
-  for (const auto& element : j) {
+  out.reserve(items.size());
+  for (auto& element : items) {
     T value{};
     if (auto status = DecodeValue(element, value); !status) return status;
     out.push_back(std::move(value));
+    // What is decoded goes at once, so that a long list is not held twice.
+    element = Json();
   }
   return Ok();
 }
 
 template <class T>
-Status DecodeValue(const Json& j, std::map<std::string, T>& out) {
+Status DecodeValue(Json& j, std::map<std::string, T>& out) {
   if (j.is_null()) return Ok();
   if (!j.is_object()) return Fail(TypeMismatch("object", j));
   out.clear();
-  for (const auto& [key, element] : j.items()) {
+  // Of repeated keys the last value stays.
+  for (auto& [key, element] : j.members()) {
     T value{};
     if (auto status = DecodeValue(element, value); !status) return status;
     out[key] = std::move(value);
@@ -165,7 +171,7 @@ Status DecodeValue(const Json& j, std::map<std::string, T>& out) {
 
 // A null leaves the value absent; anything else makes it present.
 template <class T>
-Status DecodeValue(const Json& j, std::optional<T>& out) {
+Status DecodeValue(Json& j, std::optional<T>& out) {
   if (j.is_null()) {
     out.reset();
     return Ok();
@@ -181,7 +187,7 @@ template <TableRecord R>
 Result<Json> EncodeValue(const R& value) {
   return std::apply(
       [&](const auto&... field) -> Result<Json> {
-        Json j = Json::object();
+        Json j = Json::EmptyObject(false);
         Status status = Ok();
         [[maybe_unused]] auto one = [&](const auto& f) {
           if (!status) return;
@@ -195,7 +201,7 @@ Result<Json> EncodeValue(const R& value) {
             status = Fail(encoded.error());
             return;
           }
-          j[f.key] = std::move(*encoded);
+          j.members().emplace_back(f.key, std::move(*encoded));
         };
         (one(field), ...);
         if (!status) return Fail(status.error());
@@ -206,34 +212,35 @@ Result<Json> EncodeValue(const R& value) {
 
 template <class T>
 Result<Json> EncodeValue(const std::vector<T>& values) {
-  Json j = Json::array();
+  Json j = Json::EmptyArray();
+  j.array().reserve(values.size());
   for (const auto& v : values) {
     auto encoded = EncodeValue(v);
     if (!encoded) return encoded;
-    j.push_back(std::move(*encoded));
+    j.array().push_back(std::move(*encoded));
   }
   return j;
 }
 
 template <class T>
 Result<Json> EncodeValue(const std::map<std::string, T>& values) {
-  Json j = Json::object();
+  Json j = Json::EmptyObject(false);
   for (const auto& [key, v] : values) {
     auto encoded = EncodeValue(v);
     if (!encoded) return encoded;
-    j[key] = std::move(*encoded);
+    j.members().emplace_back(key, std::move(*encoded));
   }
   return j;
 }
 
 template <class T>
 Result<Json> EncodeValue(const std::optional<T>& value) {
-  if (!value) return Json(nullptr);
+  if (!value) return Json();
   return EncodeValue(*value);
 }
 
 template <class T>
-Status FromJson(const Json& j, T& out) {
+Status FromJson(Json&& j, T& out) {
   return DecodeValue(j, out);
 }
 

@@ -130,8 +130,7 @@ TEST_F(LoginTest, LoginAnswers) {
        loginReply({{"access_token", "a"}, {"refresh_token", "r"}}, R"({"code":500})"),
        "failed to login: wrong credentials"},
       {"html", Reply{.status = 502, .body = "<html></html>", .content_type = "text/html"},
-       "failed to decode response: parse error at line 1, column 1: syntax error while parsing "
-       "value - invalid literal; last read: '<'"},
+       "failed to decode response: invalid JSON at byte 1: expected a value"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -180,8 +179,7 @@ TEST_F(LoginTest, SessionRules) {
       {"envelope 401", JsonReply(200, R"({"code":401})"),
        "please authorize yourself with your credentials"},
       {"html", Reply{.body = "<html>", .content_type = "text/html"},
-       "parse error at line 1, column 1: syntax error while parsing value - invalid literal; "
-       "last read: '<'"},
+       "invalid JSON at byte 1: expected a value"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -272,8 +270,8 @@ TEST_F(AuthorizationTest, FailedRefreshLeavesTheAuthFileAlone) {
        "failed to refresh tokens: failed to login: wrong credentials"},
       {"no cookie", no_cookie, "failed to refresh tokens: failed to extract token from response"},
       {"html", Reply{.status = 500, .body = "<html>", .content_type = "text/html"},
-       "failed to refresh tokens: failed to decode response: parse error at line 1, column 1: "
-       "syntax error while parsing value - invalid literal; last read: '<'"},
+       "failed to refresh tokens: failed to decode response: invalid JSON at byte 1: expected a "
+       "value"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

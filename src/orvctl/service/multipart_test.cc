@@ -1,5 +1,6 @@
 #include "orvctl/service/multipart.h"
 
+#include <fmt/core.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -35,12 +36,12 @@ TEST(Multipart, WritesPartsThenTheClosingBoundary) {
     writer.AddField("data", R"({"name":"fw"})");
     writer.AddFile("file", "my \"fw\"\n.bin", std::make_shared<StringReader>("BIN"));
     EXPECT_EQ(drain(writer, chunk),
-              "--" + b + "\r\nContent-Disposition: form-data; name=\"data\"\r\n\r\n" +
-                  R"({"name":"fw"})" + "\r\n--" + b +
-                  "\r\nContent-Disposition: form-data; name=\"file\"; "
-                  "filename=\"my \\\"fw\\\"%0A.bin\"\r\n"
-                  "Content-Type: application/octet-stream\r\n\r\nBIN\r\n--" +
-                  b + "--\r\n");
+              fmt::format("--{0}\r\nContent-Disposition: form-data; name=\"data\"\r\n\r\n"
+                          R"({{"name":"fw"}})"
+                          "\r\n--{0}\r\nContent-Disposition: form-data; name=\"file\"; "
+                          "filename=\"my \\\"fw\\\"%0A.bin\"\r\n"
+                          "Content-Type: application/octet-stream\r\n\r\nBIN\r\n--{0}--\r\n",
+                          b));
   }
 }
 
@@ -106,7 +107,7 @@ TEST(Multipart, FileReaderRefusesWhatIsNoRegularFile) {
   std::string buffer(16, '\0');
   auto read = directory.Read(std::span<char>(buffer.data(), buffer.size()));
   ASSERT_FALSE(read.has_value());
-  EXPECT_EQ(read.error().message(), "read " + dir.path().string() + ": Is a directory");
+  EXPECT_EQ(read.error().message(), "read " + dir.path().string() + ": is a directory");
 }
 
 TEST(Multipart, ReaderErrorsPassThrough) {
@@ -117,7 +118,7 @@ TEST(Multipart, ReaderErrorsPassThrough) {
   Result<std::size_t> n = writer.Read(std::span<char>(buffer.data(), buffer.size()));
   while (n && *n > 0) n = writer.Read(std::span<char>(buffer.data(), buffer.size()));
   ASSERT_FALSE(n.has_value());
-  EXPECT_EQ(n.error().message(), "open /nonexistent/x: No such file or directory");
+  EXPECT_EQ(n.error().message(), "open /nonexistent/x: no such file or directory");
 }
 
 TEST(Multipart, PartsFromASourceWhileReading) {

@@ -1,26 +1,29 @@
 #include "orvctl/service/records.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <tuple>
 #include <utility>
 #include <vector>
 
 #include <fmt/core.h>
 
+#include "orvctl/json/go_json.h"
 #include "orvctl/service/json_codec.h"
 #include "orvctl/service/request.h"
 
 namespace orvctl::service {
 
 // A file tree is kept as the JSON object it came as.
-Status DecodeValue(const Json& j, FileNode& out) {
+Status DecodeValue(Json& j, FileNode& out) {
   if (j.is_null()) return Ok();
   if (!j.is_object()) return Fail(TypeMismatch("object", j));
-  out.entries = j;
+  out.entries = std::move(j);
   return Ok();
 }
 Result<Json> EncodeValue(const FileNode& value) {
-  return value.entries.is_object() ? value.entries : Json(nullptr);
+  return value.entries.is_object() ? value.entries : Json();
 }
 
 // The field tables: key, member and omit rule of every record, in the order they are written.
@@ -219,21 +222,29 @@ namespace {
 // 12.0), true/false, "null", arrays compact.
 std::string treeValueText(const Json& value) {
   if (value.is_object()) return "...";
-  if (value.is_string()) return value.get<std::string>();
-  std::string text = DumpJson(value);
-  if (value.is_number_float() && text.ends_with(".0")) text.resize(text.size() - 2);
-  return text;
+  if (value.is_string()) return value.string();
+  if (value.is_number()) {
+    std::string literal(value.number());
+    if (literal.find_first_of(".eE") == std::string::npos) return literal;
+    double number = std::strtod(literal.c_str(), nullptr);
+    return std::isfinite(number) ? json::FormatGoFloat(number) : literal;
+  }
+  return DumpJson(value);
 }
 
 }  // namespace
 
 std::string FileNode::String() const {
   if (!entries.is_object()) return "";
-  // Entries in name order, so that the same tree always prints the same.
-  std::vector<std::pair<std::string, const Json*>> sorted;
-  for (const auto& [name, value] : entries.items()) sorted.emplace_back(name, &value);
-  std::sort(sorted.begin(), sorted.end(),
-            [](const auto& a, const auto& b) { return a.first < b.first; });
+  // Entries in name order, so that the same tree always prints the same; of a repeated name the
+  // last value stays.
+  std::vector<std::pair<std::string_view, const Json*>> sorted;
+  for (const auto& [name, value] : entries.members()) sorted.emplace_back(name, &value);
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  auto last = std::unique(sorted.rbegin(), sorted.rend(),
+                          [](const auto& a, const auto& b) { return a.first == b.first; });
+  sorted.erase(sorted.begin(), last.base());
   std::string text;
   for (size_t i = 0; i < sorted.size(); ++i) {
     const auto& [name, value] = sorted[i];
@@ -250,8 +261,8 @@ std::string Files::String() const {
 
 // The JSON forms the rest of the program uses: each record alone, in a list and optional, and the
 // plain values of envelopes and request bodies. A new shape is one more line here.
-#define ORVCTL_JSON_SHAPE(...)                                      \
-  template Status FromJson<__VA_ARGS__>(const Json&, __VA_ARGS__&); \
+#define ORVCTL_JSON_SHAPE(...)                                 \
+  template Status FromJson<__VA_ARGS__>(Json&&, __VA_ARGS__&); \
   template Result<Json> ToJson<__VA_ARGS__>(const __VA_ARGS__&);
 #define ORVCTL_RECORD_JSON(R)       \
   ORVCTL_JSON_SHAPE(R)              \

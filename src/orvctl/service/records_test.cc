@@ -155,9 +155,7 @@ TEST(Records, WrongValuesFailTheWholeDecode) {
 TEST(Records, BrokenJsonGivesTheReadersMessage) {
   auto decoded = DecodeJson<User>("<html>");
   ASSERT_FALSE(decoded.has_value());
-  EXPECT_EQ(decoded.error().message(),
-            "parse error at line 1, column 1: syntax error while parsing value - invalid literal; "
-            "last read: '<'");
+  EXPECT_EQ(decoded.error().message(), "invalid JSON at byte 1: expected a value");
   // Only the first value counts.
   auto first = DecodeJson<User>(R"({"name":"a"} trailing {)");
   ASSERT_TRUE(first.has_value());

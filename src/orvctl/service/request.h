@@ -31,37 +31,47 @@ struct EmptyResponse {
 
 // The envelope of every answer of the service. `T` is a record of records.h, a list or optional
 // of one, or a plain value; the shapes are listed once in records.cc.
+// (clang-tidy cannot see that the implicit move of the record in `data` does not throw.)
 template <class T>
-struct Response {
+struct Response {         // NOLINT(bugprone-exception-escape)
   std::int64_t code = 0;  // omitted when zero
   std::string error;      // omitted when empty
   T data{};               // omitted when empty
 };
 
-// Decodes the first JSON value of `body` into `envelope`. "code", "error" and "data" are decoded
-// one by one, so that a bad "data" still leaves the code and error text readable; the first
-// failure, with the reader's message, is returned. A body of `null` decodes to nothing and
-// succeeds: the envelope then reads as one without "code".
+// Decodes the parsed answer `j` into `envelope`, consuming it. "code", "error" and "data" are
+// decoded one by one, so that a bad "data" still leaves the code and error text readable; the
+// first failure is returned. A `null` decodes to nothing and succeeds: the envelope then reads as
+// one without "code".
 template <class T>
-Status DecodeEnvelope(std::string_view body, Response<T>& envelope) {
-  auto parsed = ParseJson(body);
-  if (!parsed) return Fail(parsed.error());
-  const Json& j = *parsed;
+Status DecodeEnvelopeValue(Json&& j, Response<T>& envelope) {
   if (j.is_null()) return Ok();
-  if (!j.is_object()) return Fail(std::string("type must be object, but is ") + j.type_name());
+  if (!j.is_object()) {
+    return Fail(std::string("type must be object, but is ") +
+                std::string(json::TypeName(j.type())));
+  }
   Status first = Ok();
   auto keep_first = [&first](Status status) {
     if (!status && first) first = std::move(status);
   };
-  if (auto it = j.find("code"); it != j.end()) keep_first(FromJson(*it, envelope.code));
-  if (auto it = j.find("error"); it != j.end()) keep_first(FromJson(*it, envelope.error));
-  if (auto it = j.find("data"); it != j.end()) {
+  if (Json* code = j.Find("code")) keep_first(FromJson(std::move(*code), envelope.code));
+  if (Json* error = j.Find("error")) keep_first(FromJson(std::move(*error), envelope.error));
+  if (Json* data_json = j.Find("data")) {
     T data{};
-    auto status = FromJson(*it, data);
+    auto status = FromJson(std::move(*data_json), data);
     if (status) envelope.data = std::move(data);
     keep_first(std::move(status));
   }
   return first;
+}
+
+// Decodes the first JSON value of `body` into `envelope` as DecodeEnvelopeValue does; fails with
+// the JSON reader's message for malformed text.
+template <class T>
+Status DecodeEnvelope(std::string_view body, Response<T>& envelope) {
+  auto parsed = ParseJson(body);
+  if (!parsed) return Fail(parsed.error());
+  return DecodeEnvelopeValue(std::move(*parsed), envelope);
 }
 
 // The envelope check: codes 200 and 201 succeed when `error` is empty and otherwise fail with
@@ -107,7 +117,12 @@ Status HTTPRequest(const base::Env& env, const base::Deadline& deadline, bool ve
   auto answer = SendWithToken(env, deadline, verbose, method, url, token, std::move(body),
                               dump_body, StatusRules::kNotFoundAndMaintenance);
   if (!answer) return Fail(answer.error());
-  if (auto decoded = DecodeEnvelope(answer->body, envelope); !decoded) return decoded;
+  auto parsed = ParseJson(answer->body);
+  if (!parsed) return Fail(parsed.error());
+  // The text is read: it goes before the records are built, so that a large answer is not held
+  // as text, value and records at once.
+  std::string().swap(answer->body);
+  if (auto decoded = DecodeEnvelopeValue(std::move(*parsed), envelope); !decoded) return decoded;
   return checkStatusCode(envelope);
 }
 

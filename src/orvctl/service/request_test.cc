@@ -94,11 +94,9 @@ TEST_F(RequestTest, StatusAndEnvelopeRules) {
       {"trailing data ignored", JsonReply(200, R"({"code":200} <html>)"), ""},
       {"html from a proxy",
        Reply{.status = 502, .body = "<html>Bad Gateway</html>", .content_type = "text/html"},
-       "parse error at line 1, column 1: syntax error while parsing value - invalid literal; "
-       "last read: '<'"},
+       "invalid JSON at byte 1: expected a value"},
       {"empty body", JsonReply(200, ""),
-       "parse error at line 1, column 1: syntax error while parsing value - unexpected end of "
-       "input; expected '[', '{', or a literal"},
+       "invalid JSON at byte 1: expected a value, found the end of the input"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

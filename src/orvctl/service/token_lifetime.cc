@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 
 #include "orvctl/base/base64.h"
 #include "orvctl/base/strings.h"
@@ -20,7 +22,7 @@ Result<Json> decodeSegment(std::string_view segment, std::string_view what) {
     return FailWrap(std::string("could not JSON decode ") + std::string(what), parsed.error());
   if (!parsed->is_object()) {
     return Fail(std::string("could not JSON decode ") + std::string(what) +
-                ": type must be object, but is " + parsed->type_name());
+                ": type must be object, but is " + std::string(json::TypeName(parsed->type())));
   }
   return parsed;
 }
@@ -37,15 +39,13 @@ Result<Json> ReadTokenClaims(std::string_view token) {
 Result<bool> TokenLifetime(const base::Env& env, std::string_view access_token) {
   auto claims = ReadTokenClaims(access_token);
   if (!claims) return FailWrap("failed to parse token", claims.error());
-  auto exp = claims->find("exp");
-  if (exp == claims->end() || !exp->is_number()) return Fail("invalid exp claim in token");
+  const Json* exp = claims->Find("exp");
+  if (exp == nullptr || !exp->is_number()) return Fail("invalid exp claim in token");
 
   // Whole seconds, truncated toward zero, kept to ±9e9 s so that nanoseconds fit 64 bits; no
   // real expiry is anywhere near that range.
   constexpr double kLimit = 9e9;
-  double seconds = exp->is_number_float()      ? std::trunc(exp->get<double>())
-                   : exp->is_number_unsigned() ? static_cast<double>(exp->get<std::uint64_t>())
-                                               : static_cast<double>(exp->get<std::int64_t>());
+  double seconds = std::trunc(std::strtod(std::string(exp->number()).c_str(), nullptr));
   if (seconds > kLimit) seconds = kLimit;
   if (seconds < -kLimit) seconds = -kLimit;
   std::int64_t expiry_ns = static_cast<std::int64_t>(seconds) * 1'000'000'000;

@@ -52,8 +52,8 @@ TEST(TokenLifetime, Errors) {
       {"eyJhbGciOiJIUzI1NiJ9.!!!.sig",
        "failed to parse token: could not base64 decode claims: illegal base64 data at input byte 0"},
       {"eyJhbGciOiJIUzI1NiJ9.bm90IGpzb24.sig",
-       "failed to parse token: could not JSON decode claims: parse error at line 1, column 2: "
-       "syntax error while parsing value - invalid literal; last read: 'no'"},
+       "failed to parse token: could not JSON decode claims: invalid JSON at byte 1: expected "
+       "true, false or null"},
       {"W10.e30.sig",
        "failed to parse token: could not JSON decode header: type must be object, "
        "but is array"},

@@ -53,13 +53,17 @@ Status SaveTokens(const base::Env& env, std::string_view access_token,
 Result<TokenStore> LoadTokens(const base::Env& env) {
   auto path = getAuthFilePath(env);
   if (!path) return Fail(path.error());
-  auto content = base::ReadRegularFile(*path, kMaxAuthFileSize);
+  auto content = base::ReadBoundedFile(*path, kMaxAuthFileSize);
   if (!content) return FailWrap("failed to read auth file", content.error());
-  if (!*content) return Fail("not logged in");
-  auto parsed = ParseJsonDocument(**content);
+  if (content->missing) return Fail("not logged in");
+  if (content->too_large) {
+    return Fail(fmt::format("failed to read auth file: {} is larger than {} bytes", path->string(),
+                            kMaxAuthFileSize));
+  }
+  auto parsed = ParseJsonDocument(content->content);
   if (!parsed) return FailWrap("failed to parse auth file", parsed.error());
   TokenStore store;
-  if (auto decoded = FromJson(*parsed, store); !decoded) {
+  if (auto decoded = FromJson(std::move(*parsed), store); !decoded) {
     return FailWrap("failed to parse auth file", decoded.error());
   }
   return store;

@@ -41,7 +41,7 @@ Status SaveTokens(const base::Env& env, std::string_view access_token,
 // The stored tokens. Fails with the path error, "not logged in" when there is no auth file,
 // "failed to read auth file: ..." (also for a FIFO, device or other file that is not regular, and
 // for a file over kMaxAuthFileSize) or "failed to parse auth file: ..." (also for JSON nested
-// deeper than kMaxJsonDepth).
+// deeper than json::kMaxJsonDepth).
 Result<TokenStore> LoadTokens(const base::Env& env);
 
 }  // namespace orvctl::service

@@ -102,14 +102,13 @@ TEST_F(TokenStoreTest, LoadErrors) {
     std::string message;
   } cases[] = {
       {"{\"access_token\": ",
-       "failed to parse auth file: parse error at line 1, column 18: "
-       "syntax error while parsing value - unexpected end of input; "
-       "expected '[', '{', or a literal"},
+       "failed to parse auth file: invalid JSON at byte 18: expected a value, found the end of "
+       "the input"},
       {"{\"access_token\": 5}", "failed to parse auth file: type must be string, but is number"},
       {"[]", "failed to parse auth file: type must be object, but is array"},
       {"{} {}",
-       "failed to parse auth file: parse error at line 1, column 4: syntax error while "
-       "parsing value - unexpected '{'; expected end of input"},
+       "failed to parse auth file: invalid JSON at byte 4: expected the end of the input after "
+       "the value"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.content);
@@ -124,14 +123,14 @@ TEST_F(TokenStoreTest, LoadErrors) {
   auto directory = LoadTokens(t_.env);
   ASSERT_FALSE(directory.has_value());
   EXPECT_EQ(directory.error().message(),
-            "failed to read auth file: " + authFile().string() + " is not a regular file");
+            "failed to read auth file: read " + authFile().string() + ": is a directory");
 }
 
 TEST_F(TokenStoreTest, UnusableBaseDirectory) {
   auto file = home_.Write("plain-file", "x");
   t_.vars["XDG_CONFIG_HOME"] = file.string();
   std::string want =
-      "failed to create config directory: mkdir " + file.string() + ": Not a directory";
+      "failed to create config directory: mkdir " + file.string() + ": not a directory";
   auto loaded = LoadTokens(t_.env);
   ASSERT_FALSE(loaded.has_value());
   EXPECT_EQ(loaded.error().message(), want);
@@ -147,14 +146,14 @@ TEST_F(TokenStoreTest, OnlyASmallRegularFileIsRead) {
   auto fifo = LoadTokens(t_.env);
   ASSERT_FALSE(fifo.has_value());
   EXPECT_EQ(fifo.error().message(),
-            "failed to read auth file: " + authFile().string() + " is not a regular file");
+            "failed to read auth file: read " + authFile().string() + ": not a regular file");
   fs::remove(authFile());
 
   fs::create_symlink("/dev/zero", authFile());
   auto device = LoadTokens(t_.env);
   ASSERT_FALSE(device.has_value());
   EXPECT_EQ(device.error().message(),
-            "failed to read auth file: " + authFile().string() + " is not a regular file");
+            "failed to read auth file: read " + authFile().string() + ": not a regular file");
   fs::remove(authFile());
 
   home_.Write(".config/orvctl/auth", std::string(kMaxAuthFileSize + 1, ' '));
@@ -177,7 +176,8 @@ TEST_F(TokenStoreTest, DeeplyNestedAuthFileIsRefused) {
   home_.Write(".config/orvctl/auth", deep);
   auto store = LoadTokens(t_.env);
   ASSERT_FALSE(store.has_value());
-  EXPECT_EQ(store.error().message(), "failed to parse auth file: JSON nesting exceeds 512 levels");
+  EXPECT_EQ(store.error().message(),
+            "failed to parse auth file: invalid JSON at byte 525: nesting deeper than 512 levels");
 }
 
 TEST_F(TokenStoreTest, WithoutHomeVariablesTheAccountHomeIsUsed) {

@@ -15,6 +15,7 @@
 #include "orvctl/base/color.h"
 #include "orvctl/base/files.h"
 #include "orvctl/base/strings.h"
+#include "orvctl/base/unique_fd.h"
 #include "orvctl/source/settings.h"
 
 extern char** environ;
@@ -53,27 +54,25 @@ std::unexpected<Error> startFailure(int error) {
 Status openBrowser(std::string_view link) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return startFailure(errno);
+  base::UniqueFd reading(fds[0]);
+  base::UniqueFd writing(fds[1]);
   std::string owned(link);
   // The opener is started from a short-lived intermediate child, so that init adopts it: we
   // neither wait for the browser nor leave a zombie behind while we run on.
   pid_t child = fork();
-  if (child < 0) {
-    int error = errno;
-    close(fds[0]);
-    close(fds[1]);
-    return startFailure(error);
-  }
+  if (child < 0) return startFailure(errno);
   if (child == 0) {
-    close(fds[0]);
-    spawnDetached(owned, fds[1]);
+    reading.Reset();
+    spawnDetached(owned, writing.get());
   }
-  close(fds[1]);
+  // Only the child writes: its end closes here, so that the read below ends when the child does.
+  writing.Reset();
   int result = 0;
   ssize_t got = 0;
   do {
-    got = read(fds[0], &result, sizeof result);
+    got = read(reading.get(), &result, sizeof result);
   } while (got < 0 && errno == EINTR);
-  close(fds[0]);
+  reading.Reset();
   while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
   }
   if (got != sizeof result) return startFailure(ECHILD);

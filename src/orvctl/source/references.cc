@@ -1,69 +1,70 @@
 #include "orvctl/source/references.h"
 
-#include <cstdint>
-#include <type_traits>
+#include <tuple>
+#include <utility>
 
 #include <fmt/core.h>
+
+#include "orvctl/service/json_codec.h"
 
 namespace orvctl::source {
 
 namespace {
 
+using service::Field;
 using service::Json;
+using service::Omit;
 
 std::unexpected<Error> emptyMember(std::string_view what, std::string_view provider) {
   return Fail(fmt::format("cannot unmarshal {} into a {} reference", what, provider));
 }
 
-// Reads member `key` of `object` into `out` (text, boolean or 64-bit integer) when present and
-// not null; a value of another type fails with "type must be <type>, but is <actual>". The type
-// is checked before reading, so the JSON library never throws here.
+// Parses `text` as one JSON object and decodes it as a T through its field table.
 template <class T>
-Status readMember(const Json& object, const char* key, T& out) {
-  auto it = object.find(key);
-  if (it == object.end() || it->is_null()) return Ok();
-  auto mismatch = [&](std::string_view want) {
-    return Fail(fmt::format("type must be {}, but is {}", want, it->type_name()));
-  };
-  if constexpr (std::is_same_v<T, std::string>) {
-    if (!it->is_string()) return mismatch("string");
-  } else if constexpr (std::is_same_v<T, bool>) {
-    if (!it->is_boolean()) return mismatch("boolean");
-  } else {
-    static_assert(std::is_same_v<T, std::int64_t>);
-    if (!it->is_number_integer()) return mismatch("integer");
-    if (it->is_number_unsigned() &&
-        it->template get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX)) {
-      return Fail(fmt::format("number {} does not fit a 64-bit integer", it->dump()));
-    }
-  }
-  out = it->template get<T>();
-  return Ok();
-}
-
-// Parses `text` as one JSON object and reads its members with `read`, which returns the first
-// member that failed.
-template <class T, class ReadFn>
-Result<T> decodeObject(std::string_view text, ReadFn read) {
+Result<T> decodeObject(std::string_view text) {
   auto parsed = service::ParseJsonDocument(text);
   if (!parsed) return Fail(parsed.error());
-  if (!parsed->is_object()) {
-    return Fail(fmt::format("type must be object, but is {}", parsed->type_name()));
-  }
+  if (!parsed->is_object()) return Fail(service::TypeMismatch("object", *parsed));
   T ref;
-  if (auto status = read(*parsed, ref); !status) return Fail(status.error());
+  if (auto status = service::DecodeValue(*parsed, ref); !status) return Fail(status.error());
   return ref;
 }
 
-// Runs the member reads in order and keeps the first failure.
-template <class... Reads>
-Status firstFailure(Reads... reads) {
-  Status status = Ok();
-  ((status ? (status = reads()) : status), ...);
-  return status;
+// The JSON object of a reference; its members have no value that fails to encode.
+template <class T>
+Json encodeObject(const T& ref) {
+  auto encoded = service::EncodeValue(ref);
+  return encoded ? std::move(*encoded) : Json::EmptyObject(false);
 }
 
 }  // namespace
+
+// The field tables of the reference forms, in the order their members are written.
+
+constexpr auto recordFields(const GithubReference*) {
+  return std::tuple{Field{"organization", &GithubReference::organization},
+                    Field{"repository", &GithubReference::repository},
+                    Field{"installation", &GithubReference::installation}};
+}
+
+constexpr auto recordFields(const GitlabReference*) {
+  return std::tuple{Field{"instance", &GitlabReference::instance},
+                    Field{"organization", &GitlabReference::organization},
+                    Field{"repository", &GitlabReference::repository},
+                    Field{"project_id", &GitlabReference::project_id},
+                    Field{"token", &GitlabReference::token},
+                    Field{"http", &GitlabReference::http, Omit::kEmpty},
+                    Field{"port", &GitlabReference::port, Omit::kEmpty}};
+}
+
+constexpr auto recordFields(const GerritReference*) {
+  return std::tuple{Field{"host", &GerritReference::Instance},
+                    Field{"project", &GerritReference::project},
+                    Field{"username", &GerritReference::username, Omit::kEmpty},
+                    Field{"password", &GerritReference::password, Omit::kEmpty},
+                    Field{"http", &GerritReference::http, Omit::kEmpty},
+                    Field{"port", &GerritReference::port, Omit::kEmpty}};
+}
 
 std::string GithubReference::CanonicalSource() const {
   return fmt::format("{}:{}/{}", "github", organization, repository);
@@ -86,43 +87,12 @@ std::string GerritReference::InstanceURL() const {
   return url;
 }
 
-Json EncodeReference(const GithubReference& ref) {
-  Json j = Json::object();
-  j["organization"] = ref.organization;
-  j["repository"] = ref.repository;
-  j["installation"] = ref.installation;
-  return j;
-}
-
-Json EncodeReference(const GitlabReference& ref) {
-  Json j = Json::object();
-  j["instance"] = ref.instance;
-  j["organization"] = ref.organization;
-  j["repository"] = ref.repository;
-  j["project_id"] = ref.project_id;
-  j["token"] = ref.token;
-  if (ref.http) j["http"] = true;
-  if (ref.port != 0) j["port"] = ref.port;
-  return j;
-}
-
-Json EncodeReference(const GerritReference& ref) {
-  Json j = Json::object();
-  j["host"] = ref.Instance;
-  j["project"] = ref.project;
-  if (!ref.username.empty()) j["username"] = ref.username;
-  if (!ref.password.empty()) j["password"] = ref.password;
-  if (ref.http) j["http"] = true;
-  if (ref.port != 0) j["port"] = ref.port;
-  return j;
-}
+Json EncodeReference(const GithubReference& ref) { return encodeObject(ref); }
+Json EncodeReference(const GitlabReference& ref) { return encodeObject(ref); }
+Json EncodeReference(const GerritReference& ref) { return encodeObject(ref); }
 
 Result<GithubReference> DecodeGithubReference(std::string_view text) {
-  auto ref = decodeObject<GithubReference>(text, [](const Json& j, GithubReference& r) {
-    return firstFailure([&] { return readMember(j, "organization", r.organization); },
-                        [&] { return readMember(j, "repository", r.repository); },
-                        [&] { return readMember(j, "installation", r.installation); });
-  });
+  auto ref = decodeObject<GithubReference>(text);
   if (!ref) return ref;
   if (ref->organization.empty()) return emptyMember("string organization", "github");
   if (ref->repository.empty()) return emptyMember("string repository", "github");
@@ -130,15 +100,7 @@ Result<GithubReference> DecodeGithubReference(std::string_view text) {
 }
 
 Result<GitlabReference> DecodeGitlabReference(std::string_view text) {
-  auto ref = decodeObject<GitlabReference>(text, [](const Json& j, GitlabReference& r) {
-    return firstFailure([&] { return readMember(j, "instance", r.instance); },
-                        [&] { return readMember(j, "organization", r.organization); },
-                        [&] { return readMember(j, "repository", r.repository); },
-                        [&] { return readMember(j, "project_id", r.project_id); },
-                        [&] { return readMember(j, "token", r.token); },
-                        [&] { return readMember(j, "http", r.http); },
-                        [&] { return readMember(j, "port", r.port); });
-  });
+  auto ref = decodeObject<GitlabReference>(text);
   if (!ref) return ref;
   if (ref->instance.empty()) return emptyMember("instance field instance", "gitlab");
   if (ref->organization.empty()) return emptyMember("organization field organization", "gitlab");
@@ -147,14 +109,7 @@ Result<GitlabReference> DecodeGitlabReference(std::string_view text) {
 }
 
 Result<GerritReference> DecodeGerritReference(std::string_view text) {
-  auto ref = decodeObject<GerritReference>(text, [](const Json& j, GerritReference& r) {
-    return firstFailure([&] { return readMember(j, "host", r.Instance); },
-                        [&] { return readMember(j, "project", r.project); },
-                        [&] { return readMember(j, "username", r.username); },
-                        [&] { return readMember(j, "password", r.password); },
-                        [&] { return readMember(j, "http", r.http); },
-                        [&] { return readMember(j, "port", r.port); });
-  });
+  auto ref = decodeObject<GerritReference>(text);
   if (!ref) return ref;
   if (ref->Instance.empty()) return emptyMember("string host", "gerrit");
   if (ref->project.empty()) return emptyMember("string project", "gerrit");

@@ -4,6 +4,7 @@
 
 #include "orvctl/base/ulid.h"
 #include "orvctl/service/records.h"
+#include "orvctl/service/stream_request.h"
 
 namespace orvctl::sync {
 
@@ -51,15 +52,14 @@ Status Synchronization(const base::Env& env, const base::Deadline& deadline,
   auto limit = deadline.Narrow(base::kUploadTimeout);
   auto id = base::ParseUlid(project_id);
   if (!id) return FailWrap("error creating request", id.error());
-  base::HttpRequest request;
-  request.method = "POST";
-  request.url = token.UnscopedURL("synchronization/" + id->String());
-  if (std::string encoded = EncodeSyncQuery(query); !encoded.empty()) {
-    request.url += "?" + encoded;
-  }
-  request.headers = {{"Content-Type", std::string(content_type)}, {"Authorization", token.token}};
-  request.stream = std::move(body);
-  auto answer = env.http->Do(request, limit);
+  std::string url = token.UnscopedURL("synchronization/" + id->String());
+  if (std::string encoded = EncodeSyncQuery(query); !encoded.empty()) url += "?" + encoded;
+  // Never dumped, and a 404 is answered like any other failure.
+  auto answer = service::SendStream(env, limit, false, token,
+                                    {.url = std::move(url),
+                                     .content_type = std::string(content_type),
+                                     .body = std::move(body),
+                                     .not_found_fails = false});
   if (!answer) return FailWrap("error sending request", answer.error());
   if (answer->status == 200) return Ok();
   service::Response<service::EmptyResponse> envelope;

@@ -6,6 +6,7 @@
 
 #include <fmt/core.h>
 
+#include "orvctl/base/files.h"
 #include "orvctl/source/check_projects.h"
 #include "orvctl/source/git_config.h"
 #include "orvctl/source/projects_api.h"
@@ -32,15 +33,17 @@ Result<fs::path> resolve(const base::Env& env, std::string_view path) {
 
 Status validateDirectory(const base::Env& env, std::string_view path) {
   auto resolved = resolve(env, path);
-  if (!resolved)
+  if (!resolved) {
     return FailWrap(fmt::format("error accessing directory {}", path), resolved.error());
+  }
   std::error_code ec;
   auto status = fs::status(*resolved, ec);
   if (status.type() == fs::file_type::not_found) {
     return Fail(fmt::format("directory {} does not exist", path));
   }
   if (ec) {
-    return FailWrap(fmt::format("error accessing directory {}", path), Error(ec.message()));
+    return FailWrap(fmt::format("error accessing directory {}", path),
+                    Error(base::ErrnoText(ec.value())));
   }
   if (!fs::is_directory(status)) return Fail(fmt::format("{} is not a directory", path));
   return Ok();

@@ -7,6 +7,7 @@
 
 #include <fmt/core.h>
 
+#include "orvctl/base/files.h"
 #include "orvctl/base/strings.h"
 #include "orvctl/service/body_readers.h"
 
@@ -75,12 +76,12 @@ Status WorkspaceBody::enter(const fs::path& relative) {
   std::string shown = shownPath(relative).string();
   std::error_code ec;
   fs::directory_iterator it(dir, ec);
-  if (ec) return Fail(packaging(Error(fmt::format("open {}: {}", shown, ec.message()))));
+  if (ec) return Fail(packaging(base::SystemError("open", shown, ec.value())));
   Level level{.relative = relative};
   for (; it != fs::directory_iterator(); it.increment(ec)) {
     level.names.push_back(it->path().filename().string());
   }
-  if (ec) return Fail(packaging(Error(fmt::format("readdir {}: {}", shown, ec.message()))));
+  if (ec) return Fail(packaging(base::SystemError("readdir", shown, ec.value())));
   std::sort(level.names.begin(), level.names.end());
   stack_.push_back(std::move(level));
   return Ok();
@@ -117,7 +118,7 @@ Result<bool> WorkspaceBody::addNextPart(service::MultipartWriter& writer) {
     fs::path shown = shownPath(relative);
     auto status = fs::symlink_status(path, ec);
     if (ec) {
-      return Fail(packaging(Error(fmt::format("lstat {}: {}", shown.string(), ec.message()))));
+      return Fail(packaging(base::SystemError("lstat", shown, ec.value())));
     }
     if (fs::is_directory(status)) {
       if (auto entered = enter(relative); !entered) return Fail(entered.error());

@@ -70,7 +70,7 @@ TEST(WorkspaceBody, MissingWorkspaceFailsWithItsPath) {
   WorkspaceBody body(fake.env, dir.path() / "ws", "ws");
   std::string error;
   readAll(body, &error);
-  EXPECT_EQ(error, "failed packaging directory: open ws: No such file or directory");
+  EXPECT_EQ(error, "failed packaging directory: open ws: no such file or directory");
 }
 
 // A body that never ends.

@@ -25,7 +25,7 @@ Status initializeBaseDirectory(const fs::path& workspace, bool force) {
     fs::remove_all(workspace, ec);
     if (ec) {
       return FailWrap("failed to remove .orvane directory",
-                      Error(fmt::format("unlinkat {}: {}", workspace.string(), ec.message())));
+                      base::SystemError("unlinkat", workspace, ec.value()));
     }
   }
   std::error_code ec;

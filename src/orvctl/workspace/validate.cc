@@ -1,8 +1,6 @@
 #include "orvctl/workspace/validate.h"
 
 #include <dirent.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -30,21 +28,6 @@ namespace orvctl::workspace {
 
 namespace {
 
-// "<op> <path>: <reason>", the reason in lower case as the C library words it
-// ("open /x/a.yaml: permission denied").
-Error pathError(std::string_view op, std::string_view path, int error_number) {
-  std::string reason = base::ErrnoText(error_number);
-  if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z') reason[0] += 'a' - 'A';
-  return Error(fmt::format("{} {}: {}", op, path, reason));
-}
-
-// The last element of `path`, trailing slashes ignored.
-std::string_view baseName(std::string_view path) {
-  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
-  auto slash = path.rfind('/');
-  return slash == std::string_view::npos || path.size() == 1 ? path : path.substr(slash + 1);
-}
-
 // `dir` and `name` joined by one slash. Paths below the given one are formed only this way, from
 // names read from directories, so they stay clean once the given path is.
 std::string joinPath(std::string_view dir, std::string_view name) {
@@ -62,13 +45,13 @@ struct DirEntry {
 // The entries of `dir`, byte-sorted by name.
 Result<std::vector<DirEntry>> readDir(const std::string& dir) {
   std::unique_ptr<DIR, int (*)(DIR*)> handle(opendir(dir.c_str()), closedir);
-  if (!handle) return Fail(pathError("open", dir, errno));
+  if (!handle) return Fail(base::SystemError("open", dir, errno));
   std::vector<DirEntry> entries;
   while (true) {
     errno = 0;
     const dirent* entry = readdir(handle.get());
     if (entry == nullptr) {
-      if (errno != 0) return Fail(pathError("readdirent", dir, errno));
+      if (errno != 0) return Fail(base::SystemError("readdirent", dir, errno));
       break;
     }
     std::string_view name = entry->d_name;
@@ -78,7 +61,7 @@ Result<std::vector<DirEntry>> readDir(const std::string& dir) {
       // Some file systems do not tell the type here; ask without following links.
       std::string path = joinPath(dir, name);
       struct stat st {};
-      if (lstat(path.c_str(), &st) != 0) return Fail(pathError("lstat", path, errno));
+      if (lstat(path.c_str(), &st) != 0) return Fail(base::SystemError("lstat", path, errno));
       is_dir = S_ISDIR(st.st_mode);
     }
     entries.push_back(DirEntry{std::string(name), is_dir});
@@ -139,7 +122,7 @@ Status walkEntry(const std::string& path, const std::string& clean, bool is_dir,
 // ends it. Listings are taken from `listings` where it has them, and kept there when `keep`.
 Status walkTree(const std::string& root, const Visit& visit, Listings& listings, bool keep) {
   struct stat st {};
-  if (lstat(root.c_str(), &st) != 0) return Fail(pathError("lstat", root, errno));
+  if (lstat(root.c_str(), &st) != 0) return Fail(base::SystemError("lstat", root, errno));
   return walkEntry(root, cleanPath(root), S_ISDIR(st.st_mode), visit, listings, keep);
 }
 
@@ -172,39 +155,11 @@ schema::Schema schemaFor(std::string_view name) {
 
 // Reads a document whole. nullopt when it is larger than kMaxDocumentSize.
 Result<std::optional<std::string>> readDocument(const std::string& path) {
-  // O_NONBLOCK: a FIFO named like a document must not hang the run.
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return Fail(pathError("open", path, errno));
-  struct Closer {
-    int fd;
-    ~Closer() { close(fd); }
-  } closer{fd};
-  struct stat st {};
-  if (fstat(fd, &st) != 0) return Fail(pathError("stat", path, errno));
-  if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
-    return Fail(fmt::format("read {}: not a regular file", path));
-  }
-  if (S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) > kMaxDocumentSize) {
-    return std::optional<std::string>();
-  }
-  // Sized by fstat; the loop still ends at end of file, whatever the size said.
-  const std::size_t expected =
-      S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) + 1 : 65536;
-  std::string data;
-  while (true) {
-    std::size_t used = data.size();
-    std::size_t asked = used < expected ? expected - used : 65536;
-    data.resize(used + asked);
-    ssize_t n = read(fd, data.data() + used, asked);
-    data.resize(used + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return Fail(pathError("read", path, errno));
-    if (n == 0) break;
-    if (data.size() > kMaxDocumentSize) return std::optional<std::string>();
-    // A regular file gives less than was asked only at its end: no further read to see that.
-    if (S_ISREG(st.st_mode) && static_cast<std::size_t>(n) < asked) break;
-  }
-  return std::optional<std::string>(std::move(data));
+  auto file = base::ReadBoundedFile(path, kMaxDocumentSize);
+  if (!file) return Fail(file.error());
+  if (file->missing) return Fail(base::SystemError("open", path, ENOENT));
+  if (file->too_large) return std::optional<std::string>();
+  return std::optional<std::string>(std::move(file->content));
 }
 
 bool isDocumentName(std::string_view name) {
@@ -255,7 +210,7 @@ class Run {
 
   Status validateSingleFile(const std::string& path) {
     // Only documents are validated; passing a file that was never read would be a false verdict.
-    if (!isDocumentName(baseName(path))) {
+    if (!isDocumentName(base::BaseName(path))) {
       *env_.out << fmt::format("- skipped {}: its name does not end in .yaml or .yml\n", path);
       return Ok();
     }
@@ -273,7 +228,7 @@ class Run {
     return walkTree(
         root,
         [this](const std::string& path, bool is_dir) -> Status {
-          if (is_dir && baseName(path) == ".orvane") return validateOrvaneDir(path);
+          if (is_dir && base::BaseName(path) == ".orvane") return validateOrvaneDir(path);
           return Ok();
         },
         listings_, false);
@@ -293,7 +248,7 @@ class Run {
   }
 
   Status recordDir(const std::string& dir) {
-    heading(fmt::format("- {}\n", baseName(dir)));
+    heading(fmt::format("- {}\n", base::BaseName(dir)));
     auto walked = walkTree(
         dir,
         [this](const std::string& path, bool) {
@@ -310,7 +265,7 @@ class Run {
 
   // An entry is judged by its name alone: a directory named x.yaml is passed on as well.
   void recordPath(const std::string& path) {
-    std::string_view name = baseName(path);
+    std::string_view name = base::BaseName(path);
     if (!isDocumentName(name)) return;
     steps_.push_back({Step::Kind::kDocument, "", documents_.size()});
     documents_.push_back({path, schemaFor(name)});
@@ -370,12 +325,12 @@ Status Validate(const base::Env& env, std::string_view path_text, unsigned threa
     path = root->root.string();
   }
   struct stat st {};
-  if (stat(path.c_str(), &st) != 0) return Fail(pathError("stat", path, errno));
+  if (stat(path.c_str(), &st) != 0) return Fail(base::SystemError("stat", path, errno));
   // Each thread holds a whole document and its value: the count stays small whatever the machine.
   constexpr unsigned kMaxThreads = 8;
   Run run(env, threads != 0 ? threads : std::min(base::UsableCpus(), kMaxThreads));
   if (!S_ISDIR(st.st_mode)) return run.validateSingleFile(path);
-  if (baseName(path) == ".orvane") return run.validateOrvaneDir(path);
+  if (base::BaseName(path) == ".orvane") return run.validateOrvaneDir(path);
   return run.validateTree(path);
 }
 

@@ -17,6 +17,6 @@ namespace orvctl::workspace {
 Status Validate(const base::Env& env, std::string_view path, unsigned threads = 0);
 
 // Largest document validated; a bigger file is reported as invalid without being read.
-inline constexpr std::size_t kMaxDocumentSize = 4 * 1024 * 1024;
+inline constexpr std::size_t kMaxDocumentSize = std::size_t{4} * 1024 * 1024;
 
 }  // namespace orvctl::workspace

@@ -9,7 +9,6 @@
 #include <fmt/core.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include "tests/support/json_literal_form.h"
 
@@ -297,7 +296,7 @@ TEST(ParseYAMLToJSONTest, AliasExpansionIsBounded) {
     auto result = ParseYAMLToJSON(c.yaml);
     if (c.accepted) {
       ASSERT_TRUE(result.has_value()) << result.error().message();
-      EXPECT_TRUE(nlohmann::json::accept(*result));
+      EXPECT_TRUE(json::ParseJson(*result, json::KeyOrder::kText).has_value());
     } else {
       ASSERT_FALSE(result.has_value());
       EXPECT_THAT(result.error().message(), StartsWith("failed to unmarshal yaml: yaml: line "));
@@ -443,7 +442,7 @@ TEST(ParseYAMLToJSONTest, MutatedInputGivesJSONOrError) {
     auto result = ParseYAMLToJSON(yaml);
     expectSameValue(yaml, result);
     if (result.has_value()) {
-      ASSERT_TRUE(nlohmann::json::accept(*result)) << *result;
+      ASSERT_TRUE(json::ParseJson(*result, json::KeyOrder::kText).has_value()) << *result;
     } else {
       ASSERT_THAT(result.error().message(), StartsWith("failed to "));
     }
