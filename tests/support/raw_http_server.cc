@@ -43,7 +43,7 @@ const char* reasonPhrase(int status) {
 std::string rawAnswer(const Reply& reply) {
   std::string out = fmt::format("HTTP/1.1 {} {}\r\n", reply.status, reasonPhrase(reply.status));
   if (!reply.content_type.empty()) out += "Content-Type: " + reply.content_type + "\r\n";
-  for (const auto& [name, value] : reply.headers) out += name + ": " + value + "\r\n";
+  for (const auto& [name, value] : reply.headers) out += fmt::format("{}: {}\r\n", name, value);
   out += fmt::format("Content-Length: {}\r\nConnection: close\r\n\r\n", reply.body.size());
   return out + reply.body;
 }
@@ -71,7 +71,7 @@ bool readUntilSize(int fd, std::string& buffer, size_t size) {
 
 }  // namespace
 
-RawHttpServer::RawHttpServer(Reply reply) : answer_(rawAnswer(reply)) {
+RawHttpServer::RawHttpServer(const Reply& reply) : answer_(rawAnswer(reply)) {
   listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (listener_ < 0) throw std::runtime_error("raw server: cannot open a socket");
   sockaddr_in address{};

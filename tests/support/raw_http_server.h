@@ -18,7 +18,7 @@ namespace orvctl::testing {
 // and `body` are used.
 class RawHttpServer {
  public:
-  explicit RawHttpServer(Reply reply);
+  explicit RawHttpServer(const Reply& reply);
   ~RawHttpServer();
   RawHttpServer(const RawHttpServer&) = delete;
   RawHttpServer& operator=(const RawHttpServer&) = delete;

@@ -1,5 +1,6 @@
 #include "orvctl/service/login.h"
 
+#include <fmt/core.h>
 #include <gtest/gtest.h>
 
 #include "orvctl/service/authorization.h"
@@ -29,11 +30,12 @@ constexpr char kUserAnswer[] =
 constexpr char kLoginAnswer[] =
     R"({"code":200,"data":{"token":"data-token-secret","user":{"email":"ada@example.com","organization":{"name":"Acme"}}}})";
 
-Reply loginReply(std::vector<std::pair<std::string, std::string>> cookies,
+Reply loginReply(const std::vector<std::pair<std::string, std::string>>& cookies,
                  std::string body = kLoginAnswer) {
   Reply reply = JsonReply(200, std::move(body));
-  for (auto& [name, value] : cookies)
-    reply.headers.emplace_back("Set-Cookie", name + "=" + value + "; Path=/; HttpOnly");
+  for (const auto& [name, value] : cookies) {
+    reply.headers.emplace_back("Set-Cookie", fmt::format("{}={}; Path=/; HttpOnly", name, value));
+  }
   return reply;
 }
 
