@@ -11,3 +11,15 @@ function(orvctl_debian_version text out)
   endif()
   set(${out} "${version}" PARENT_SCOPE)
 endfunction()
+
+# orvctl_debian_release_suffix(ID VERSION_ID OUT): the version suffix that tells apart the packages
+# built on different Debian releases, from the ID and VERSION_ID of /etc/os-release: "~deb12" on
+# Debian 12, "~deb13" on Debian 13, empty elsewhere (another distribution, or Debian testing, which
+# has no VERSION_ID). A "~" part sorts before the plain version: 1.2~deb12 < 1.2~deb13 < 1.2.
+function(orvctl_debian_release_suffix id version_id out)
+  if(id STREQUAL "debian" AND version_id MATCHES "^[0-9]+$")
+    set(${out} "~deb${version_id}" PARENT_SCOPE)
+  else()
+    set(${out} "" PARENT_SCOPE)
+  endif()
+endfunction()

@@ -10,6 +10,7 @@
 
 #include "tests/support/fake_service.h"
 #include "tests/support/git_fixture.h"
+#include "tests/support/raw_http_server.h"
 #include "tests/support/run_orvctl.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_jwt.h"
@@ -66,16 +67,19 @@ class Login : public ::testing::Test {
 };
 
 TEST_F(Login, WithEmailAndPassword) {
-  fake_.On("POST", "/login",
-           withCookies(JsonReply(200, kLoginAnswer),
-                       {"access_token=acc-1; Path=/; HttpOnly", "refresh_token=ref-1; Path=/",
-                        "access_token=acc-2; Path=/"}));
-  auto r = run({"login", "ada@example.com", "  pass word  ", "--api", fake_.url()});
+  // The cookies go out in this order, so the last access_token is the one to keep.
+  RawHttpServer server(withCookies(JsonReply(200, kLoginAnswer),
+                                   {"access_token=acc-1; Path=/; HttpOnly",
+                                    "refresh_token=ref-1; Path=/", "access_token=acc-2; Path=/"}));
+  auto r = run({"login", "ada@example.com", "  pass word  ", "--api", server.url()});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out, "Not authorized \n\nLogin successful as 'ada@example.com'\n");
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(fake_.requests().at(0).body, R"({"email":"ada@example.com","password":"pass word"})");
-  EXPECT_EQ(ReadFile(authFile()), authText("acc-2", "ref-1", "", "Acme", fake_.url()));
+  auto sent = server.requests();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].path, "/login");
+  EXPECT_EQ(sent[0].body, R"({"email":"ada@example.com","password":"pass word"})");
+  EXPECT_EQ(ReadFile(authFile()), authText("acc-2", "ref-1", "", "Acme", server.url()));
   EXPECT_EQ(modeOf(authFile()), 0600u);
 }
 

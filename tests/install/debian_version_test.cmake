@@ -1,4 +1,5 @@
-# The version setting turned into a Debian package version: cmake -P debian_version_test.cmake
+# The version setting turned into a Debian package version, and the suffix naming the release:
+# cmake -P debian_version_test.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/debian_version.cmake)
 
 set(cases
@@ -23,5 +24,24 @@ foreach(case IN LISTS cases)
   # Every result is one dpkg accepts as a version without a revision.
   if(NOT got MATCHES "^[0-9][A-Za-z0-9.+~]*$")
     message(SEND_ERROR "\"${got}\" is not a valid Debian version")
+  endif()
+endforeach()
+
+# ID and VERSION_ID of /etc/os-release, and the suffix they give.
+set(suffix_cases
+  "debian|12|~deb12"
+  "debian|13|~deb13"
+  "debian||"
+  "debian|13.1|"
+  "ubuntu|24.04|"
+  "|12|")
+foreach(case IN LISTS suffix_cases)
+  string(REGEX MATCH "^([^|]*)[|]([^|]*)[|](.*)$" matched "${case}")
+  set(id "${CMAKE_MATCH_1}")
+  set(version_id "${CMAKE_MATCH_2}")
+  set(want "${CMAKE_MATCH_3}")
+  orvctl_debian_release_suffix("${id}" "${version_id}" got)
+  if(NOT got STREQUAL want)
+    message(SEND_ERROR "ID \"${id}\" VERSION_ID \"${version_id}\" gave \"${got}\", want \"${want}\"")
   endif()
 endforeach()

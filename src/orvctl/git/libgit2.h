@@ -1,6 +1,10 @@
 #pragma once
 
 #include <git2.h>
+// From libgit2 1.8 on, git_error_set_str is declared only among the headers for extensions.
+#if LIBGIT2_VER_MAJOR > 1 || (LIBGIT2_VER_MAJOR == 1 && LIBGIT2_VER_MINOR >= 8)
+#include <git2/sys/errors.h>
+#endif
 
 #include <memory>
 #include <string>

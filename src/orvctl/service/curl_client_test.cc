@@ -16,6 +16,7 @@
 #include "orvctl/service/request.h"
 #include "tests/support/fake_env.h"
 #include "tests/support/fake_service.h"
+#include "tests/support/raw_http_server.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_authority.h"
 
@@ -24,6 +25,7 @@ namespace {
 
 using orvctl::testing::FakeService;
 using orvctl::testing::JsonReply;
+using orvctl::testing::RawHttpServer;
 using orvctl::testing::Reply;
 using orvctl::testing::ScriptedEnv;
 using orvctl::testing::TestAuthority;
@@ -199,12 +201,11 @@ TEST(CurlClient, StreamWithKnownLengthIsNotChunked) {
 }
 
 TEST(CurlClient, ResponseKeepsRepeatedHeadersInOrder) {
-  FakeService fake;
   Reply reply = JsonReply(200, "{}");
   reply.headers = {{"Set-Cookie", "access_token=a1; Path=/"},
                    {"Set-Cookie", "refresh_token=r1"},
                    {"Set-Cookie", "access_token=a2"}};
-  fake.On("POST", "/login", reply);
+  RawHttpServer fake(reply);
   ScriptedEnv t;
   t.env.http = NewCurlClient();
   base::HttpRequest request{.method = "POST", .url = fake.url() + "/login", .body = "{}"};

@@ -1,5 +1,6 @@
 #include "orvctl/service/login.h"
 
+#include <fmt/core.h>
 #include <gtest/gtest.h>
 
 #include "orvctl/service/authorization.h"
@@ -8,6 +9,7 @@
 #include "orvctl/service/token_store.h"
 #include "tests/support/fake_env.h"
 #include "tests/support/fake_service.h"
+#include "tests/support/raw_http_server.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_jwt.h"
 
@@ -17,6 +19,7 @@ namespace {
 using orvctl::testing::FakeService;
 using orvctl::testing::JsonReply;
 using orvctl::testing::MakeTestJwt;
+using orvctl::testing::RawHttpServer;
 using orvctl::testing::ReadFile;
 using orvctl::testing::Reply;
 using orvctl::testing::ScriptedEnv;
@@ -27,11 +30,12 @@ constexpr char kUserAnswer[] =
 constexpr char kLoginAnswer[] =
     R"({"code":200,"data":{"token":"data-token-secret","user":{"email":"ada@example.com","organization":{"name":"Acme"}}}})";
 
-Reply loginReply(std::vector<std::pair<std::string, std::string>> cookies,
+Reply loginReply(const std::vector<std::pair<std::string, std::string>>& cookies,
                  std::string body = kLoginAnswer) {
   Reply reply = JsonReply(200, std::move(body));
-  for (auto& [name, value] : cookies)
-    reply.headers.emplace_back("Set-Cookie", name + "=" + value + "; Path=/; HttpOnly");
+  for (const auto& [name, value] : cookies) {
+    reply.headers.emplace_back("Set-Cookie", fmt::format("{}={}; Path=/; HttpOnly", name, value));
+  }
   return reply;
 }
 
@@ -51,15 +55,19 @@ class LoginTest : public ::testing::Test {
 };
 
 TEST_F(LoginTest, CredentialLoginStoresTheCookieTokens) {
-  fake_.On("POST", "/login",
-           loginReply({{"access_token", "a1"}, {"refresh_token", "r1"}, {"access_token", "a2"}}));
-  ASSERT_TRUE(cmd(" ada@example.com ", "  pass word \n").Run(t_.env, false));
+  // The cookies go out in this order, so the last access_token is the one to keep.
+  RawHttpServer server(
+      loginReply({{"access_token", "a1"}, {"refresh_token", "r1"}, {"access_token", "a2"}}));
+  LoginCmd login{" ada@example.com ", "  pass word \n", "", server.url()};
+  ASSERT_TRUE(login.Run(t_.env, false));
   EXPECT_EQ(t_.out.str(), "Login successful as 'ada@example.com'\n");
   auto store = LoadTokens(t_.env);
   ASSERT_TRUE(store.has_value());
-  EXPECT_EQ(*store, (TokenStore{"a2", "r1", "", "Acme", fake_.url()}));
+  EXPECT_EQ(*store, (TokenStore{"a2", "r1", "", "Acme", server.url()}));
 
-  auto sent = fake_.requests().at(0);
+  auto sent = server.requests().at(0);
+  EXPECT_EQ(sent.method, "POST");
+  EXPECT_EQ(sent.path, "/login");
   EXPECT_EQ(sent.body, R"({"email":"ada@example.com","password":"pass word"})");
   EXPECT_EQ(sent.Header("Content-Type"), "application/json");
   EXPECT_FALSE(sent.Header("Authorization").has_value());
