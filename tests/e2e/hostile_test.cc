@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -197,13 +198,14 @@ TEST_F(HostileFiles, AFileCutDuringTheUploadFailsIt) {
   const std::size_t size = 32 << 20;
   fs::path file = repo_.tmp().Write("out/fw.bin", std::string(size, 'x'));
   fake_.On("POST", "/v0/files", JsonReply(201, R"({"code":201,"data":{"name":"fw"}})"));
-  // Once the service has a first MiB, the file loses most of the rest.
-  std::atomic<bool> cut = false;
-  fake_.WatchBody([&](std::size_t received) {
-    if (received >= (1u << 20) && !cut.exchange(true)) fs::resize_file(file, 2u << 20);
+  // Once the service has a first MiB, the file loses most of the rest. The service's thread may
+  // still be reading the aborted body after the test ends, so the watcher owns what it touches.
+  auto cut = std::make_shared<std::atomic<bool>>(false);
+  fake_.WatchBody([cut, file](std::size_t received) {
+    if (received >= (1u << 20) && !cut->exchange(true)) fs::resize_file(file, 2u << 20);
   });
   auto r = run({"files", "add", "fw", file.string()}, "y\n");
-  EXPECT_TRUE(cut);
+  EXPECT_TRUE(*cut);
   EXPECT_EQ(r.out.find("Successfully"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("failed to add files: "), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("read " + file.string() + ": the file ended after "), std::string::npos)
