@@ -329,8 +329,10 @@ TEST_F(ValidateReports, AReportOnStandardOutputStandsAlone) {
   auto text_to_file = runIn(repo_, {"validate", "--output", file.string()});
   EXPECT_THAT(text_to_file.out,
               HasSubstr("--output takes the report of a --format other than text"));
+  // A format other than text promises standard output to a report: errors go to standard error.
   auto unknown = runIn(repo_, {"validate", "--format", "xml"});
-  EXPECT_THAT(unknown.out, HasSubstr("validation failed: unknown format \"xml\": expected text, "
+  EXPECT_EQ(unknown.out, "");
+  EXPECT_THAT(unknown.err, HasSubstr("validation failed: unknown format \"xml\": expected text, "
                                      "json, github, gitlab or junit"));
 }
 

@@ -80,9 +80,11 @@ int Run(base::Env& env, const std::vector<std::string>& args) {
     *env.err << note;
     env.err->flush();
   }
-  const bool json = wantsJson(args);
+  // A JSON document or a validate report on standard output is the only thing there: no banner,
+  // no colour, and errors go to standard error.
+  const bool json = wantsJson(args) || ReportOnStandardOutput(args);
   if (json) env.color = false;
-  if (!json && !ReportOnStandardOutput(args)) PrintBanner(env);
+  if (!json) PrintBanner(env);
 
   CLI cli;
   Program program = BuildProgram(env, cli);
