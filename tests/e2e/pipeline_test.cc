@@ -10,8 +10,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
+#include "orvctl/json/json_value.h"
 #include "tests/e2e/pipeline_repo.h"
 #include "tests/support/test_jwt.h"
 
@@ -388,7 +388,11 @@ TEST_F(Pipeline, AnswerLinesAreCapped) {
   EXPECT_EQ(many.exit_code, 0) << many.out.substr(0, 500);
   auto posts = received("POST", kJobPath);
   ASSERT_EQ(posts.size(), 1u);
-  auto ids = nlohmann::json::parse(posts[0].body)["test_ids"].get<std::string>();
+  auto body = json::ParseJson(posts[0].body, json::KeyOrder::kSorted);
+  ASSERT_TRUE(body.has_value()) << posts[0].body;
+  const json::JsonValue* test_ids = body->Find("test_ids");
+  ASSERT_TRUE(test_ids != nullptr && test_ids->is_string()) << posts[0].body;
+  const std::string& ids = test_ids->string();
   EXPECT_EQ(std::count(ids.begin(), ids.end(), ','), 999);
 }
 
@@ -425,21 +429,33 @@ TEST_F(Pipeline, JsonOutputIsOneDocument) {
       EXPECT_EQ(r.err, c.err);
       continue;
     }
-    nlohmann::json doc;
-    ASSERT_NO_THROW(doc = nlohmann::json::parse(r.out)) << r.out;
+    auto parsed = json::ParseJson(r.out, json::KeyOrder::kSorted);
+    ASSERT_TRUE(parsed.has_value()) << r.out;
     EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << "no colour, no banner";
+    json::JsonValue doc = *parsed;
     if (doc.is_array()) {
-      ASSERT_EQ(doc.size(), 1u);
-      doc = doc[0];
+      ASSERT_EQ(doc.array().size(), 1u);
+      json::JsonValue first = doc.array()[0];
+      doc = std::move(first);
     }
+    // A member as the JSON text it holds, or "" where it is missing or not a string.
+    auto text = [&](std::string_view key) {
+      const json::JsonValue* v = doc.Find(key);
+      return v != nullptr && v->is_string() ? v->string() : std::string();
+    };
+    auto same = [&](std::string_view key, std::string_view want) {
+      const json::JsonValue* v = doc.Find(key);
+      auto expected = json::ParseJson(want, json::KeyOrder::kSorted);
+      return v != nullptr && expected.has_value() && *v == *expected;
+    };
     if (std::string(c.name).starts_with("files")) {
-      EXPECT_EQ(doc["id"], kFileSet);
-      EXPECT_EQ(doc["name"], "fw");
-      EXPECT_EQ(doc["file_tree"], nlohmann::json::parse(R"({"image.bin":1024,"lib":{"a":1}})"));
+      EXPECT_EQ(text("id"), kFileSet);
+      EXPECT_EQ(text("name"), "fw");
+      EXPECT_TRUE(same("file_tree", R"({"image.bin":1024,"lib":{"a":1}})")) << r.out;
     } else {
-      EXPECT_EQ(doc["id"], kNightly);
-      EXPECT_EQ(doc["name"], "nightly");
-      EXPECT_EQ(doc["secrets"], nlohmann::json::parse(R"(["A","B"])"));
+      EXPECT_EQ(text("id"), kNightly);
+      EXPECT_EQ(text("name"), "nightly");
+      EXPECT_TRUE(same("secrets", R"(["A","B"])")) << r.out;
     }
   }
   EXPECT_NE(RunOrvctl({"-v", "files", "get", "--json"},
