@@ -15,6 +15,7 @@
 #include "tests/e2e/workflow_service.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/git_fixture.h"
+#include "tests/support/raw_http_server.h"
 #include "tests/support/run_orvctl.h"
 #include "tests/support/temp_dir.h"
 
@@ -159,7 +160,10 @@ TEST_F(HostileFiles, VerboseAnswersHideCredentialsAndShowControls) {
                    {"Set-Cookie", "session=svc-secret-3; Path=/"},
                    {"Cookie", "a=svc-secret-4"},
                    {"X-Note", evil("header")}};
-  fake_.On("GET", "/v0/acme/files", reply);
+  // Some HTTP server libraries refuse to send a header value holding controls: this answer is
+  // written as given.
+  RawHttpServer raw(reply);
+  repo_.tmp().Write("home/.config/orvctl/auth", authFile(raw.url(), "acme"));
   auto r = run({"-v", "files", "get"});
   EXPECT_EQ(r.out.find("svc-secret"), std::string::npos) << r.out;
   for (const char* line : {"Authorization: ****\r\n", "Proxy-Authorization: ****\r\n",

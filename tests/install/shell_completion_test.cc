@@ -77,7 +77,14 @@ class ShellCompletionTest : public ::testing::Test {
                                Options());
     EXPECT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(run.err, "");
-    return Offered(run.out);
+    // fish 4 also offers candidates that merely contain the typed letters in order ("--y" finds
+    // "--verbosity"); what the script offers is what starts with the word.
+    std::string word = line.substr(line.find_last_of(' ') + 1);
+    std::set<std::string> offered;
+    for (const auto& candidate : Offered(run.out)) {
+      if (candidate.starts_with(word)) offered.insert(candidate);
+    }
+    return offered;
   }
 
   TempDir dir_;

@@ -235,6 +235,9 @@ void setCommonOptions(OptionSetter& set, const CurlSettings& settings,
   set(ORVCTL_OPTION(CURLOPT_URL), request.url.c_str());
   set(ORVCTL_OPTION(CURLOPT_ERRORBUFFER), error_text);
   set(ORVCTL_OPTION(CURLOPT_NOSIGNAL), 1L);
+  // The path is sent as built: newer libcurl releases also squash escaped dot segments ("%2E%2E"),
+  // which would let a name from the service climb out of its place in the URL.
+  set(ORVCTL_OPTION(CURLOPT_PATH_AS_IS), 1L);
   // An older libcurl without these options would otherwise follow a Location to any scheme it
   // speaks (file, ftp, ...); refusing them fails the request.
   set(ORVCTL_OPTION(CURLOPT_PROTOCOLS_STR), "http,https");
