@@ -52,8 +52,9 @@ std::string shown(const std::string& tag) {
 void expectShown(const std::string& out, const std::vector<std::string>& tags) {
   EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
   EXPECT_EQ(out.find("\u009b"), std::string::npos) << out;
-  for (const auto& tag : tags)
+  for (const auto& tag : tags) {
     EXPECT_NE(out.find(shown(tag)), std::string::npos) << tag << "\n" << out;
+  }
 }
 
 // A listing of one file set named `name` whose tree has one entry `key`: `value`.

@@ -47,13 +47,11 @@ class ShellCompletionTest : public ::testing::Test {
   // without the bash-completion package's helpers.
   std::set<std::string> Bash(const std::string& line) const {
     std::vector<std::string> args{
-        "--norc",
-        "--noprofile",
-        "-c",
-        "source \"$1\"; shift; COMP_WORDS=(\"$@\"); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); "
+        "--norc", "--noprofile", "-c",
+        // One script, written in two pieces.
+        "source \"$1\"; shift; COMP_WORDS=(\"$@\"); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); "  // NOLINT(bugprone-suspicious-missing-comma)
         "_orvctl; printf '%s\\n' \"${COMPREPLY[@]}\"",
-        "bash",
-        (kDocs / "orvctl.bash").string()};
+        "bash", (kDocs / "orvctl.bash").string()};
     for (const auto& word : base::Split(line, ' ')) args.push_back(word);
     RunResult run = RunProgram("/bin/bash", args, Options());
     EXPECT_EQ(run.exit_code, 0) << run.err;

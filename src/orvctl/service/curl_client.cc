@@ -21,8 +21,9 @@ namespace {
 // libcurl's global set-up, once per process, before the first handle.
 Status initLibcurl() {
   static const CURLcode code = curl_global_init(CURL_GLOBAL_DEFAULT);
-  if (code != CURLE_OK)
+  if (code != CURLE_OK) {
     return Fail(fmt::format("libcurl's global set-up failed: {}", curl_easy_strerror(code)));
+  }
   return Ok();
 }
 
@@ -150,7 +151,10 @@ Result<HeaderList> headerLines(const base::HttpRequest& request) {
     has_accept |= lower == "accept";
     has_expect |= lower == "expect";
     // "Name;" is libcurl's spelling of a header with an empty value.
-    lines.push_back(value.empty() ? name + ";" : name + ": " + value);
+    std::string line = name;
+    line += value.empty() ? ";" : ": ";
+    line += value;
+    lines.push_back(std::move(line));
   }
   if (!has_content_type) lines.emplace_back("Content-Type:");
   if (!has_accept) lines.emplace_back("Accept:");
