@@ -20,9 +20,9 @@ bool sameShape(const orvctl::yaml::MarkTree& marks, const orvctl::json::JsonValu
     const auto& members = value.members();
     if (!marks.items.empty() || members.size() != marks.members.size()) return false;
     for (size_t i = 0; i < members.size(); ++i) {
-      if (members[i].first != marks.members[i].first) return false;
-      if (marks.members[i].second.key_at.line == 0) return false;
-      if (!sameShape(marks.members[i].second, members[i].second)) return false;
+      if (members[i].first != marks.members[i].key) return false;
+      if (marks.members[i].key_at.line == 0) return false;
+      if (!sameShape(marks.members[i], members[i].second)) return false;
     }
     return true;
   }

@@ -143,10 +143,10 @@ class Decoder {
   static void sortMarks(MarkTree* marks) {
     if (marks == nullptr) return;
     std::stable_sort(marks->members.begin(), marks->members.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+                     [](const auto& a, const auto& b) { return a.key < b.key; });
     // Keys that decode alike (from !!binary data) are one member of the value, the last one.
     auto last = std::unique(marks->members.rbegin(), marks->members.rend(),
-                            [](const auto& a, const auto& b) { return a.first == b.first; });
+                            [](const auto& a, const auto& b) { return a.key == b.key; });
     marks->members.erase(marks->members.begin(), last.base());
   }
 
@@ -529,7 +529,8 @@ class Decoder {
         if (*decoded && target.members && key_text) {
           target.members->emplace_back(std::string(*key_text), std::move(decoded_value));
           value_marks.key_at = markOf(nodes_[key]);
-          marks->members.emplace_back(std::string(*key_text), std::move(value_marks));
+          value_marks.key = std::string(*key_text);
+          marks->members.push_back(std::move(value_marks));
         }
         continue;
       }

@@ -76,9 +76,11 @@ const MarkTree* followStep(const MarkTree& child, std::string_view rest, const M
 }
 
 const MarkTree* findIn(const MarkTree& tree, std::string_view field, const MarkTree*& deepest) {
-  for (const auto& [key, child] : tree.members) {
-    if (!field.starts_with(key)) continue;
-    if (const MarkTree* found = followStep(child, field.substr(key.size()), deepest)) return found;
+  for (const MarkTree& child : tree.members) {
+    if (!field.starts_with(child.key)) continue;
+    if (const MarkTree* found = followStep(child, field.substr(child.key.size()), deepest)) {
+      return found;
+    }
   }
   if (!tree.items.empty()) {
     size_t index = 0;
@@ -127,8 +129,8 @@ Mark FindMark(const MarkTree& tree, std::string_view field, std::string_view key
     if (node == nullptr) return deepest->at;
   }
   if (!key.empty()) {
-    for (const auto& [name, member] : node->members) {
-      if (name == key) return member.key_at;
+    for (const MarkTree& member : node->members) {
+      if (member.key == key) return member.key_at;
     }
   }
   return node->at;

@@ -28,12 +28,14 @@ struct Mark {
 };
 
 // Where each part of a converted document was written, shaped like its value: a mapping's
-// members by key, in the value's order, and a sequence's items. A part that an alias brings in
+// members, each with its key, in the value's order, and a sequence's items. A part that an alias brings in
 // is marked at the alias, its contents where the anchored node wrote them.
 struct MarkTree {
-  Mark at;      // the node
-  Mark key_at;  // the key of a mapping member
-  std::vector<std::pair<std::string, MarkTree>> members;
+  Mark at;          // the node
+  Mark key_at;      // the key of a mapping member
+  std::string key;  // a mapping member's key
+  // A vector of the type being defined is allowed; a pair holding it is not.
+  std::vector<MarkTree> members;
   std::vector<MarkTree> items;
 };
 
