@@ -28,8 +28,8 @@ struct Mark {
 };
 
 // Where each part of a converted document was written, shaped like its value: a mapping's
-// members, each with its key, in the value's order, and a sequence's items. A part that an alias brings in
-// is marked at the alias, its contents where the anchored node wrote them.
+// members, each with its key, in the value's order, and a sequence's items. A part that an alias
+// brings in is marked at the alias, its contents where the anchored node wrote them.
 struct MarkTree {
   Mark at;          // the node
   Mark key_at;      // the key of a mapping member
