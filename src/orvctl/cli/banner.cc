@@ -1,7 +1,9 @@
 #include "orvctl/cli/banner.h"
 
 #include <filesystem>
+#include <future>
 #include <ostream>
+#include <system_error>
 
 #include <fmt/core.h>
 
@@ -64,7 +66,17 @@ std::string PrintRepo(const base::Env& env) {
 }
 
 void PrintBanner(const base::Env& env) {
-  *env.out << fmt::format("{} {}\n\n", PrintUser(env), PrintRepo(env));
+  // The repository half spends its time on the processor (libgit2's set-up parses the system's
+  // certificate bundle), the user half waiting on the service: the two overlap. Without a thread
+  // the halves run one after the other.
+  std::future<std::string> repo;
+  try {
+    repo = std::async(std::launch::async, [&env] { return PrintRepo(env); });
+  } catch (const std::system_error&) {
+  }
+  std::string user = PrintUser(env);
+  std::string where = repo.valid() ? repo.get() : PrintRepo(env);
+  *env.out << fmt::format("{} {}\n\n", user, where);
   env.out->flush();
 }
 
