@@ -108,7 +108,7 @@ class Decoder {
   }
 
   // Where the first fatal problem, or else the first type error, was met.
-  Mark errorMark() const { return first_type_error_.line != 0 ? first_type_error_ : fatal_at_; }
+  Mark errorMark() const { return fatal_at_.line != 0 ? fatal_at_ : first_type_error_; }
 
  private:
   using MergedKeys = std::unordered_set<std::string>;
