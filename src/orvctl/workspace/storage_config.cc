@@ -6,6 +6,7 @@
 #include "orvctl/base/strings.h"
 #include "orvctl/git/repository.h"
 #include "orvctl/workspace/names.h"
+#include "orvctl/workspace/templates.h"
 
 namespace orvctl::workspace {
 
@@ -32,7 +33,9 @@ Result<fs::path> CreateStorageConfiguration(const base::Env& env, std::string_vi
     return FailWrap("failed to create directory", s.error());
   }
   fs::path file = dir / "storage.yaml";
-  std::string content = fmt::format("name: {}\nuri: orvctl://{}\n", name, name);
+  // Quoted only where the name would not read back as itself ("2024", "true", "fw #2").
+  std::string content = fmt::format("name: {}\nuri: {}\n", YAMLValue(name),
+                                    YAMLValue("orvctl://" + std::string(name)));
   if (auto s = base::WriteFileBelow(root->root, file, content); !s) {
     return FailWrap("failed to write storage configuration", s.error());
   }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "orvctl/base/strings.h"
+#include "orvctl/yaml/yaml_to_json.h"
 #include "tests/support/git_fixture.h"
 
 namespace orvctl::workspace {
@@ -36,12 +37,26 @@ TEST(CreateStorageConfiguration, WritesAndReplaces) {
   EXPECT_EQ(info.st_mode & 0777, 0644u);
 }
 
-TEST(CreateStorageConfiguration, NameIsWrittenUnchanged) {
+TEST(CreateStorageConfiguration, NamesReadBackAsWritten) {
   GitRepo repo;
   ScriptedEnv fake(repo.root());
+  // A name that reads back as itself is written bare; any other is quoted.
   auto written = CreateStorageConfiguration(fake.env, "a&b \"x\"");
   ASSERT_TRUE(written.has_value()) << written.error().message();
   EXPECT_EQ(ReadFile(*written), "name: a&b \"x\"\nuri: orvctl://a&b \"x\"\n");
+  for (std::string name : {"2024", "true", "null", "fw #2", "a: b", "[x]", "*x"}) {
+    SCOPED_TRACE(name);
+    auto path = CreateStorageConfiguration(fake.env, name);
+    ASSERT_TRUE(path.has_value()) << path.error().message();
+    auto document = yaml::ParseYAMLToValue(ReadFile(*path));
+    ASSERT_TRUE(document.has_value()) << document.error().message();
+    const json::JsonValue* read_name = document->Find("name");
+    const json::JsonValue* read_uri = document->Find("uri");
+    ASSERT_TRUE(read_name != nullptr && read_name->is_string());
+    ASSERT_TRUE(read_uri != nullptr && read_uri->is_string());
+    EXPECT_EQ(read_name->string(), name);
+    EXPECT_EQ(read_uri->string(), "orvctl://" + name);
+  }
 }
 
 TEST(CreateStorageConfiguration, Failures) {
