@@ -87,8 +87,9 @@ std::string fingerprint(std::string_view identity) {
 std::string renderGitlab(const std::vector<CheckedDocument>& documents) {
   std::string out = "[";
   bool first = true;
+  // Over all documents: one file may be checked twice (given itself and inside its workspace).
+  std::map<std::string, int> seen;
   for (const auto& document : documents) {
-    std::map<std::string, int> seen;
     for (const auto& finding : document.findings) {
       std::string identity = document.path + '\0' + finding.field + '\0' + finding.description;
       int occurrence = seen[identity]++;
@@ -165,12 +166,12 @@ std::string xmlEscape(std::string_view text, bool attribute) {
 std::string renderJunit(const std::vector<CheckedDocument>& documents) {
   // Groups in the order they first appear, each with its documents in their order.
   std::vector<std::pair<std::string, std::vector<const CheckedDocument*>>> groups;
+  std::map<std::string, std::size_t, std::less<>> group_index;
   std::size_t failures = 0;
   for (const auto& document : documents) {
-    if (groups.empty() || groups.back().first != document.group) {
-      groups.emplace_back(document.group, std::vector<const CheckedDocument*>());
-    }
-    groups.back().second.push_back(&document);
+    auto [at, added] = group_index.try_emplace(document.group, groups.size());
+    if (added) groups.emplace_back(document.group, std::vector<const CheckedDocument*>());
+    groups[at->second].second.push_back(&document);
     if (!document.valid) ++failures;
   }
   std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";

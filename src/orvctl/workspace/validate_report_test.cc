@@ -126,6 +126,28 @@ TEST(GitlabReport, FingerprintsNameTheProblemNotItsLine) {
   ASSERT_EQ(twice.size(), 2u);
   EXPECT_NE(twice[0], twice[1]);
   EXPECT_EQ(twice[0], first[0]);
+
+  // One file checked twice in a run (given itself and inside its workspace): still apart.
+  std::string text = RenderReport(ReportFormat::kGitlab,
+                                  {{"a.yaml", ".orvane", "schema.json", false, {missing}},
+                                   {"a.yaml", ".orvane", "schema.json", false, {missing}}});
+  auto issues = json::ParseJson(text, json::KeyOrder::kText);
+  ASSERT_TRUE(issues.has_value()) << text;
+  ASSERT_EQ(issues->array().size(), 2u);
+  EXPECT_NE(issues->array()[0].Find("fingerprint")->string(),
+            issues->array()[1].Find("fingerprint")->string());
+}
+
+TEST(JunitReport, OneSuitePerWorkspaceWhateverTheOrder) {
+  schema::Finding missing{"(root)", "name is required", 1, 1};
+  std::string text = RenderReport(ReportFormat::kJunit,
+                                  {{"a/.orvane/x.yaml", "a/.orvane", "s.json", false, {missing}},
+                                   {"b/.orvane/y.yaml", "b/.orvane", "s.json", true, {}},
+                                   {"a/.orvane/z.yaml", "a/.orvane", "s.json", true, {}}});
+  EXPECT_THAT(text, HasSubstr("<testsuite name=\"a/.orvane\" tests=\"2\" failures=\"1\""));
+  EXPECT_THAT(text, HasSubstr("<testsuite name=\"b/.orvane\" tests=\"1\" failures=\"0\""));
+  EXPECT_EQ(text.find("<testsuite name=\"a/.orvane\""),
+            text.rfind("<testsuite name=\"a/.orvane\""));
 }
 
 TEST(Reports, EmptyRunsAreWellFormed) {
