@@ -212,12 +212,22 @@ TEST_F(Job, FailedAnswers) {
     const char* name;
     Reply upload, job;
     std::string error;
+    int status = 1;
   } cases[] = {
       {"upload 404", JsonReply(404, "{}"), JsonReply(200, R"({"code":201})"),
        "failed to post job request: failed to copy local file to Orvane: failed to do request: "
        "target not found 404"},
       {"upload answer not JSON", JsonReply(200, "<html>"), JsonReply(200, R"({"code":201})"),
        "failed to post job request: failed to copy local file to Orvane: "},
+      // Without its binaries the job would run on nothing.
+      {"upload 500", JsonReply(500, R"({"code":500,"error":"disk full"})"),
+       JsonReply(200, R"({"code":201})"),
+       "failed to post job request: failed to copy local file to Orvane: internal server error: "
+       "disk full"},
+      {"upload code 401", JsonReply(200, R"({"code":401})"), JsonReply(200, R"({"code":201})"),
+       "failed to post job request: failed to copy local file to Orvane: please authorize "
+       "yourself with your credentials",
+       4},
       {"job code 200", JsonReply(200, R"({"code":200,"data":{}})"),
        JsonReply(200, R"({"code":200})"), "failed to post job request: "},
       {"job code 400", JsonReply(200, R"({"code":200,"data":{}})"),
@@ -237,7 +247,7 @@ TEST_F(Job, FailedAnswers) {
                        "\n\nSelected workflow: nightly\n" + kPartialQuestion +
                        "Selected all tests\nUploading binaries. This may take a while...\n";
     EXPECT_TRUE(r.out.starts_with(head + c.error)) << r.out;
-    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.exit_code, c.status);
   }
   // The job is never posted after a failed upload.
   EXPECT_EQ(service_.Received("POST", "/v0/job").size(), 3u);

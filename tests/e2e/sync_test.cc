@@ -237,6 +237,24 @@ TEST_F(Sync, ServiceRefusalCarriesTheEnvelopeError) {
       << r.out;
 }
 
+TEST_F(Sync, ControlsFromTheRepositoryAreShownNotObeyed) {
+  upstream("git@github.com:acme/fw.git");
+  project("github", "https://github.com/acme/fw");
+  fake_.On("POST", kSyncPath, JsonReply(200, ""));
+  repo_.Write(".orvane/x\x1b[2J.yaml", "x\n");
+  repo_.Commit("retitle\x1b]0;pwned\x07 me");
+  repo_.Push();
+  auto r = run({"sync", "-r", "upstream"}, "y\n");
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("retitle\\x1b]0;pwned\\x07 me"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Skipping x\\x1b[2J.yaml: Invalid directory structure\n"), std::string::npos)
+      << r.out;
+  // What is sent is the repository's own text.
+  ASSERT_EQ(uploads().size(), 1u);
+  EXPECT_EQ(uploads()[0].Param("commit_message"), "retitle\x1b]0;pwned\x07 me\n");
+}
+
 TEST_F(Sync, UnreadableFileEndsTheUploadIncomplete) {
   upstream("https://gitlab.example/acme/fw.git");
   project("gitlab", "https://gitlab.example/acme/fw");

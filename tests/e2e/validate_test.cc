@@ -92,6 +92,21 @@ TEST(ValidateCommand, InvalidDocumentsLineByLine) {
                 "    - runs-on is required\n");
 }
 
+TEST(ValidateCommand, ControlsInTheRepositoryAreShownNotObeyed) {
+  GitRepo repo;
+  writeWorkspace(repo);
+  // A key written with YAML's escapes, and a file name, holding terminal control sequences.
+  repo.Write(".orvane/duts/dut-board/dut.yaml",
+             "name: board\nlabel: lab\nattributes:\n  \"\\e]0;x\\a\": 22\n");
+  repo.Write(".orvane/duts/dut-board/x\x1b[2J.yaml", "a: 1\n");
+  auto result = runIn(repo, repo.root(), {"validate", "."});
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.out.find('\x1b'), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("attributes.\\x1b]0;x\\x07: Invalid type"), std::string::npos)
+      << result.out;
+  EXPECT_NE(result.out.find("x\\x1b[2J.yaml"), std::string::npos) << result.out;
+}
+
 TEST(ValidateCommand, BrokenYamlIsReportedWithTheReadersMessage) {
   GitRepo repo;
   writeWorkspace(repo);

@@ -144,6 +144,8 @@ Status getFilesCmd::Run(const base::Env& env, bool verbose) const {
   Status printed = Ok();
   if (list->files.empty()) {
     *env.out << "no files";
+    // A set asked for by name is not there: a script must see that in the status.
+    if (!name.empty()) printed = Fail(Error("no files", ErrorKind::kReported));
   } else if (!name.empty()) {
     printed = printFileByName(env, list->files, name);
   } else {

@@ -58,6 +58,13 @@ Result<Binaries> postBinariesToServer(const base::Env& env, const base::Deadline
   if (auto decoded = service::DecodeEnvelope(response->body, envelope); !decoded) {
     return Fail(decoded.error());
   }
+  // An answer that says the upload failed ends the request here: the job would run without its
+  // binaries. Any other answer is taken as it comes, whatever its code.
+  if (response->status >= 400 || envelope.code >= 400) {
+    auto refused = service::checkStatusCode(envelope.code >= 400 ? envelope.code : response->status,
+                                            envelope.error);
+    return Fail(service::UnauthorizedAware(response->status, refused.error()));
+  }
   for (auto& [key, value] : envelope.data) result[key] = std::move(value);
   return result;
 }

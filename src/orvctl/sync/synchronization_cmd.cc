@@ -7,6 +7,7 @@
 #include "orvctl/base/color.h"
 #include "orvctl/base/deadline.h"
 #include "orvctl/base/prompt.h"
+#include "orvctl/base/strings.h"
 #include "orvctl/git/commit_info.h"
 #include "orvctl/git/pushed.h"
 #include "orvctl/service/authorization.h"
@@ -26,7 +27,8 @@ Status SynchronizationCmd::Run(const base::Env& env, bool verbose) const {
   if (!token) return Fail(token.error());
   auto commit = git::getCommitInfo(env, path);
   if (!commit) return Fail(commit.error());
-  base::PrintColored(env, base::Color::kGreen, commit->text);
+  // The commit's author and message come from the repository: controls are shown, not obeyed.
+  base::PrintColored(env, base::Color::kGreen, base::ShowControls(commit->text));
   if (!yes) {
     *env.out << "Do you want to synchronize this commit? (y/N):";
     env.out->flush();

@@ -86,7 +86,8 @@ bool WorkspaceBody::wanted(const fs::path& relative) const {
   std::string text = relative.generic_string();
   auto elements = base::Split(text, '/');
   if (elements.size() <= 2) {
-    *env_.out << fmt::format("Skipping {}: Invalid directory structure\n", text);
+    *env_.out << fmt::format("Skipping {}: Invalid directory structure\n",
+                             base::ShowControls(text));
     env_.out->flush();
     return false;
   }
@@ -128,7 +129,7 @@ Result<bool> WorkspaceBody::addNextPart(service::MultipartWriter& writer) {
                                          target.begin(), target.end());
       if (ec || end != workspace_canonical_.end()) {
         *env_.out << fmt::format("Skipping {}: symbolic link points outside the workspace\n",
-                                 relative.generic_string());
+                                 base::ShowControls(relative.generic_string()));
         env_.out->flush();
         continue;
       }

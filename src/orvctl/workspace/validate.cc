@@ -252,7 +252,8 @@ class Run {
   Status validateSingleFile(const std::string& path) {
     // Only documents are validated; passing a file that was never read would be a false verdict.
     if (!isDocumentName(base::BaseName(path))) {
-      *env_.out << fmt::format("- skipped {}: its name does not end in .yaml or .yml\n", path);
+      *env_.out << fmt::format("- skipped {}: its name does not end in .yaml or .yml\n",
+                               base::ShowControls(path));
       return Ok();
     }
     heading("");
@@ -329,7 +330,7 @@ class Run {
     for (const Step& step : steps) {
       switch (step.kind) {
         case Step::Kind::kHeading:
-          *env_.out << step.text;
+          *env_.out << base::ShowControls(step.text);
           failed = false;
           break;
         case Step::Kind::kDocument: {
@@ -344,11 +345,13 @@ class Run {
           if (verdict->empty()) break;
           failed = true;
           all_valid_ = false;
-          base::PrintColored(env_, base::Color::kRed, invalidLines(document, *verdict));
+          // Names and quoted values come from the repository: controls are shown, not obeyed.
+          base::PrintColored(env_, base::Color::kRed,
+                             base::ShowControls(invalidLines(document, *verdict)));
           break;
         }
         case Step::Kind::kPassed:
-          if (!failed) base::PrintColored(env_, base::Color::kGreen, step.text);
+          if (!failed) base::PrintColored(env_, base::Color::kGreen, base::ShowControls(step.text));
           break;
       }
     }
@@ -376,7 +379,7 @@ unsigned threadCount(unsigned threads) {
 
 // One path of a run: its header line, then the file, the workspace or the tree.
 Status validatePath(const base::Env& env, Run& run, std::string_view path_text) {
-  *env.out << fmt::format("Validating files in {}...\n", path_text);
+  *env.out << fmt::format("Validating files in {}...\n", base::ShowControls(path_text));
   std::string path(path_text);
   if (path.empty()) {
     auto cwd = env.working_dir();

@@ -128,9 +128,9 @@ TEST(GitlabReport, FingerprintsNameTheProblemNotItsLine) {
   EXPECT_EQ(twice[0], first[0]);
 
   // One file checked twice in a run (given itself and inside its workspace): still apart.
-  std::string text = RenderReport(ReportFormat::kGitlab,
-                                  {{"a.yaml", ".orvane", "schema.json", false, {missing}},
-                                   {"a.yaml", ".orvane", "schema.json", false, {missing}}});
+  std::string text =
+      RenderReport(ReportFormat::kGitlab, {{"a.yaml", ".orvane", "schema.json", false, {missing}},
+                                           {"a.yaml", ".orvane", "schema.json", false, {missing}}});
   auto issues = json::ParseJson(text, json::KeyOrder::kText);
   ASSERT_TRUE(issues.has_value()) << text;
   ASSERT_EQ(issues->array().size(), 2u);

@@ -476,7 +476,8 @@ TEST(ReadMarks, PlacesTheProblemOfADocumentThatFails) {
            {"a control character, on its line", "a: 1\nb: \x01\n", {2, 1}},
            {"an unknown alias", "a: 1\nb: *x\n", {2, 4}},
            {"a fatal problem after a key twice, at the fatal one",
-            "a:\n  x: 1\n  x: 2\nb: !!int abc\n", {4, 4}},
+            "a:\n  x: 1\n  x: 2\nb: !!int abc\n",
+            {4, 4}},
        }) {
     SCOPED_TRACE(c.name);
     Mark at;
