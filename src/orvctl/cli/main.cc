@@ -48,16 +48,21 @@ bool ReportOnStandardOutput(const std::vector<std::string>& args) {
       }
       continue;
     }
+    const std::string next = i + 1 < args.size() ? args[i + 1] : "";
     std::string value;
-    if (word == "--format" || word == "-F") {
-      value = i + 1 < args.size() ? args[i + 1] : "";
+    if (word == "--format") {
+      value = next;
     } else if (word.starts_with("--format=")) {
       value = word.substr(9);
-    } else if (word.starts_with("-F")) {
-      value = word.substr(2);
-    } else if (word == "--output" || word == "-o" || word.starts_with("--output=") ||
-               (word.starts_with("-o") && !word.starts_with("--"))) {
+    } else if (word == "--output" || word.starts_with("--output=")) {
       return false;
+    } else if (word.size() > 1 && word[0] == '-' && word[1] != '-') {
+      // A group of short flags ("-F json", "-vFjson"): -F or -o takes the rest of the word, or
+      // the next word when nothing follows it.
+      std::size_t at = word.find_first_of("Fo", 1);
+      if (at == std::string::npos) continue;
+      if (word[at] == 'o') return false;
+      value = at + 1 < word.size() ? word.substr(at + 1) : next;
     } else {
       continue;
     }

@@ -39,5 +39,31 @@ TEST(Run, ExitStatuses) {
   }
 }
 
+// A validate report on standard output stands alone: no banner, however the flags are written.
+TEST(Run, NoBannerBeforeAReportOnStandardOutput) {
+  struct Case {
+    std::vector<std::string> args;
+    bool banner;
+  } cases[] = {
+      {{"validate", "--format=json"}, false},
+      {{"validate", "--format", "junit"}, false},
+      {{"-v", "v", "-Fgithub"}, false},
+      {{"validate", "-vFjson"}, false},
+      {{"validate", "-vF", "json"}, false},
+      {{"validate", "-F", "text"}, true},
+      {{"validate", "-vFjson", "-o", "report.json"}, true},
+      {{"validate", "-vofile", "-Fjson"}, true},
+      {{"validate", "--output=report.json", "-Fjson"}, true},
+      {{"files", "-Fjson"}, true},
+  };
+  TempDir home;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    ScriptedEnv fake(home.path(), {{"HOME", home.path().string()}});
+    static_cast<void>(cli::Run(fake.env, c.args));
+    EXPECT_EQ(fake.out.str().starts_with("Not authorized \n\n"), c.banner) << fake.out.str();
+  }
+}
+
 }  // namespace
 }  // namespace orvctl::cli
