@@ -82,8 +82,10 @@ Result<BoundedFile> ReadBoundedFile(const fs::path& path, std::size_t max_size) 
   if (regular && static_cast<std::uintmax_t>(info.st_size) > max_size) {
     return BoundedFile{.too_large = true};
   }
-  // Sized by fstat, one byte more to meet the end of the file; the loop still ends at the end
-  // of the file, whatever the size said, and the bound holds for a file that grows meanwhile.
+  // Sized by fstat, one byte more, so that the read that meets the end of the file needs no
+  // larger buffer. The loop ends only where read() gives nothing, since a FUSE or network file
+  // system may give less than was asked before the end; whatever the size said, the bound holds
+  // for a file that grows meanwhile.
   const std::size_t expected = regular ? static_cast<std::size_t>(info.st_size) + 1 : 65536;
   BoundedFile file;
   std::string& data = file.content;
@@ -97,8 +99,6 @@ Result<BoundedFile> ReadBoundedFile(const fs::path& path, std::size_t max_size) 
     if (n < 0) return Fail(SystemError("read", path, errno));
     if (n == 0) break;
     if (data.size() > max_size) return BoundedFile{.too_large = true};
-    // A regular file gives less than was asked only at its end: no further read to see that.
-    if (regular && static_cast<std::size_t>(n) < asked) break;
   }
   return file;
 }

@@ -18,6 +18,16 @@ bool IsPrintable(char32_t cp) {
   return uc_is_general_category(static_cast<ucs4_t>(cp), kPrintable);
 }
 
+char32_t FoldCase(char32_t c) {
+  if (c > 0x10FFFF) return c;
+  // The dotted capital I and the dotless small i: their case mappings lead to the ASCII i, from
+  // which simple folding keeps them apart.
+  if (c == U'\u0130' || c == U'\u0131') return c;
+  // Upper then lower case maps every member of a folding orbit (s, S, long s) to one letter.
+  auto uc = static_cast<ucs4_t>(c);
+  return static_cast<char32_t>(uc_tolower(uc_toupper(uc)));
+}
+
 std::string ToLowerUnicode(std::string_view text) {
   std::string out;
   out.reserve(text.size());

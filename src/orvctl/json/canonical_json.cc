@@ -1,8 +1,6 @@
 #include "orvctl/json/canonical_json.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdlib>
 #include <vector>
 
 #include "orvctl/json/go_json.h"
@@ -19,13 +17,10 @@ void AppendCanonicalValue(std::string& out, const JsonValue& value) {
     case JsonType::kBoolean:
       out += value.boolean() ? "true" : "false";
       return;
-    case JsonType::kNumber: {
-      std::string literal(value.number());
-      double d = std::strtod(literal.c_str(), nullptr);
-      // A literal beyond float64 has no float form; its own text keeps it distinct.
-      out += std::isfinite(d) ? FormatGoFloat(d) : literal;
+    case JsonType::kNumber:
+      // A literal beyond float64 keeps its own text, which keeps it distinct.
+      out += GoFloatText(value.number());
       return;
-    }
     case JsonType::kString:
       AppendGoJsonString(out, value.string());
       return;

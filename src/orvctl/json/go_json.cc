@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 #include "orvctl/base/utf8.h"
 
@@ -183,6 +184,12 @@ std::string FormatGoFloat(double value) {
     out.append(digits, static_cast<std::size_t>(point));
   }
   return out;
+}
+
+std::string GoFloatText(std::string_view literal) {
+  std::string text(literal);
+  double value = std::strtod(text.c_str(), nullptr);
+  return std::isfinite(value) ? FormatGoFloat(value) : text;
 }
 
 }  // namespace orvctl::json

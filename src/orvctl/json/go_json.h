@@ -21,6 +21,11 @@ std::string GoJsonQuote(std::string_view text);
 // "1e+21" / "1e-7"; -0 stays "-0". The caller keeps NaN and infinities out.
 std::string FormatGoFloat(double value);
 
+// The JSON number `literal` rounded to a float64 and written by FormatGoFloat ("1.50" -> "1.5",
+// "9007199254740993" -> "9007199254740992"); a literal beyond the float64 range has no float
+// form and stays as it is.
+std::string GoFloatText(std::string_view literal);
+
 // The text of `value` as Go's encoding/json writes it: members in their order, strings as
 // AppendGoJsonString writes them, numbers as their literal. Compact when `indent` is negative,
 // else one member or element a line, indented by `indent` spaces a level, "key": value, and

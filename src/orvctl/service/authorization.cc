@@ -48,17 +48,19 @@ Result<AuthToken> GetAuthorizationToken(const base::Env& env, const base::Deadli
   }
   auto store = LoadTokens(env);
   if (!store) return Fail(noLogin("failed to load tokens", store.error()));
-  if (std::string api = environmentApi(env); !api.empty()) store->api_url = api;
+  // ORVCTL_API points this run elsewhere; the auth file keeps the URL of its login.
+  std::string api_url = environmentApi(env);
+  if (api_url.empty()) api_url = store->api_url;
   // Only a pure token login skips the expiry check: a store that also holds an access token is
   // a credential login, and its refresh clears the user token.
   if (!store->user_token.empty() && store->access_token.empty() && store->refresh_token.empty()) {
-    return AuthToken{store->user_token, store->api_url, store->user_org};
+    return AuthToken{store->user_token, api_url, store->user_org};
   }
   auto expiring = TokenLifetime(env, store->access_token);
   if (!expiring) return Fail(noLogin("failed to check token lifetime", expiring.error()));
-  if (!*expiring) return AuthToken{store->access_token, store->api_url, store->user_org};
+  if (!*expiring) return AuthToken{store->access_token, api_url, store->user_org};
 
-  auto refreshed = RefreshToken(env, limit, store->api_url, store->refresh_token);
+  auto refreshed = RefreshToken(env, limit, api_url, store->refresh_token);
   if (!refreshed) return FailWrap("failed to refresh tokens", refreshed.error());
   if (refreshed->access_token.empty() || refreshed->refresh_token.empty()) {
     return Fail(Error("received empty tokens after refresh", ErrorKind::kNoLogin));
@@ -68,7 +70,7 @@ Result<AuthToken> GetAuthorizationToken(const base::Env& env, const base::Deadli
       !saved) {
     return FailWrap("failed to save refreshed tokens", saved.error());
   }
-  return AuthToken{refreshed->access_token, store->api_url, store->user_org};
+  return AuthToken{refreshed->access_token, api_url, store->user_org};
 }
 
 std::string EnvironmentTokenNote(const base::Env& env) {

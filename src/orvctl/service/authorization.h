@@ -18,11 +18,12 @@ inline constexpr char kApiVariable[] = "ORVCTL_API";
 // login, at ORVCTL_API (or the default API URL), with the organisation of the session's user;
 // nothing is read from or written to disk. Otherwise it comes from the auth file, at ORVCTL_API
 // when that is set: an API token is used as it is; an access token that expires within 60
-// seconds is first refreshed and the auth file rewritten. Fails with "failed to load tokens: ..."
-// ("...: not logged in" without an auth file), "failed to check token lifetime: ...", "failed to
-// refresh tokens: ...", "received empty tokens after refresh", "failed to save refreshed tokens:
-// ..." or "failed to use ORVCTL_TOKEN: ..." (the session check failed). A failed refresh leaves
-// the auth file untouched. Failures that leave no usable login have the kind kNoLogin.
+// seconds is first refreshed and the auth file rewritten, with the API URL it held (ORVCTL_API
+// is for this run only). Fails with "failed to load tokens: ..." ("...: not logged in" without
+// an auth file), "failed to check token lifetime: ...", "failed to refresh tokens: ...",
+// "received empty tokens after refresh", "failed to save refreshed tokens: ..." or "failed to
+// use ORVCTL_TOKEN: ..." (the session check failed). A failed refresh leaves the auth file
+// untouched. Failures that leave no usable login have the kind kNoLogin.
 Result<AuthToken> GetAuthorizationToken(const base::Env& env, const base::Deadline& deadline);
 
 // The line to print on standard error when ORVCTL_TOKEN hides a login stored in the auth file,

@@ -229,7 +229,7 @@ class OptionSetter {
 #define ORVCTL_OPTION(option) option, #option
 
 bool isPlainHttp(std::string_view url) {
-  return url.size() >= 7 && base::ToLower(url.substr(0, 7)) == "http://";
+  return base::ToLower(base::SplitURL(url).scheme) == "http";
 }
 
 // The options every transfer gets: address, redirects, TLS checks, identity, callbacks, proxy.

@@ -258,6 +258,25 @@ TEST_F(AuthorizationTest, RefreshesAnAccessTokenAboutToExpire) {
   EXPECT_EQ(t_.out.str(), "");
 }
 
+TEST_F(AuthorizationTest, RefreshUnderAnApiOverrideKeepsTheStoredApi) {
+  // The stored API is never asked: the refresh goes where ORVCTL_API points.
+  constexpr char kStoredApi[] = "https://stored.invalid/api";
+  ASSERT_TRUE(SaveTokens(t_.env, jwtExpiringIn(std::chrono::seconds(30)), "refresh-1", "", "Acme",
+                         kStoredApi));
+  t_.vars[kApiVariable] = fake_.url();
+  Reply refreshed = JsonReply(200, R"({"code":200,"data":""})");
+  refreshed.headers = {{"Set-Cookie", "access_token=new-access; Path=/"}};
+  fake_.On("POST", "/token/refresh", refreshed);
+
+  auto token = GetAuthorizationToken(t_.env, deadline());
+  ASSERT_TRUE(token.has_value()) << token.error().message();
+  EXPECT_EQ(token->api_url, fake_.url());
+  auto stored = LoadTokens(t_.env);
+  ASSERT_TRUE(stored.has_value()) << stored.error().message();
+  EXPECT_EQ(stored->access_token, "new-access");
+  EXPECT_EQ(stored->api_url, kStoredApi);
+}
+
 TEST_F(AuthorizationTest, FailedRefreshLeavesTheAuthFileAlone) {
   ASSERT_TRUE(SaveTokens(t_.env, jwtExpiringIn(std::chrono::seconds(-10)), "refresh-1", "", "Acme",
                          fake_.url()));

@@ -1,8 +1,6 @@
 #include "orvctl/service/records.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdlib>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -224,10 +222,10 @@ std::string treeValueText(const Json& value) {
   if (value.is_object()) return "...";
   if (value.is_string()) return value.string();
   if (value.is_number()) {
-    std::string literal(value.number());
-    if (literal.find_first_of(".eE") == std::string::npos) return literal;
-    double number = std::strtod(literal.c_str(), nullptr);
-    return std::isfinite(number) ? json::FormatGoFloat(number) : literal;
+    // An integer literal is shown as written, however large.
+    std::string_view literal = value.number();
+    if (literal.find_first_of(".eE") == std::string_view::npos) return std::string(literal);
+    return json::GoFloatText(literal);
   }
   return DumpJson(value);
 }
