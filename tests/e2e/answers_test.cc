@@ -38,6 +38,7 @@ TEST(Answers, ALoginAnswerThatDoesNotParseShowsNoToken) {
     fake.On("POST", "/login", reply);
     auto r = RunOrvctl({"login", "ada@example.com", "pw", "--api", fake.url()},
                        {.cwd = home.path(), .env = {{"HOME", home.path().string()}}});
+    EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
     EXPECT_NE(r.out.find("login failed: failed to decode response: invalid JSON at byte "),
               std::string::npos)
         << r.out;
@@ -66,11 +67,12 @@ TEST(Answers, NamesStrictUtf8RefusesAndOddIdentifiersKeepTheListing) {
        "Selected workflow: odd" + fffd + "name\nSecrets:\n0. s" + fffd + "\xF0\x9F\x98\x80\n"},
       {"2\n", "Selected workflow: raw" + fffd + fffd + "\nSecrets:\n0. A\n"},
   };
+  const std::string listing = "Available workflows:\nfw.git\n 1. odd" + fffd + "name\n 2. raw" +
+                              fffd + fffd + "\nSelect a workflow (defaults to first): ";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
     auto r = service.Run({"secrets", "get"}, c.input);
-    EXPECT_EQ(r.out, "Available workflows:\nfw.git\n 1. odd" + fffd + "name\n 2. raw" + fffd +
-                         fffd + "\nSelect a workflow (defaults to first): " + c.picked);
+    EXPECT_EQ(r.out, listing + c.picked);
   }
 }
 

@@ -99,7 +99,7 @@ std::vector<std::string> orvctlCommandLines() {
 
 // Answers with `reply`, after noting the orvctl command lines visible meanwhile.
 FakeService::Handler noteCommandLines(std::vector<std::string>& seen, std::mutex& mutex,
-                                      Reply reply) {
+                                      const Reply& reply) {
   return [&seen, &mutex, reply](const RecordedRequest&) {
     auto lines = orvctlCommandLines();
     std::lock_guard lock(mutex);
@@ -189,12 +189,15 @@ TEST_F(Credentials, SecretsFromStandardInputAreShownNowhere) {
       << empty.out;
 }
 
-// At a terminal the value is read as one line without echo, after a prompt on standard error.
+// At a terminal the value is read as one line without echo, after a prompt on standard error:
+// the value, typed once the prompt shows, never comes back on the terminal.
 TEST_F(Credentials, ATerminalReadsTheValueWithoutEcho) {
-  auto r = exec({"secrets", "update", "K", "-w", "nightly"},
-                {.stdin_data = "typed-v4lue\n", .stdin_tty = true});
+  auto r =
+      exec({"secrets", "update", "K", "-w", "nightly"},
+           {.stdin_data = "typed-v4lue\n", .stdin_tty = true, .hidden_prompt = "Value of K: "});
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
   EXPECT_EQ(r.err, "Value of K: \n");
+  EXPECT_EQ(r.terminal.find("typed-v4lue"), std::string::npos) << r.terminal;
   auto puts = received("PUT", kSecretsPath);
   ASSERT_EQ(puts.size(), 1u);
   EXPECT_EQ(puts[0].body, R"({"key":"K","value":"typed-v4lue"})");

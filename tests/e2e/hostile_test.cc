@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "orvctl/json/go_json.h"
+#include "tests/e2e/logged_in_repo.h"
 #include "tests/e2e/workflow_service.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/git_fixture.h"
@@ -105,25 +106,15 @@ TEST(HostileService, ControlsInTheBannerAreShown) {
   expectShown(r.out, {"mail"});
 }
 
-// A working copy with a workspace whose user is logged in to a fake service.
-class HostileFiles : public ::testing::Test {
+// A working copy with a first commit and a workspace, whose user is logged in to a fake service.
+class HostileFiles : public LoggedInRepo {
  protected:
   HostileFiles() {
     repo_.Commit("first");
     fs::create_directories(repo_.root() / ".orvane");
-    login("Acme");
-    fake_.On("GET", "/session", JsonReply(200, R"({"code":200,"data":{"email":"ada@x.org"}})"));
   }
   void login(const std::string& org) const {
     repo_.tmp().Write("home/.config/orvctl/auth", authFile(fake_.url(), org));
-  }
-  RunResult run(const std::vector<std::string>& args, std::string input = "") const {
-    auto r = RunOrvctl(args, {.cwd = repo_.root(),
-                              .env = {{"HOME", repo_.home().string()}},
-                              .stdin_data = std::move(input)});
-    auto end = r.out.find("\n\n");
-    if (end != std::string::npos) r.out.erase(0, end + 2);
-    return r;
   }
   std::vector<RecordedRequest> posts() const {
     std::vector<RecordedRequest> found;
@@ -132,9 +123,6 @@ class HostileFiles : public ::testing::Test {
     }
     return found;
   }
-
-  FakeService fake_;
-  GitRepo repo_;
 };
 
 TEST_F(HostileFiles, ControlsInFileSetsAndErrorsAreShown) {

@@ -18,12 +18,6 @@ RunResult runIn(const GitRepo& repo, const fs::path& cwd, const std::vector<std:
   return RunOrvctl(args, {.cwd = cwd, .env = {{"HOME", repo.home().string()}}});
 }
 
-// What follows the banner line and its empty line.
-std::string afterBanner(const std::string& out) {
-  size_t end = out.find("\n\n");
-  return end == std::string::npos ? out : out.substr(end + 2);
-}
-
 std::vector<std::string> listDir(const fs::path& dir) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(dir)) {
@@ -38,7 +32,7 @@ TEST(InitCommand, FromASubdirectoryCreatesTheWorkspaceAtTheRoot) {
   fs::create_directories(repo.root() / "src" / "board");
   auto result = runIn(repo, repo.root() / "src" / "board", {"init", "fw"});
   EXPECT_EQ(result.exit_code, 0);
-  EXPECT_EQ(afterBanner(result.out),
+  EXPECT_EQ(StripBanner(result.out),
             "Repository initialized successfully in " + repo.root().string() + "/.orvane/.\n");
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(listDir(repo.root() / ".orvane"),
@@ -66,7 +60,7 @@ TEST(InitCommand, ExistingWorkspaceIsLeftAlone) {
   repo.Write(".orvane/mine.txt", "keep me");
   auto result = runIn(repo, repo.root(), {"init", "fw"});
   EXPECT_EQ(result.exit_code, 1);
-  EXPECT_EQ(afterBanner(result.out),
+  EXPECT_EQ(StripBanner(result.out),
             "failed to initialize base directory: directory .orvane already exists\n");
   EXPECT_EQ(listDir(repo.root() / ".orvane"), (std::vector<std::string>{"mine.txt"}));
 }
@@ -77,7 +71,7 @@ TEST(InitCommand, ForceReplacesTheWholeWorkspace) {
   repo.Write(".orvane/workflows/workflow-old/workflow.yaml", "gone");
   auto result = runIn(repo, repo.root(), {"init", "--force", "new"});
   EXPECT_EQ(result.exit_code, 0);
-  EXPECT_EQ(afterBanner(result.out),
+  EXPECT_EQ(StripBanner(result.out),
             "Repository initialized successfully in " + repo.root().string() + "/.orvane/.\n");
   EXPECT_EQ(listDir(repo.root() / ".orvane"),
             (std::vector<std::string>{"README.md", "duts", "storage", "workflows"}));

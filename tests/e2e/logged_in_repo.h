@@ -73,8 +73,7 @@ class LoggedInRepo : public ::testing::Test {
     auto r = RunOrvctl(args, {.cwd = cwd.empty() ? repo_.root() : cwd,
                               .env = {{"HOME", repo_.home().string()}, {"PATH", path}},
                               .stdin_data = input});
-    auto end = r.out.find("\n\n");
-    if (end != std::string::npos) r.out.erase(0, end + 2);
+    r.out = StripBanner(r.out);
     return r;
   }
 

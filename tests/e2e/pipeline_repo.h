@@ -104,8 +104,7 @@ class PipelineRepo : public LoggedInRepo {
     options.env["PATH"] = bin().string() + ":/usr/local/bin:/usr/bin:/bin";
     for (const auto& [key, value] : extra_env) options.env[key] = value;
     auto r = RunOrvctl(args, options);
-    auto end = r.out.find("\n\n");
-    if (end != std::string::npos) r.out.erase(0, end + 2);
+    r.out = StripBanner(r.out);
     return r;
   }
 

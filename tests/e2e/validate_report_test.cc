@@ -24,19 +24,8 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 
-// The source tree, which holds the hook file, the consumers' schemas and the golden files: the
-// one the build folder of the orvctl under test was configured from.
-fs::path sourceDir() {
-  std::ifstream cache(fs::path(OrvctlBinary()).parent_path() / "CMakeCache.txt");
-  constexpr std::string_view kKey = "CMAKE_HOME_DIRECTORY:INTERNAL=";
-  for (std::string line; std::getline(cache, line);) {
-    if (line.starts_with(kKey)) return line.substr(kKey.size());
-  }
-  ADD_FAILURE() << "no source folder in the build folder's CMakeCache.txt";
-  return {};
-}
-
-const fs::path kSource = sourceDir();
+// The source tree, which holds the hook file, the consumers' schemas and the golden files.
+const fs::path kSource = ORVCTL_SOURCE_DIR;
 
 // A program of the system by its name, as a shell would find it.
 std::string programPath(const std::string& name) {
@@ -50,13 +39,6 @@ std::string programPath(const std::string& name) {
 
 RunResult runIn(const GitRepo& repo, const std::vector<std::string>& args) {
   return RunOrvctl(args, {.cwd = repo.root(), .env = {{"HOME", repo.home().string()}}});
-}
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 // One problem of the fixture: the file, the text a report shows for it (location and
@@ -137,11 +119,10 @@ Found fromJson(const std::string& text) {
     for (const auto& v : file.Find("violations")->array()) {
       const json::JsonValue* at = v.Find("path");
       std::string location = at->is_null() ? "" : at->string();
-      std::string message = v.Find("message")->string();
-      found.push_back(
-          {file.Find("path")->string(),
-           location.empty() || location == "(root)" ? message : location + ": " + message,
-           integerOf(v.Find("line")), integerOf(v.Find("column"))});
+      std::string shown = v.Find("message")->string();
+      if (!location.empty() && location != "(root)") shown.insert(0, location + ": ");
+      found.push_back({file.Find("path")->string(), shown, integerOf(v.Find("line")),
+                       integerOf(v.Find("column"))});
     }
   }
   return found;
@@ -201,8 +182,9 @@ Found fromGitlab(const std::string& text) {
 std::string xmlUnescape(std::string text) {
   for (auto [entity, c] : std::vector<std::pair<std::string, std::string>>{
            {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#10;", "\n"}, {"&amp;", "&"}}) {
-    for (size_t at; (at = text.find(entity)) != std::string::npos;)
+    for (size_t at; (at = text.find(entity)) != std::string::npos;) {
       text.replace(at, entity.size(), c);
+    }
   }
   return text;
 }
@@ -271,7 +253,7 @@ TEST_F(ValidateReports, MatchTheGoldenFiles) {
     if (std::getenv("ORVCTL_UPDATE_GOLDEN") != nullptr) {
       std::ofstream(golden, std::ios::binary) << got;
     }
-    EXPECT_EQ(got, readFile(golden));
+    EXPECT_EQ(got, ReadFile(golden));
   }
 }
 
@@ -323,7 +305,7 @@ TEST_F(ValidateReports, AReportOnStandardOutputStandsAlone) {
   auto both = runIn(repo_, {"validate", "-F", "json", "--output", file.string()});
   auto text = runIn(repo_, {"validate"});
   EXPECT_EQ(both.out, text.out);
-  EXPECT_EQ(readFile(file), alone.out);
+  EXPECT_EQ(ReadFile(file), alone.out);
 
   // The text has no report to write, and a format must be one of the five.
   auto text_to_file = runIn(repo_, {"validate", "--output", file.string()});
@@ -343,7 +325,7 @@ TEST(ValidateCommand, SeveralPathsInTheOrderGiven) {
   auto result = runIn(repo, {"validate", ".orvane/workflows/fw/tests/boot.yaml",
                              ".orvane/workflows/fw/workflow.yaml", ".orvane/duts/board/dut.yaml"});
   EXPECT_EQ(result.err, "");
-  const std::string out = result.out.substr(result.out.find("\n\n") + 2);
+  const std::string out = StripBanner(result.out);
   const std::string boot = (ws / "workflows/fw/tests/boot.yaml").string();
   const std::string workflow = (ws / "workflows/fw/workflow.yaml").string();
   const std::string dut = (ws / "duts/board/dut.yaml").string();
@@ -393,10 +375,6 @@ TEST(PreCommitHook, PassesOnAValidDocumentAndFailsWithPositions) {
                                     "col=21,title=orvctl validate::stages.0.steps.0.parameters."
                                     "duration: Invalid type. Expected: string, given: array"));
   // The hook fails through validate's exit status for invalid documents.
-  auto status = runIn(repo, {"validate", ".orvane/workflows/fw/tests/types.yaml"});
-  if (status.exit_code == 0) {
-    GTEST_SKIP() << "this build's validate exits 0 on invalid documents, so pre-commit passes";
-  }
   EXPECT_NE(failed.exit_code, 0) << failed.out << failed.err;
   EXPECT_THAT(failed.out, HasSubstr("Failed"));
 }

@@ -19,12 +19,6 @@ RunResult runIn(const GitRepo& repo, const fs::path& cwd, const std::vector<std:
   return RunOrvctl(args, {.cwd = cwd, .env = env});
 }
 
-// What follows the banner line and its empty line.
-std::string afterBanner(const std::string& out) {
-  size_t end = out.find("\n\n");
-  return end == std::string::npos ? out : out.substr(end + 2);
-}
-
 constexpr std::string_view kWorkflow = "name: fw\ndescription: firmware tests\nruns-on: lab\n";
 constexpr std::string_view kDut = "name: board\nlabel: lab\nattributes:\n  Host: \"10.0.0.2\"\n";
 constexpr std::string_view kStorage = "name: images\nuri: orvctl://images\npaths:\n  bin: bin\n";
@@ -51,7 +45,7 @@ TEST(ValidateCommand, AFreshWorkspacePasses) {
   ASSERT_EQ(runIn(repo, repo.root(), {"init", "fw"}).exit_code, 0);
   auto result = runIn(repo, repo.root(), {"validate"});
   EXPECT_EQ(result.exit_code, 0);
-  EXPECT_EQ(afterBanner(result.out), header(repo.root()) +
+  EXPECT_EQ(StripBanner(result.out), header(repo.root()) +
                                          "- duts\n  - passed\n"
                                          "- storage\n  - passed\n"
                                          "- workflows\n  - passed\n");
@@ -70,7 +64,7 @@ TEST(ValidateCommand, InvalidDocumentsLineByLine) {
   const fs::path ws = repo.root() / ".orvane";
   auto result = runIn(repo, repo.root(), {"validate", "."});
   EXPECT_EQ(result.exit_code, 1);  // invalid documents fail the command, after their report
-  EXPECT_EQ(afterBanner(result.out),
+  EXPECT_EQ(StripBanner(result.out),
             header(repo.root()) +
                 "- duts\n"
                 "  - " +
@@ -116,7 +110,7 @@ TEST(ValidateCommand, BrokenYamlIsReportedWithTheReadersMessage) {
   const std::string prefix = "- storage\n  - " +
                              (repo.root() / ".orvane/storage/images/storage.yaml").string() +
                              ": failed to parse YAML to JSON: failed to unmarshal yaml: ";
-  EXPECT_NE(afterBanner(result.out).find(prefix), std::string::npos) << result.out;
+  EXPECT_NE(StripBanner(result.out).find(prefix), std::string::npos) << result.out;
   EXPECT_NE(result.out.find("- workflows\n  - passed\n"), std::string::npos);
 }
 
@@ -145,7 +139,7 @@ TEST(ValidateCommand, SingleFilesAreChosenByTheirNames) {
     SCOPED_TRACE(c.path);
     auto result = runIn(repo, repo.root(), {"validate", c.path});
     EXPECT_EQ(result.exit_code, c.want.find("invalid YAML") == std::string::npos ? 0 : 1);
-    EXPECT_EQ(afterBanner(result.out), header(repo.root() / c.path) + c.want);
+    EXPECT_EQ(StripBanner(result.out), header(repo.root() / c.path) + c.want);
   }
 }
 
@@ -157,7 +151,7 @@ TEST(ValidateCommand, OnlySubdirectoriesOfTheWorkspaceAreValidated) {
   fs::create_directories(repo.root() / ".orvane/storage");
   auto result = runIn(repo, repo.root(), {"validate", ".orvane"});
   EXPECT_EQ(result.exit_code, 0);
-  EXPECT_EQ(afterBanner(result.out),
+  EXPECT_EQ(StripBanner(result.out),
             header(repo.root() / ".orvane") + "- duts\n  - passed\n- storage\n  - passed\n");
 }
 
@@ -167,7 +161,7 @@ TEST(ValidateCommand, ADirectoryWithoutWorkspacePrintsTheHeaderOnly) {
   repo.Write("src/board.yaml", "not: [a document\n");
   auto result = runIn(repo, repo.root() / "src", {"validate"});
   EXPECT_EQ(result.exit_code, 0);
-  EXPECT_EQ(afterBanner(result.out), header(repo.root() / "src"));
+  EXPECT_EQ(StripBanner(result.out), header(repo.root() / "src"));
 }
 
 TEST(ValidateCommand, ADirectoryNamedLikeADocumentEndsTheRun) {
@@ -176,7 +170,7 @@ TEST(ValidateCommand, ADirectoryNamedLikeADocumentEndsTheRun) {
   fs::create_directories(repo.root() / ".orvane/storage/x.yaml");
   auto result = runIn(repo, repo.root(), {"validate"});
   EXPECT_EQ(result.exit_code, 1);
-  EXPECT_EQ(afterBanner(result.out),
+  EXPECT_EQ(StripBanner(result.out),
             header(repo.root()) + "- duts\n  - passed\n- storage\n" + "validation failed: read " +
                 (repo.root() / ".orvane/storage/x.yaml").string() + ": is a directory\n");
 }

@@ -47,8 +47,7 @@ RunResult WorkflowService::Run(const std::vector<std::string>& args, const std::
                                  .env = environment,
                                  .stdin_data = input,
                                  .stderr_tty = stderr_tty});
-  auto end = r.out.find("\n\n");
-  if (end != std::string::npos) r.out.erase(0, end + 2);
+  r.out = StripBanner(r.out);
   return r;
 }
 

@@ -4,12 +4,17 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 
+#include <fmt/core.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 namespace orvctl::testing {
@@ -50,14 +55,18 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
 
   std::vector<std::string> env_strings;
   if (!options.env.contains("PATH")) env_strings.push_back("PATH=/usr/local/bin:/usr/bin:/bin");
-  for (const auto& [key, value] : options.env) env_strings.push_back(key + "=" + value);
+  for (const auto& [key, value] : options.env) {
+    env_strings.push_back(fmt::format("{}={}", key, value));
+  }
   std::vector<char*> envp;
+  envp.reserve(env_strings.size() + 1);
   for (auto& s : env_strings) envp.push_back(s.data());
   envp.push_back(nullptr);
 
   std::vector<std::string> argv_strings{program};
   argv_strings.insert(argv_strings.end(), args.begin(), args.end());
   std::vector<char*> argv;
+  argv.reserve(argv_strings.size() + 1);
   for (auto& s : argv_strings) argv.push_back(s.data());
   argv.push_back(nullptr);
 
@@ -77,57 +86,99 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
 
   // Feed stdin in full (answers are small), then close it so reads see end of input. A terminal
   // gets the end-of-input key instead and stays open until the program ends: closing its master
-  // side would hang it up.
+  // side would hang it up. The key ends input only at the start of a line; after a line without
+  // its end it delivers that line, and a second one ends input. A hidden answer is typed later,
+  // once its prompt shows.
   signal(SIGPIPE, SIG_IGN);
   std::string typed = options.stdin_data;
-  if (options.stdin_tty) typed += '\x04';
-  size_t written = 0;
-  while (in_pipe[1] >= 0 && written < typed.size()) {
-    ssize_t n = write(in_pipe[1], typed.data() + written, typed.size() - written);
-    if (n <= 0) break;
-    written += static_cast<size_t>(n);
+  if (options.stdin_tty) {
+    if (!typed.empty() && typed.back() != '\n') typed += '\x04';
+    typed += '\x04';
   }
+  auto type = [&] {
+    size_t written = 0;
+    while (in_pipe[1] >= 0 && written < typed.size()) {
+      ssize_t n = write(in_pipe[1], typed.data() + written, typed.size() - written);
+      if (n <= 0) break;
+      written += static_cast<size_t>(n);
+    }
+  };
   int terminal = -1;
   if (options.stdin_tty) {
     terminal = in_pipe[1];
   } else if (in_pipe[1] >= 0) {
+    type();
     close(in_pipe[1]);
   }
+  bool typed_yet = !options.stdin_tty || options.hidden_prompt.empty();
+  if (options.stdin_tty && typed_yet) type();
 
   RunResult result;
-  auto deadline = std::chrono::steady_clock::now() + options.timeout;
-  pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
+  const auto deadline = std::chrono::steady_clock::now() + options.timeout;
+  // When the hidden prompt showed.
+  std::optional<std::chrono::steady_clock::time_point> prompted;
+  constexpr auto kEchoGrace = std::chrono::seconds(10);
+  // The program's output, then the terminal's master side, which reads back its echo.
+  pollfd fds[3] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}, {terminal, POLLIN, 0}};
+  std::string* into[3] = {&result.out, &result.err, &result.terminal};
   int open_fds = 2;
   char buffer[65536];
   while (open_fds > 0) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
+    auto now = std::chrono::steady_clock::now();
+    if (!typed_yet && !prompted &&
+        (result.out.find(options.hidden_prompt) != std::string::npos ||
+         result.err.find(options.hidden_prompt) != std::string::npos)) {
+      prompted = now;
+    }
+    if (!typed_yet && prompted) {
+      // On Linux the master side reports the terminal settings of the program's side.
+      termios settings{};
+      bool echoes = tcgetattr(terminal, &settings) != 0 || (settings.c_lflag & ECHO) != 0;
+      if (!echoes || now - *prompted >= kEchoGrace) {
+        type();
+        typed_yet = true;
+      }
+    }
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
     if (left.count() <= 0) {
       result.timed_out = true;
       kill(pid, SIGKILL);
       break;
     }
-    int ready = poll(fds, 2, static_cast<int>(left.count()));
+    // While the prompt waits for echo to go off, look at the terminal again soon.
+    int wait = static_cast<int>(left.count());
+    if (!typed_yet && prompted) wait = std::min(wait, 5);
+    int ready = poll(fds, 3, wait);
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) continue;
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < 3; ++i) {
       if (fds[i].fd < 0 || (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
       ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
       if (n > 0) {
-        (i == 0 ? result.out : result.err).append(buffer, static_cast<size_t>(n));
-      } else {
+        into[i]->append(buffer, static_cast<size_t>(n));
+        continue;
+      }
+      // The terminal stays open until the program has ended; it is only no longer read.
+      if (i < 2) {
         close(fds[i].fd);
-        fds[i].fd = -1;
         --open_fds;
       }
+      fds[i].fd = -1;
     }
   }
-  for (auto& fd : fds) {
-    if (fd.fd >= 0) close(fd.fd);
+  for (int i = 0; i < 2; ++i) {
+    if (fds[i].fd >= 0) close(fds[i].fd);
   }
   int status = 0;
   waitpid(pid, &status, 0);
-  if (terminal >= 0) close(terminal);
+  if (terminal >= 0) {
+    // What the terminal echoed and the loop had not read yet.
+    fcntl(terminal, F_SETFL, fcntl(terminal, F_GETFL) | O_NONBLOCK);
+    for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0;) {
+      result.terminal.append(buffer, static_cast<size_t>(n));
+    }
+    close(terminal);
+  }
   if (!result.timed_out && WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
   // A terminal turns "\n" into "\r\n"; turn it back.
   auto plain = [](std::string& text) {
@@ -141,6 +192,18 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   if (options.stdout_tty) plain(result.out);
   if (options.stderr_tty) plain(result.err);
   return result;
+}
+
+std::string StripBanner(const std::string& out) {
+  // "Not authorized <where>" or "Logged in as <user> <where>", then an empty line.
+  const size_t line_end = out.find('\n');
+  const bool banner = (out.starts_with("Not authorized ") || out.starts_with("Logged in as ")) &&
+                      line_end != std::string::npos && out.compare(line_end, 2, "\n\n") == 0;
+  if (!banner) {
+    ADD_FAILURE() << "the output does not start with the banner:\n" << out;
+    return out;
+  }
+  return out.substr(line_end + 2);
 }
 
 RunResult RunOrvctl(const std::vector<std::string>& args, const RunOptions& options) {

@@ -13,6 +13,9 @@ struct RunResult {
   std::string out;
   std::string err;
   bool timed_out = false;
+  // With RunOptions::stdin_tty: what the input terminal showed back of what was typed (its echo),
+  // as read on its master side.
+  std::string terminal;
 };
 
 struct RunOptions {
@@ -29,8 +32,13 @@ struct RunOptions {
   // The same for standard error (RunResult::err).
   bool stderr_tty = false;
   // Connect standard input to a pseudo-terminal: `stdin_data` is typed into it, followed by the
-  // end-of-input key (Ctrl-D), so the program meets a terminal whose input ends.
+  // end-of-input key (Ctrl-D, twice when the data does not end its last line), so the program
+  // meets a terminal whose input ends.
   bool stdin_tty = false;
+  // With `stdin_tty`: type only once standard output or standard error shows this prompt for a
+  // hidden answer and the terminal no longer echoes, as a user answers it. A program that leaves
+  // echo on gets the answer 10 seconds after the prompt, and RunResult::terminal shows the echo.
+  std::string hidden_prompt;
   // Read standard input from this file (for example /dev/zero) instead of `stdin_data`.
   std::filesystem::path stdin_path;
 };
@@ -44,5 +52,9 @@ RunResult RunOrvctl(const std::vector<std::string>& args, const RunOptions& opti
 
 // Path of the built orvctl binary.
 std::string OrvctlBinary();
+
+// `out` without the banner that starts it: the user line and the empty line after it. Adds a test
+// failure and returns `out` as it is when `out` does not start with a banner.
+std::string StripBanner(const std::string& out);
 
 }  // namespace orvctl::testing

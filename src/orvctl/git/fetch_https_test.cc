@@ -1,5 +1,5 @@
 // Fetches over HTTPS with basic authentication, against git's own smart-HTTP backend behind a
-// local TLS server whose certificate this test creates and trusts.
+// local TLS server whose certificate authority this test creates and trusts.
 #include <git2.h>
 #include <httplib.h>
 
@@ -14,6 +14,7 @@
 #include "orvctl/git/pushed.h"
 #include "tests/support/git_fixture.h"
 #include "tests/support/run_orvctl.h"
+#include "tests/support/test_authority.h"
 
 namespace orvctl::git {
 namespace {
@@ -44,9 +45,9 @@ std::string base64(std::string_view in) {
 // repository.
 class SmartHttpsServer {
  public:
-  SmartHttpsServer(const fs::path& root, const fs::path& cert, const fs::path& key,
-                   const std::string& user, const std::string& password)
-      : server_(cert.c_str(), key.c_str()) {
+  SmartHttpsServer(const fs::path& root, const testing::TlsFiles& tls, const std::string& user,
+                   const std::string& password)
+      : server_(tls.cert.c_str(), tls.key.c_str()) {
     std::string expected = user.empty() ? "" : "Basic " + base64(user + ":" + password);
     server_.set_keep_alive_max_count(1);
     auto handle = [this, root, expected](const httplib::Request& req, httplib::Response& res) {
@@ -140,33 +141,23 @@ class SmartHttpsServer {
 class FetchOverHttps : public ::testing::Test {
  protected:
   void SetUp() override {
-    fs::path cert = repo_.tmp().path() / "cert.pem";
-    fs::path key = repo_.tmp().path() / "key.pem";
-    auto made =
-        RunProgram("/usr/bin/openssl",
-                   {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-                    "-nodes", "-keyout", key.string(), "-out", cert.string(), "-days", "2", "-subj",
-                    "/CN=localhost", "-addext", "subjectAltName=DNS:localhost"},
-                   {});
-    ASSERT_EQ(made.exit_code, 0) << made.err;
-    cert_ = cert;
-    key_ = key;
     git_libgit2_init();
-    // Trust only the test's certificate, for this test binary's whole run.
-    ASSERT_EQ(git_libgit2_opts(GIT_OPT_SET_SSL_CERT_LOCATIONS, cert.c_str(), nullptr), 0);
+    // Trust only the test's authority, for this test binary's whole run.
+    ASSERT_EQ(
+        git_libgit2_opts(GIT_OPT_SET_SSL_CERT_LOCATIONS, authority_.ca_file().c_str(), nullptr), 0);
     hash_ = repo_.Commit("first");
     repo_.Push();
   }
 
   void TearDown() override { git_libgit2_shutdown(); }
 
+  testing::TestAuthority authority_;
   GitRepo repo_;
-  fs::path cert_, key_;
   std::string hash_;
 };
 
 TEST_F(FetchOverHttps, TokenFromTheEnvironment) {
-  SmartHttpsServer server(repo_.tmp().path(), cert_, key_, "token", "s3cret");
+  SmartHttpsServer server(repo_.tmp().path(), authority_.server(), "token", "s3cret");
   repo_.Git({"remote", "set-url", "origin", server.url("origin.git")});
   ScriptedEnv fake(repo_.root(), {{"GIT_TOKEN", "s3cret"}});
   auto pushed = isCommitPushedToRemote(fake.env, repo_.root(), hash_);
@@ -180,7 +171,7 @@ TEST_F(FetchOverHttps, TokenFromTheEnvironment) {
 }
 
 TEST_F(FetchOverHttps, PromptedCredentials) {
-  SmartHttpsServer server(repo_.tmp().path(), cert_, key_, "alice", "pw");
+  SmartHttpsServer server(repo_.tmp().path(), authority_.server(), "alice", "pw");
   repo_.Git({"remote", "set-url", "origin", server.url("origin.git")});
   ScriptedEnv fake(repo_.root(), {}, "alice\n pw \n");
   auto opened = CheckIfDirectoryIsGitRepository(fake.env, repo_.root());
@@ -193,7 +184,7 @@ TEST_F(FetchOverHttps, PromptedCredentials) {
 }
 
 TEST_F(FetchOverHttps, RefusedCredentialsAreTriedOnce) {
-  SmartHttpsServer server(repo_.tmp().path(), cert_, key_, "token", "right");
+  SmartHttpsServer server(repo_.tmp().path(), authority_.server(), "token", "right");
   repo_.Git({"remote", "set-url", "origin", server.url("origin.git")});
   ScriptedEnv fake(repo_.root(), {{"GIT_TOKEN", "wrong"}});
   auto pushed = isCommitPushedToRemote(fake.env, repo_.root(), hash_);
@@ -206,7 +197,7 @@ TEST_F(FetchOverHttps, RefusedCredentialsAreTriedOnce) {
 }
 
 TEST_F(FetchOverHttps, PublicRepositoryNeedsNoCredentials) {
-  SmartHttpsServer server(repo_.tmp().path(), cert_, key_, "", "");
+  SmartHttpsServer server(repo_.tmp().path(), authority_.server(), "", "");
   repo_.Git({"remote", "set-url", "origin", server.url("origin.git")});
   ScriptedEnv fake(repo_.root(), {}, "never\nread\n");
   auto pushed = isCommitPushedToRemote(fake.env, repo_.root(), hash_);
@@ -216,18 +207,11 @@ TEST_F(FetchOverHttps, PublicRepositoryNeedsNoCredentials) {
 }
 
 TEST_F(FetchOverHttps, AuthoritiesFromTheEnvironmentReplaceTheDefault) {
-  // libgit2 trusts another certificate only, so the server is trusted through the environment
+  // libgit2 trusts another authority only, so the server is trusted through the environment
   // or not at all.
-  fs::path other = repo_.tmp().path() / "other.pem";
-  auto made =
-      RunProgram("/usr/bin/openssl",
-                 {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-                  "-nodes", "-keyout", (repo_.tmp().path() / "other.key").string(), "-out",
-                  other.string(), "-days", "2", "-subj", "/CN=other"},
-                 {});
-  ASSERT_EQ(made.exit_code, 0) << made.err;
-  ASSERT_EQ(git_libgit2_opts(GIT_OPT_SET_SSL_CERT_LOCATIONS, other.c_str(), nullptr), 0);
-  SmartHttpsServer server(repo_.tmp().path(), cert_, key_, "", "");
+  testing::TestAuthority other;
+  ASSERT_EQ(git_libgit2_opts(GIT_OPT_SET_SSL_CERT_LOCATIONS, other.ca_file().c_str(), nullptr), 0);
+  SmartHttpsServer server(repo_.tmp().path(), authority_.server(), "", "");
   repo_.Git({"remote", "set-url", "origin", server.url("origin.git")});
 
   ScriptedEnv untrusted(repo_.root(), {});
@@ -236,7 +220,7 @@ TEST_F(FetchOverHttps, AuthoritiesFromTheEnvironmentReplaceTheDefault) {
   EXPECT_TRUE(refused.error().message().starts_with("failed to fetch from remote: "))
       << refused.error().message();
 
-  ScriptedEnv trusting(repo_.root(), {{"SSL_CERT_FILE", cert_.string()}});
+  ScriptedEnv trusting(repo_.root(), {{"SSL_CERT_FILE", authority_.ca_file()}});
   auto pushed = isCommitPushedToRemote(trusting.env, repo_.root(), hash_);
   ASSERT_TRUE(pushed.has_value()) << pushed.error().message();
   EXPECT_TRUE(*pushed);
