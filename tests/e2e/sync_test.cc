@@ -1,5 +1,7 @@
 // `orvctl sync` against a fake service, in a working copy with a bare origin.
 
+#include <string_view>
+
 #include <gtest/gtest.h>
 
 #include "tests/e2e/logged_in_repo.h"
@@ -13,6 +15,8 @@ constexpr char kId[] = "01ARZ3NDEKTSV4RRFFQ69G5FA1";
 constexpr char kSyncPath[] = "/v0/synchronization/01ARZ3NDEKTSV4RRFFQ69G5FA1";
 constexpr char kQuestion[] = "Do you want to synchronize this commit? (y/N):";
 constexpr char kMessage[] = "Sync fixtures\n\nSecond paragraph & more";
+// A test file that is not text: a NUL byte and a carriage return.
+constexpr std::string_view kBinaryTest("steps:\n\0binary\r\n", 16);
 
 class Sync : public LoggedInRepo {
  protected:
@@ -24,7 +28,7 @@ class Sync : public LoggedInRepo {
     repo_.Write(".orvane/storage/s/storage.yml", "storage: s\n");
     repo_.Write(".orvane/top.yaml", "top\n");
     repo_.Write(".orvane/workflows/wf/tests/T.YAML", "upper\n");
-    repo_.Write(".orvane/workflows/wf/tests/test.yaml", std::string("steps:\n\0binary\r\n", 17));
+    repo_.Write(".orvane/workflows/wf/tests/test.yaml", std::string(kBinaryTest));
     repo_.Write(".orvane/workflows/wf/workflow.yaml", "name: wf\n");
     repo_.Write(".orvane/workflows/x.yaml", "x\n");
     head_ = repo_.Commit(kMessage);
@@ -95,7 +99,7 @@ TEST_F(Sync, UploadsTheWorkspaceFiles) {
                        {"duts/dut-a/dut.yaml", "dut: a\n"},
                        {"duts/dut-a/pre.yaml", "pre: a\n"},
                        {"storage/s/storage.yml", "storage: s\n"},
-                       {"workflows/wf/tests/test.yaml", std::string("steps:\n\0binary\r\n", 17)},
+                       {"workflows/wf/tests/test.yaml", std::string(kBinaryTest)},
                        {"workflows/wf/workflow.yaml", "name: wf\n"},
                    }));
   std::string backlink = "https://github.com/acme/fw/commit/" + head_;

@@ -13,7 +13,7 @@ namespace orvctl::base {
 // The longest answer line read from standard input. Real answers are a word, a number or a list
 // of test numbers, a few hundred bytes at most; 64 KiB is far beyond any of them, and input
 // without line ends (such as /dev/zero) is refused long before it could fill memory.
-inline constexpr std::size_t kMaxAnswerLine = 64 * 1024;
+inline constexpr std::size_t kMaxAnswerLine = std::size_t{64} * 1024;
 
 // The longest value read whole from standard input (a password, an API token or a secret's
 // value). Keys and certificates are a few KiB; 1 MiB is far beyond any of them.

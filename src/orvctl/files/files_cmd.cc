@@ -81,8 +81,9 @@ Status printFilesJson(const base::Env& env, const std::vector<service::Files>& l
 
 void printFilesList(const base::Env& env, const std::vector<service::Files>& list) {
   *env.out << "List of Files:\n";
-  for (size_t i = 0; i < list.size(); ++i)
+  for (size_t i = 0; i < list.size(); ++i) {
     *env.out << fmt::format("{}.{}", i, base::ShowControls(list[i].String()));
+  }
 }
 
 }  // namespace

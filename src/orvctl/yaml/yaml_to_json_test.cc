@@ -283,7 +283,7 @@ std::string billionLaughs() {
       "a: &a [\"lol\",\"lol\",\"lol\",\"lol\",\"lol\",\"lol\",\"lol\",\"lol\",\"lol\"]\n";
   std::string previous = "a";
   for (std::string name : {"b", "c", "d", "e", "f", "g", "h", "i"}) {
-    yaml += name + ": &" + name + " [";
+    yaml.append(name).append(": &").append(name).append(" [");
     for (int i = 0; i < 9; ++i) yaml += (i ? ",*" : "*") + previous;
     yaml += "]\n";
     previous = name;
