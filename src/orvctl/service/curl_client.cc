@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -37,11 +40,23 @@ using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
 using HeaderList = std::unique_ptr<curl_slist, SlistDeleter>;
 
 // State shared with the callbacks of one transfer.
+// How much of a streamed body is kept for sending it again. libcurl sends a request once more on
+// a fresh connection when the kept-alive one it used turns out to be closed by the server, and
+// must then start the body again; by then the closed connection has taken at most a send buffer's
+// worth of it, far below this.
+constexpr std::size_t kMaxReplay = 1 << 20;
+
 struct Transfer {
   base::HttpResponse response;
   base::BodyReader* stream = nullptr;
   std::optional<Error> stream_error;
   bool body_too_large = false;
+  // The streamed body's bytes handed to libcurl so far, while they fit kMaxReplay; past that
+  // they are dropped and the body cannot start again. While `replayed` is below their size,
+  // the body is sent again from here before the stream is read on.
+  std::string sent;
+  std::size_t replayed = 0;
+  bool sent_dropped = false;
 };
 
 // The most redirects one request follows.
@@ -123,12 +138,37 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
 
 size_t onRead(char* buffer, size_t size, size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
-  auto read = transfer->stream->Read(std::span<char>(buffer, size * count));
+  std::span<char> space(buffer, size * count);
+  if (transfer->replayed < transfer->sent.size()) {
+    std::size_t n = std::min(space.size(), transfer->sent.size() - transfer->replayed);
+    std::memcpy(space.data(), transfer->sent.data() + transfer->replayed, n);
+    transfer->replayed += n;
+    return n;
+  }
+  auto read = transfer->stream->Read(space);
   if (!read) {
     transfer->stream_error = read.error();
     return CURL_READFUNC_ABORT;
   }
+  if (!transfer->sent_dropped) {
+    if (transfer->sent.size() + *read <= kMaxReplay) {
+      transfer->sent.append(space.data(), *read);
+      transfer->replayed = transfer->sent.size();
+    } else {
+      transfer->sent_dropped = true;
+      std::string().swap(transfer->sent);
+      transfer->replayed = 0;
+    }
+  }
   return *read;
+}
+
+// libcurl asks to start the body again (offset 0) before it sends the request once more.
+int onSeek(void* user, curl_off_t offset, int origin) {
+  auto* transfer = static_cast<Transfer*>(user);
+  if (offset != 0 || origin != SEEK_SET || transfer->sent_dropped) return CURL_SEEKFUNC_CANTSEEK;
+  transfer->replayed = 0;
+  return CURL_SEEKFUNC_OK;
 }
 
 // The header lines for libcurl: the request's headers as given, then blanks that keep libcurl
@@ -286,6 +326,8 @@ void setMethodAndBody(OptionSetter& set, const base::HttpRequest& request, Trans
     set(ORVCTL_OPTION(CURLOPT_POST), 1L);
     set(ORVCTL_OPTION(CURLOPT_READFUNCTION), onRead);
     set(ORVCTL_OPTION(CURLOPT_READDATA), &transfer);
+    set(ORVCTL_OPTION(CURLOPT_SEEKFUNCTION), onSeek);
+    set(ORVCTL_OPTION(CURLOPT_SEEKDATA), &transfer);
     set(ORVCTL_OPTION(CURLOPT_POSTFIELDSIZE_LARGE),
         request.stream_length ? static_cast<curl_off_t>(*request.stream_length)
                               : static_cast<curl_off_t>(-1));
@@ -327,6 +369,11 @@ Result<base::HttpResponse> outcome(const base::HttpRequest& request, const base:
   }
   if (code == CURLE_OPERATION_TIMEDOUT && deadline.has_limit()) {
     return requestFailure(request, "context deadline exceeded");
+  }
+  if (code == CURLE_SEND_FAIL_REWIND) {
+    return requestFailure(request,
+                          "the server closed the connection while the body was sent, too late to "
+                          "send it again");
   }
   if (code != CURLE_OK) {
     return requestFailure(request, error_text[0] != '\0' ? error_text : curl_easy_strerror(code));

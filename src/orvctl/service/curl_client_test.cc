@@ -1,16 +1,23 @@
 #include "orvctl/service/curl_client.h"
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <map>
 #include <optional>
+#include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
 #include <fmt/core.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
+#include "orvctl/base/unique_fd.h"
 #include "orvctl/service/body_readers.h"
 #include "orvctl/service/multipart.h"
 #include "orvctl/service/request.h"
@@ -422,6 +429,153 @@ TEST(CurlClient, RequestsOfOneClientShareAConnectionAndUploadsKeepTheirOwn) {
     send({.url = c.fake.url() + "/session"});
     EXPECT_EQ(c.fake.connections(), 2u);
     EXPECT_EQ(c.fake.requests().size(), 5u);
+  }
+}
+
+// Serves two connections on 127.0.0.1: the first answers one GET with keep-alive, then reads the
+// next request whole and closes without an answer, as a server does whose idle timeout ran out
+// just as the request came; the second answers whatever comes. Records each request's body.
+class DroppingServer {
+ public:
+  DroppingServer() {
+    listener_.Reset(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    EXPECT_EQ(::bind(listener_.get(), reinterpret_cast<sockaddr*>(&address), size), 0);
+    EXPECT_EQ(::listen(listener_.get(), 4), 0);
+    EXPECT_EQ(::getsockname(listener_.get(), reinterpret_cast<sockaddr*>(&address), &size), 0);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~DroppingServer() { Join(); }
+  // Waits for the server to end; an accept that no client answers any more is woken.
+  void Join() {
+    if (!thread_.joinable()) return;
+    ::shutdown(listener_.get(), SHUT_RDWR);
+    thread_.join();
+  }
+
+  std::string url() const { return fmt::format("http://127.0.0.1:{}", port_); }
+  // The bodies of the requests, in arrival order, the dropped one included. Read after the
+  // server is gone.
+  const std::vector<std::string>& bodies() const { return bodies_; }
+
+ private:
+  // Text of `pending` up to `delimiter`, taken off it, reading more as needed.
+  static std::optional<std::string> take(int connection, std::string& pending,
+                                         std::string_view delimiter) {
+    std::size_t end;
+    while ((end = pending.find(delimiter)) == std::string::npos) {
+      if (!readMore(connection, pending)) return std::nullopt;
+    }
+    std::string text = pending.substr(0, end);
+    pending.erase(0, end + delimiter.size());
+    return text;
+  }
+  static std::optional<std::string> takeBytes(int connection, std::string& pending,
+                                              std::size_t count) {
+    while (pending.size() < count) {
+      if (!readMore(connection, pending)) return std::nullopt;
+    }
+    std::string text = pending.substr(0, count);
+    pending.erase(0, count);
+    return text;
+  }
+  // One request from `connection`: its head up to the empty line, then its body, by its
+  // Content-Length or in chunks.
+  static std::optional<std::string> readRequest(int connection, std::string& pending) {
+    auto head = take(connection, pending, "\r\n\r\n");
+    if (!head) return std::nullopt;
+    if (head->find("Transfer-Encoding: chunked") != std::string::npos) {
+      std::string body;
+      while (true) {
+        auto size_line = take(connection, pending, "\r\n");
+        if (!size_line) return std::nullopt;
+        std::size_t size = std::stoul(*size_line, nullptr, 16);
+        auto chunk = takeBytes(connection, pending, size + 2);
+        if (!chunk) return std::nullopt;
+        if (size == 0) return body;
+        body += chunk->substr(0, size);
+      }
+    }
+    std::size_t length = 0;
+    if (auto at = head->find("Content-Length: "); at != std::string::npos) {
+      length = std::stoul(head->substr(at + 16));
+    }
+    return takeBytes(connection, pending, length);
+  }
+  static bool readMore(int connection, std::string& pending) {
+    char buffer[65536];
+    ssize_t n = ::read(connection, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    pending.append(buffer, static_cast<std::size_t>(n));
+    return true;
+  }
+  static void answer(int connection) {
+    std::string_view reply = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
+    EXPECT_EQ(::write(connection, reply.data(), reply.size()), static_cast<ssize_t>(reply.size()));
+  }
+
+  void serve() {
+    for (int round = 0; round < 2; ++round) {
+      base::UniqueFd connection(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+      if (!connection.valid()) return;
+      std::string pending;
+      if (round == 0) {
+        if (auto body = readRequest(connection.get(), pending)) bodies_.push_back(*body);
+        answer(connection.get());
+      }
+      if (auto body = readRequest(connection.get(), pending)) bodies_.push_back(*body);
+      if (round == 1) answer(connection.get());
+    }
+  }
+
+  base::UniqueFd listener_;
+  int port_ = 0;
+  std::thread thread_;
+  std::vector<std::string> bodies_;
+};
+
+TEST(CurlClient, StreamedBodyIsSentAgainWhenTheReusedConnectionWasClosed) {
+  struct Case {
+    const char* name;
+    size_t size;
+    bool known_length;
+    bool sent_again;
+  } cases[] = {
+      {"with its length", 100000, true, true},
+      {"chunked", 100000, false, true},
+      // More than is kept for sending again has left: the request fails, and says why.
+      {"past what is kept", 3 * 1024 * 1024, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DroppingServer server;
+    auto client = NewCurlClient();
+    auto first = client->Do({.url = server.url() + "/session"}, soon());
+    ASSERT_TRUE(first.has_value()) << first.error().message();
+    base::HttpRequest upload{.method = "POST",
+                             .url = server.url() + "/upload",
+                             .stream = std::make_shared<PatternReader>(c.size)};
+    if (c.known_length) upload.stream_length = c.size;
+    auto second = client->Do(upload, soon());
+    server.Join();
+    if (!c.sent_again) {
+      ASSERT_FALSE(second.has_value());
+      EXPECT_EQ(second.error().message(),
+                "Post \"" + server.url() +
+                    "/upload\": the server closed the connection while the body was sent, too "
+                    "late to send it again");
+      continue;
+    }
+    ASSERT_TRUE(second.has_value()) << second.error().message();
+    EXPECT_EQ(second->status, 200);
+    // The GET's empty body, the body the closed connection took, and the body sent again whole.
+    ASSERT_EQ(server.bodies().size(), 3u);
+    EXPECT_TRUE(server.bodies()[2] == PatternReader::Expected(c.size))
+        << server.bodies()[2].size() << " bytes";
   }
 }
 
