@@ -371,7 +371,7 @@ TEST(CurlClient, TransportErrorsHideCredentialsOfTheURL) {
 // Sets environment variables for one scope and puts the old values back afterwards.
 class ScopedEnvironment {
  public:
-  explicit ScopedEnvironment(std::vector<std::pair<std::string, std::string>> values) {
+  explicit ScopedEnvironment(const std::vector<std::pair<std::string, std::string>>& values) {
     for (const auto& [name, value] : values) {
       const char* old = getenv(name.c_str());
       saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
@@ -409,7 +409,7 @@ TEST(CurlClient, RequestsOfOneClientShareAConnectionAndUploadsKeepTheirOwn) {
     c.fake.On("PUT", "/secret", JsonReply(200, R"({"code":200})"));
     c.fake.On("POST", "/upload", JsonReply(200, R"({"code":200})"));
     auto client = NewCurlClient(c.settings);
-    auto send = [&](base::HttpRequest request) {
+    auto send = [&](const base::HttpRequest& request) {
       auto response = client->Do(request, soon());
       ASSERT_TRUE(response.has_value()) << response.error().message();
       EXPECT_EQ(response->status, 200);
@@ -548,7 +548,7 @@ TEST(CurlClient, StreamedBodyIsSentAgainWhenTheReusedConnectionWasClosed) {
       {"with its length", 100000, true, true},
       {"chunked", 100000, false, true},
       // More than is kept for sending again has left: the request fails, and says why.
-      {"past what is kept", 3 * 1024 * 1024, true, false},
+      {"past what is kept", size_t{3} * 1024 * 1024, true, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
