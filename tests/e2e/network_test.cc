@@ -163,5 +163,32 @@ TEST_F(SyncProgress, WorkspaceUploadOnATerminalOnly) {
   }
 }
 
+TEST_F(SyncProgress, SkipLinesDoNotShareTheProgressLine) {
+  // Larger than one read of the body: the line is drawn before the walk reaches zz.yaml.
+  repo_.Write(".orvane/duts/dut-a/dut.yaml", "dut: a\n#" + std::string(300000, 'x') + "\n");
+  repo_.Write(".orvane/zz.yaml", "name: misplaced\n");
+  repo_.Commit("workspace");
+  repo_.Push();
+  repo_.Git({"remote", "add", "upstream", "git@github.com:acme/fw.git"});
+  fake_.On(
+      "GET", "/v0/acme/projects",
+      JsonReply(200, ProjectsAnswer({ProjectJson(kSet, "github", "https://github.com/acme/fw")})));
+  fake_.On("POST", std::string("/v0/synchronization/") + kSet, JsonReply(200, ""));
+  RunOptions options{
+      .cwd = repo_.root(), .env = {{"HOME", repo_.home().string()}}, .stdin_data = "y\n"};
+  options.stderr_tty = true;
+  auto r = RunOrvctl({"sync", "-f", "-r", "upstream"}, options);
+  EXPECT_NE(r.out.find("Skipping zz.yaml: Invalid directory structure\n"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("Synchronization request sent.\n"), std::string::npos) << r.out;
+  // The drawn line is blanked before the skip line, then drawn again and finished.
+  auto blank = r.err.find("\r     ");
+  ASSERT_NE(blank, std::string::npos) << r.err;
+  auto blank_end = r.err.find_first_not_of(' ', blank + 1);
+  ASSERT_NE(blank_end, std::string::npos) << r.err;
+  EXPECT_EQ(r.err[blank_end], '\r') << r.err;
+  EXPECT_TRUE(r.err.ends_with(" sent\n")) << r.err;
+}
+
 }  // namespace
 }  // namespace orvctl::testing

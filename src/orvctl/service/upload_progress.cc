@@ -4,6 +4,8 @@
 
 #include <fmt/core.h>
 
+#include "orvctl/base/utf8.h"
+
 namespace orvctl::service {
 
 namespace {
@@ -56,7 +58,17 @@ void ProgressLineDrawer::Advance(std::int64_t count, std::optional<std::int64_t>
   env_.err->flush();
   last_printed_ = now;
   line_open_ = !line.ends_with('\n');
+  open_width_ = base::Utf8CodePoints(line) - 1;  // without the leading "\r"
   completion_drawn_ |= complete;
+}
+
+void ProgressLineDrawer::Interrupt() {
+  if (!line_open_) return;
+  // Spaces, not an erasing control sequence: they blank the line on every terminal.
+  *env_.err << '\r' << std::string(open_width_, ' ') << '\r';
+  env_.err->flush();
+  line_open_ = false;
+  last_printed_.reset();
 }
 
 void ProgressLineDrawer::EndLine() {

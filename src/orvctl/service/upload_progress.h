@@ -38,6 +38,9 @@ class ProgressLineDrawer {
   // Ends a line that was drawn but not completed (the upload stopped early), so that whatever
   // is printed next starts on a line of its own.
   void EndLine();
+  // Blanks a line that was drawn but not completed, so that a message printed to the same
+  // terminal starts at its first column; the next Advance draws the line again below it.
+  void Interrupt();
 
   std::int64_t read_bytes() const { return read_bytes_; }
 
@@ -47,6 +50,7 @@ class ProgressLineDrawer {
   std::optional<std::chrono::system_clock::time_point> last_printed_;
   bool completion_drawn_ = false;
   bool line_open_ = false;
+  std::size_t open_width_ = 0;  // characters of the open line
 };
 
 // The progress line of an upload whose body is not a file of its own (a job's binaries, a
@@ -60,6 +64,8 @@ class BodyProgress : public UploadProgress {
   // The request has ended: a line of known total is ended where it stands, one of unknown total
   // is drawn a last time as finished.
   void Finished() override;
+  // A message is about to be printed while the body goes out: see ProgressLineDrawer::Interrupt.
+  void Interrupt() { drawer_.Interrupt(); }
 
  private:
   ProgressLineDrawer drawer_;

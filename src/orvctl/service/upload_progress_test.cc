@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "orvctl/base/utf8.h"
 #include "tests/support/fake_env.h"
 
 namespace orvctl::service {
@@ -123,6 +124,35 @@ TEST(BodyProgress, AnEndedRequestEndsTheLine) {
     progress.Finished();
     progress.Finished();
     EXPECT_EQ(t.err.str(), c.drawn);
+  }
+}
+
+TEST(BodyProgress, InterruptBlanksTheOpenLineForAMessage) {
+  struct Case {
+    const char* name;
+    std::optional<std::uint64_t> total;
+    std::string first;   // the line drawn before the message
+    std::string second;  // drawn again right after it, without waiting for the interval
+  } cases[] = {
+      {"unknown length", std::nullopt, SentLine(10, false), SentLine(20, false)},
+      // The blanks count characters, not bytes: the marker is three bytes wide.
+      {"known length", 100, ProgressLine(10, 100), ProgressLine(20, 100)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    orvctl::testing::ScriptedEnv t;
+    BodyProgress progress(t.env);
+    progress.Interrupt();  // nothing drawn yet: nothing to blank
+    EXPECT_EQ(t.err.str(), "");
+    progress.Sent(10, c.total);
+    progress.Interrupt();
+    std::size_t width = base::Utf8CodePoints(c.first) - 1;
+    std::string blank = "\r" + std::string(width, ' ') + "\r";
+    EXPECT_EQ(t.err.str(), c.first + blank);
+    progress.Interrupt();  // already blank
+    t.now += std::chrono::milliseconds(1);
+    progress.Sent(20, c.total);
+    EXPECT_EQ(t.err.str(), c.first + blank + c.second);
   }
 }
 

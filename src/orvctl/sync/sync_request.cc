@@ -6,7 +6,6 @@
 #include "orvctl/service/records.h"
 #include "orvctl/service/request.h"
 #include "orvctl/service/stream_request.h"
-#include "orvctl/service/upload_progress.h"
 
 namespace orvctl::sync {
 
@@ -50,7 +49,8 @@ std::string EncodeSyncQuery(const SyncQuery& query) {
 Status Synchronization(const base::Env& env, const base::Deadline& deadline,
                        std::string_view project_id, const SyncQuery& query,
                        const service::AuthToken& token, std::shared_ptr<base::BodyReader> body,
-                       std::string_view content_type) {
+                       std::string_view content_type,
+                       std::shared_ptr<service::UploadProgress> progress) {
   auto limit = deadline.Narrow(base::kUploadTimeout);
   auto id = base::ParseUlid(project_id);
   if (!id) return FailWrap("error creating request", id.error());
@@ -62,7 +62,7 @@ Status Synchronization(const base::Env& env, const base::Deadline& deadline,
                                      .content_type = std::string(content_type),
                                      .body = std::move(body),
                                      .not_found_fails = false,
-                                     .progress = service::ProgressOnTerminal(env)});
+                                     .progress = std::move(progress)});
   if (!answer) return FailWrap("error sending request", answer.error());
   if (answer->status == 200) return Ok();
   service::Response<service::EmptyResponse> envelope;

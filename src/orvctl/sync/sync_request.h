@@ -9,6 +9,7 @@
 #include "orvctl/base/error.h"
 #include "orvctl/base/http_client.h"
 #include "orvctl/service/request.h"
+#include "orvctl/service/stream_request.h"
 
 namespace orvctl::sync {
 
@@ -24,12 +25,14 @@ std::string EncodeSyncQuery(const SyncQuery& query);
 
 // POSTs `body` (streamed while it is produced) to <api>/v0/synchronization/<project id>[?query]
 // with the access token as Authorization, no cookie and no dump, within 300 seconds of
-// `deadline`. Status 200 is success and its answer is not read. Fails with "error creating
-// request: ...", "error sending request: ..." (a failure of `body` included), or for any other
-// status "failed to synchronize project: <envelope error>", "error unmarshalling response: ...".
+// `deadline`; `progress`, when set, is told how much of the body has gone out. Status 200 is
+// success and its answer is not read. Fails with "error creating request: ...", "error sending
+// request: ..." (a failure of `body` included), or for any other status "failed to synchronize
+// project: <envelope error>", "error unmarshalling response: ...".
 Status Synchronization(const base::Env& env, const base::Deadline& deadline,
                        std::string_view project_id, const SyncQuery& query,
                        const service::AuthToken& token, std::shared_ptr<base::BodyReader> body,
-                       std::string_view content_type);
+                       std::string_view content_type,
+                       std::shared_ptr<service::UploadProgress> progress = nullptr);
 
 }  // namespace orvctl::sync

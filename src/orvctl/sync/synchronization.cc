@@ -7,6 +7,7 @@
 #include <fmt/core.h>
 
 #include "orvctl/base/files.h"
+#include "orvctl/service/upload_progress.h"
 #include "orvctl/source/check_projects.h"
 #include "orvctl/source/git_config.h"
 #include "orvctl/source/projects_api.h"
@@ -82,11 +83,13 @@ Status Synchronization(const base::Env& env, bool verbose, std::string_view remo
   if (!resolved) return FailWrap("error sending synchronization request", resolved.error());
   auto body = std::make_shared<WorkspaceBody>(env, *resolved, fs::path(path));
   std::string content_type = body->ContentType();
+  auto progress = service::ProgressOnTerminal(env);
+  body->SetProgress(progress);
   SyncQuery query{.commit_message = std::string(message),
                   .commit_hash = std::string(hash),
                   .backlink = *backlink};
   if (auto sent = Synchronization(env, deadline, project->id.String(), query, token,
-                                  std::move(body), content_type);
+                                  std::move(body), content_type, std::move(progress));
       !sent) {
     return FailWrap("error sending synchronization request", sent.error());
   }

@@ -82,13 +82,17 @@ Status WorkspaceBody::enter(const fs::path& relative) {
   return Ok();
 }
 
+void WorkspaceBody::printSkip(const std::string& line) const {
+  if (progress_) progress_->Interrupt();
+  *env_.out << line;
+  env_.out->flush();
+}
+
 bool WorkspaceBody::wanted(const fs::path& relative) const {
   std::string text = relative.generic_string();
   auto elements = base::Split(text, '/');
   if (elements.size() <= 2) {
-    *env_.out << fmt::format("Skipping {}: Invalid directory structure\n",
-                             base::ShowControls(text));
-    env_.out->flush();
+    printSkip(fmt::format("Skipping {}: Invalid directory structure\n", base::ShowControls(text)));
     return false;
   }
   const std::string& first = elements.front();
@@ -128,9 +132,8 @@ Result<bool> WorkspaceBody::addNextPart(service::MultipartWriter& writer) {
       auto [end, unused] = std::mismatch(workspace_canonical_.begin(), workspace_canonical_.end(),
                                          target.begin(), target.end());
       if (ec || end != workspace_canonical_.end()) {
-        *env_.out << fmt::format("Skipping {}: symbolic link points outside the workspace\n",
-                                 base::ShowControls(relative.generic_string()));
-        env_.out->flush();
+        printSkip(fmt::format("Skipping {}: symbolic link points outside the workspace\n",
+                              base::ShowControls(relative.generic_string())));
         continue;
       }
     }

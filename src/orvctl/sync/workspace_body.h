@@ -8,6 +8,7 @@
 #include "orvctl/base/env.h"
 #include "orvctl/base/error.h"
 #include "orvctl/service/multipart.h"
+#include "orvctl/service/upload_progress.h"
 
 namespace orvctl::sync {
 
@@ -26,6 +27,11 @@ class WorkspaceBody : public base::BodyReader {
 
   // "multipart/form-data; boundary=<boundary>".
   std::string ContentType() const { return writer_.FormDataContentType(); }
+  // The progress line drawn while this body goes out, if any: it is blanked before a skip line
+  // is printed, so that the two do not share a line of the terminal.
+  void SetProgress(std::shared_ptr<service::BodyProgress> progress) {
+    progress_ = std::move(progress);
+  }
   Result<std::size_t> Read(std::span<char> buffer) override;
 
  private:
@@ -43,6 +49,8 @@ class WorkspaceBody : public base::BodyReader {
   std::filesystem::path shownPath(const std::filesystem::path& relative) const;
   // Whether the YAML file at `relative` is uploaded (printing the skip line when it is not).
   bool wanted(const std::filesystem::path& relative) const;
+  // Prints one "Skipping ..." line.
+  void printSkip(const std::string& line) const;
 
   const base::Env& env_;
   std::filesystem::path workspace_;
@@ -51,6 +59,7 @@ class WorkspaceBody : public base::BodyReader {
   service::MultipartWriter writer_;
   std::vector<Level> stack_;
   bool started_ = false;
+  std::shared_ptr<service::BodyProgress> progress_;
 };
 
 }  // namespace orvctl::sync
