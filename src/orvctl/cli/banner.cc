@@ -3,10 +3,10 @@
 #include <filesystem>
 #include <future>
 #include <ostream>
+#include <system_error>
 
 #include <fmt/core.h>
 
-#include "orvctl/base/background.h"
 #include "orvctl/base/color.h"
 #include "orvctl/base/strings.h"
 #include "orvctl/base/url.h"
@@ -69,7 +69,11 @@ void PrintBanner(const base::Env& env) {
   // The repository half spends its time on the processor (libgit2's set-up parses the system's
   // certificate bundle), the user half waiting on the service: the two overlap. Without a thread
   // the halves run one after the other.
-  std::future<std::string> repo = base::StartInBackground([&env] { return PrintRepo(env); });
+  std::future<std::string> repo;
+  try {
+    repo = std::async(std::launch::async, [&env] { return PrintRepo(env); });
+  } catch (const std::system_error&) {
+  }
   std::string user = PrintUser(env);
   std::string where = repo.valid() ? repo.get() : PrintRepo(env);
   *env.out << fmt::format("{} {}\n\n", user, where);

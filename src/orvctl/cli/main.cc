@@ -1,11 +1,9 @@
 #include "orvctl/cli/main.h"
 
-#include <future>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "orvctl/base/background.h"
 #include "orvctl/base/color.h"
 #include "orvctl/base/env.h"
 #include "orvctl/base/strings.h"
@@ -76,11 +74,12 @@ bool ReportOnStandardOutput(const std::vector<std::string>& args) {
 }  // namespace
 
 int Run(base::Env& env, const std::vector<std::string>& args) {
-  // The carried schema set is compiled at start, before any command runs; with an intact set
-  // this cannot fail, and a broken build must not get as far as running a command. Compiling
-  // takes about a millisecond of processor time: on a thread of its own it overlaps the banner
-  // instead of delaying the banner's request. Without a thread it is compiled after the banner.
-  std::future<Status> schemas = base::StartInBackground(schema::LoadSchemaSet);
+  // The carried schema set is compiled before anything is printed; with an intact set this
+  // cannot fail, and a broken build must not get as far as running a command.
+  if (auto loaded = schema::LoadSchemaSet(); !loaded) {
+    *env.err << loaded.error().message() << "\n";
+    return kStartupErrorStatus;
+  }
 
   if (auto note = service::EnvironmentTokenNote(env); !note.empty()) {
     *env.err << note;
@@ -91,10 +90,6 @@ int Run(base::Env& env, const std::vector<std::string>& args) {
   const bool json = wantsJson(args) || ReportOnStandardOutput(args);
   if (json) env.color = false;
   if (!json) PrintBanner(env);
-  if (auto loaded = schemas.valid() ? schemas.get() : schema::LoadSchemaSet(); !loaded) {
-    *env.err << loaded.error().message() << "\n";
-    return kStartupErrorStatus;
-  }
 
   CLI cli;
   Program program = BuildProgram(env, cli);
