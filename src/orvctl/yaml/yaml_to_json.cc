@@ -1,6 +1,7 @@
 #include "orvctl/yaml/yaml_to_json.h"
 
 #include <charconv>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -44,6 +45,34 @@ Mark markInMessage(std::string_view message) {
   return mark;
 }
 
+// Where the first value that JSON cannot hold stands, met in the order checkEncodable meets it,
+// with `tree` the marks of `value`; the nearest enclosing node where the marks do not reach it.
+std::optional<Mark> standInMark(const json::JsonValue& value, const MarkTree& tree) {
+  switch (value.type()) {
+    case json::JsonType::kNumber:
+      return yaml::IsStandIn(value) ? std::optional(tree.at) : std::nullopt;
+    case json::JsonType::kArray: {
+      const auto& items = value.array();
+      for (size_t i = 0; i < items.size(); ++i) {
+        const MarkTree& item = i < tree.items.size() ? tree.items[i] : tree;
+        if (auto found = standInMark(items[i], item)) return found;
+      }
+      return std::nullopt;
+    }
+    case json::JsonType::kObject:
+      for (const auto& [key, member] : value.members()) {
+        const MarkTree* child = &tree;
+        for (const MarkTree& candidate : tree.members) {
+          if (candidate.key == key) child = &candidate;
+        }
+        if (auto found = standInMark(member, *child)) return found;
+      }
+      return std::nullopt;
+    default:
+      return std::nullopt;
+  }
+}
+
 Result<Decoded> convert(std::string_view source, MarkTree* marks, Mark* error_at) {
   auto input = yaml::decodeInput(source);
   if (!input) {
@@ -58,7 +87,11 @@ Result<Decoded> convert(std::string_view source, MarkTree* marks, Mark* error_at
     return FailWrap("failed to unmarshal yaml", decoded.error());
   }
   if (auto ok = yaml::checkEncodable(*decoded); !ok) {
-    if (error_at != nullptr) *error_at = Mark{1, 1};
+    if (error_at != nullptr) {
+      std::optional<Mark> at;
+      if (marks != nullptr) at = standInMark(decoded->value, *marks);
+      *error_at = at.value_or(Mark{1, 1});
+    }
     return FailWrap("failed to marshal json", ok.error());
   }
   return decoded;

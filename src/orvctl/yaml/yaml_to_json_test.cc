@@ -478,6 +478,11 @@ TEST(ReadMarks, PlacesTheProblemOfADocumentThatFails) {
            {"a fatal problem after a key twice, at the fatal one",
             "a:\n  x: 1\n  x: 2\nb: !!int abc\n",
             {4, 4}},
+           // What JSON cannot hold is met with the keys sorted: "a" before "z".
+           {"an infinity, at its value", "z: .nan\na:\n  list: [1, -.inf]\n", {3, 13}},
+           {"a mapping with a key that is not a string, at the mapping",
+            "a:\n  b: 1\n  c:\n    1: x\n",
+            {4, 5}},
        }) {
     SCOPED_TRACE(c.name);
     Mark at;

@@ -24,12 +24,8 @@ json::JsonValue integerLiteral(T value) {
 // The first stand-in in `value`, in the order of the text; empty when there is none.
 std::string_view firstStandIn(const json::JsonValue& value) {
   switch (value.type()) {
-    case json::JsonType::kNumber: {
-      std::string_view literal = value.number();
-      bool stand_in = literal == kNaNStandIn || literal == kPlusInfStandIn ||
-                      literal == kMinusInfStandIn || literal == kGeneralMappingStandIn;
-      return stand_in ? literal : std::string_view();
-    }
+    case json::JsonType::kNumber:
+      return IsStandIn(value) ? value.number() : std::string_view();
     case json::JsonType::kArray:
       for (const auto& item : value.array()) {
         if (auto found = firstStandIn(item); !found.empty()) return found;
@@ -93,6 +89,13 @@ void readBackValue(json::JsonValue& value) {
 }
 
 }  // namespace
+
+bool IsStandIn(const json::JsonValue& value) {
+  if (value.type() != json::JsonType::kNumber) return false;
+  std::string_view literal = value.number();
+  return literal == kNaNStandIn || literal == kPlusInfStandIn || literal == kMinusInfStandIn ||
+         literal == kGeneralMappingStandIn;
+}
 
 json::JsonValue scalarValue(Resolved& resolved, std::string_view text, bool& stand_in) {
   switch (resolved.kind) {

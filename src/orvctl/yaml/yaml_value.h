@@ -29,6 +29,9 @@ inline constexpr std::string_view kGeneralMappingStandIn = "map[interface {}]int
 // infinities give their stand-ins and set `stand_in`.
 json::JsonValue scalarValue(Resolved& resolved, std::string_view text, bool& stand_in);
 
+// Whether `value` is one of the stand-ins for what JSON cannot hold.
+bool IsStandIn(const json::JsonValue& value);
+
 // Fails with "json: unsupported value: NaN" (or "+Inf", "-Inf") or "json: unsupported type:
 // map[interface {}]interface {}" for the first value JSON cannot hold, in the order of the text
 // (keys sorted, depth first).
