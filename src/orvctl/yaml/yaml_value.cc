@@ -130,8 +130,9 @@ Status checkEncodable(const Decoded& decoded) {
   if (!decoded.may_hold_unencodable) return Ok();
   std::string_view found = firstStandIn(decoded.value);
   if (found.empty()) return Ok();
-  if (found == kGeneralMappingStandIn)
+  if (found == kGeneralMappingStandIn) {
     return Fail(fmt::format("json: unsupported type: {}", found));
+  }
   return Fail(fmt::format("json: unsupported value: {}", found));
 }
 
