@@ -134,24 +134,34 @@ TEST(UploadProgress, JobBinariesOnATerminalOnly) {
   }
 }
 
-class SyncProgress : public LoggedInRepo {};
+class SyncProgress : public LoggedInRepo {
+ protected:
+  // Commits and pushes the workspace as written, and serves its project and its upload.
+  void ServeWorkspace() {
+    repo_.Commit("workspace");
+    repo_.Push();
+    repo_.Git({"remote", "add", "upstream", "git@github.com:acme/fw.git"});
+    fake_.On("GET", "/v0/acme/projects",
+             JsonReply(
+                 200, ProjectsAnswer({ProjectJson(kSet, "github", "https://github.com/acme/fw")})));
+    fake_.On("POST", std::string("/v0/synchronization/") + kSet, JsonReply(200, ""));
+  }
+  // Syncs the served workspace through the remote "upstream".
+  RunResult Sync(bool stderr_tty) {
+    RunOptions options{
+        .cwd = repo_.root(), .env = {{"HOME", repo_.home().string()}}, .stdin_data = "y\n"};
+    options.stderr_tty = stderr_tty;
+    return RunOrvctl({"sync", "-f", "-r", "upstream"}, options);
+  }
+};
 
 TEST_F(SyncProgress, WorkspaceUploadOnATerminalOnly) {
   repo_.Write(".orvane/duts/dut-a/dut.yaml", "dut: a\n");
   repo_.Write(".orvane/workflows/wf/workflow.yaml", "name: wf\n");
-  repo_.Commit("workspace");
-  repo_.Push();
-  repo_.Git({"remote", "add", "upstream", "git@github.com:acme/fw.git"});
-  fake_.On(
-      "GET", "/v0/acme/projects",
-      JsonReply(200, ProjectsAnswer({ProjectJson(kSet, "github", "https://github.com/acme/fw")})));
-  fake_.On("POST", std::string("/v0/synchronization/") + kSet, JsonReply(200, ""));
+  ServeWorkspace();
   for (bool tty : {false, true}) {
     SCOPED_TRACE(tty ? "terminal" : "file");
-    RunOptions options{
-        .cwd = repo_.root(), .env = {{"HOME", repo_.home().string()}}, .stdin_data = "y\n"};
-    options.stderr_tty = tty;
-    auto r = RunOrvctl({"sync", "-f", "-r", "upstream"}, options);
+    auto r = Sync(tty);
     EXPECT_NE(r.out.find("Synchronization request sent.\n"), std::string::npos) << r.out;
     if (!tty) {
       EXPECT_EQ(r.err, "");
@@ -167,17 +177,8 @@ TEST_F(SyncProgress, SkipLinesDoNotShareTheProgressLine) {
   // Larger than one read of the body: the line is drawn before the walk reaches zz.yaml.
   repo_.Write(".orvane/duts/dut-a/dut.yaml", "dut: a\n#" + std::string(300000, 'x') + "\n");
   repo_.Write(".orvane/zz.yaml", "name: misplaced\n");
-  repo_.Commit("workspace");
-  repo_.Push();
-  repo_.Git({"remote", "add", "upstream", "git@github.com:acme/fw.git"});
-  fake_.On(
-      "GET", "/v0/acme/projects",
-      JsonReply(200, ProjectsAnswer({ProjectJson(kSet, "github", "https://github.com/acme/fw")})));
-  fake_.On("POST", std::string("/v0/synchronization/") + kSet, JsonReply(200, ""));
-  RunOptions options{
-      .cwd = repo_.root(), .env = {{"HOME", repo_.home().string()}}, .stdin_data = "y\n"};
-  options.stderr_tty = true;
-  auto r = RunOrvctl({"sync", "-f", "-r", "upstream"}, options);
+  ServeWorkspace();
+  auto r = Sync(true);
   EXPECT_NE(r.out.find("Skipping zz.yaml: Invalid directory structure\n"), std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("Synchronization request sent.\n"), std::string::npos) << r.out;

@@ -39,13 +39,13 @@ struct SlistDeleter {
 using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
 using HeaderList = std::unique_ptr<curl_slist, SlistDeleter>;
 
-// State shared with the callbacks of one transfer.
 // How much of a streamed body is kept for sending it again. libcurl sends a request once more on
 // a fresh connection when the kept-alive one it used turns out to be closed by the server, and
 // must then start the body again; by then the closed connection has taken at most a send buffer's
 // worth of it, far below this.
 constexpr std::size_t kMaxReplay = 1 << 20;
 
+// State shared with the callbacks of one transfer.
 struct Transfer {
   base::HttpResponse response;
   base::BodyReader* stream = nullptr;

@@ -1,10 +1,10 @@
 #include "orvctl/yaml/yaml_to_json.h"
 
 #include <charconv>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "orvctl/yaml/yaml_decoder.h"
 #include "orvctl/yaml/yaml_graph.h"
@@ -45,32 +45,24 @@ Mark markInMessage(std::string_view message) {
   return mark;
 }
 
-// Where the first value that JSON cannot hold stands, met in the order checkEncodable meets it,
-// with `tree` the marks of `value`; the nearest enclosing node where the marks do not reach it.
-std::optional<Mark> standInMark(const json::JsonValue& value, const MarkTree& tree) {
-  switch (value.type()) {
-    case json::JsonType::kNumber:
-      return yaml::IsStandIn(value) ? std::optional(tree.at) : std::nullopt;
-    case json::JsonType::kArray: {
-      const auto& items = value.array();
-      for (size_t i = 0; i < items.size(); ++i) {
-        const MarkTree& item = i < tree.items.size() ? tree.items[i] : tree;
-        if (auto found = standInMark(items[i], item)) return found;
+// The mark of the node that `path` leads to from the top of `tree`, or of the deepest node on
+// the way that the marks reach. A key repeated in the marks leads to its last member, whose value
+// the document keeps.
+Mark markAlong(const MarkTree& tree, const std::vector<yaml::ValueStep>& path) {
+  const MarkTree* node = &tree;
+  for (const yaml::ValueStep& step : path) {
+    const MarkTree* next = nullptr;
+    if (step.is_item) {
+      if (step.index < node->items.size()) next = &node->items[step.index];
+    } else {
+      for (const MarkTree& member : node->members) {
+        if (member.key == step.key) next = &member;
       }
-      return std::nullopt;
     }
-    case json::JsonType::kObject:
-      for (const auto& [key, member] : value.members()) {
-        const MarkTree* child = &tree;
-        for (const MarkTree& candidate : tree.members) {
-          if (candidate.key == key) child = &candidate;
-        }
-        if (auto found = standInMark(member, *child)) return found;
-      }
-      return std::nullopt;
-    default:
-      return std::nullopt;
+    if (next == nullptr) break;
+    node = next;
   }
+  return node->at;
 }
 
 Result<Decoded> convert(std::string_view source, MarkTree* marks, Mark* error_at) {
@@ -86,12 +78,9 @@ Result<Decoded> convert(std::string_view source, MarkTree* marks, Mark* error_at
     }
     return FailWrap("failed to unmarshal yaml", decoded.error());
   }
-  if (auto ok = yaml::checkEncodable(*decoded); !ok) {
-    if (error_at != nullptr) {
-      std::optional<Mark> at;
-      if (marks != nullptr) at = standInMark(decoded->value, *marks);
-      *error_at = at.value_or(Mark{1, 1});
-    }
+  std::vector<yaml::ValueStep> path;
+  if (auto ok = yaml::checkEncodable(*decoded, marks != nullptr ? &path : nullptr); !ok) {
+    if (error_at != nullptr) *error_at = marks != nullptr ? markAlong(*marks, path) : Mark{1, 1};
     return FailWrap("failed to marshal json", ok.error());
   }
   return decoded;

@@ -21,19 +21,31 @@ json::JsonValue integerLiteral(T value) {
   return json::JsonValue::NumberLiteral(std::string(buffer, end));
 }
 
-// The first stand-in in `value`, in the order of the text; empty when there is none.
-std::string_view firstStandIn(const json::JsonValue& value) {
+bool isStandIn(std::string_view literal) {
+  return literal == kNaNStandIn || literal == kPlusInfStandIn || literal == kMinusInfStandIn ||
+         literal == kGeneralMappingStandIn;
+}
+
+// The first stand-in in `value`, in the order of the text; empty when there is none. With
+// `path`, the steps to it are added there (and none when there is none).
+std::string_view firstStandIn(const json::JsonValue& value, std::vector<ValueStep>* path) {
   switch (value.type()) {
     case json::JsonType::kNumber:
-      return IsStandIn(value) ? value.number() : std::string_view();
-    case json::JsonType::kArray:
-      for (const auto& item : value.array()) {
-        if (auto found = firstStandIn(item); !found.empty()) return found;
+      return isStandIn(value.number()) ? value.number() : std::string_view();
+    case json::JsonType::kArray: {
+      const auto& items = value.array();
+      for (std::size_t i = 0; i < items.size(); ++i) {
+        if (path != nullptr) path->push_back(ValueStep{.index = i, .is_item = true});
+        if (auto found = firstStandIn(items[i], path); !found.empty()) return found;
+        if (path != nullptr) path->pop_back();
       }
       return {};
+    }
     case json::JsonType::kObject:
-      for (const auto& member : value.members()) {
-        if (auto found = firstStandIn(member.second); !found.empty()) return found;
+      for (const auto& [key, member] : value.members()) {
+        if (path != nullptr) path->push_back(ValueStep{.key = key});
+        if (auto found = firstStandIn(member, path); !found.empty()) return found;
+        if (path != nullptr) path->pop_back();
       }
       return {};
     default:
@@ -90,13 +102,6 @@ void readBackValue(json::JsonValue& value) {
 
 }  // namespace
 
-bool IsStandIn(const json::JsonValue& value) {
-  if (value.type() != json::JsonType::kNumber) return false;
-  std::string_view literal = value.number();
-  return literal == kNaNStandIn || literal == kPlusInfStandIn || literal == kMinusInfStandIn ||
-         literal == kGeneralMappingStandIn;
-}
-
 json::JsonValue scalarValue(Resolved& resolved, std::string_view text, bool& stand_in) {
   switch (resolved.kind) {
     case ScalarKind::kNull:
@@ -126,9 +131,9 @@ json::JsonValue scalarValue(Resolved& resolved, std::string_view text, bool& sta
   return json::JsonValue::String(std::string(text));
 }
 
-Status checkEncodable(const Decoded& decoded) {
+Status checkEncodable(const Decoded& decoded, std::vector<ValueStep>* path) {
   if (!decoded.may_hold_unencodable) return Ok();
-  std::string_view found = firstStandIn(decoded.value);
+  std::string_view found = firstStandIn(decoded.value, path);
   if (found.empty()) return Ok();
   if (found == kGeneralMappingStandIn) {
     return Fail(fmt::format("json: unsupported type: {}", found));

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "orvctl/base/error.h"
 #include "orvctl/json/json_value.h"
@@ -29,13 +30,18 @@ inline constexpr std::string_view kGeneralMappingStandIn = "map[interface {}]int
 // infinities give their stand-ins and set `stand_in`.
 json::JsonValue scalarValue(Resolved& resolved, std::string_view text, bool& stand_in);
 
-// Whether `value` is one of the stand-ins for what JSON cannot hold.
-bool IsStandIn(const json::JsonValue& value);
+// One step from a value to a value inside it: a member's key, or an item's index.
+struct ValueStep {
+  std::string_view key;  // of a member; refers into the decoded value
+  std::size_t index = 0;
+  bool is_item = false;
+};
 
 // Fails with "json: unsupported value: NaN" (or "+Inf", "-Inf") or "json: unsupported type:
 // map[interface {}]interface {}" for the first value JSON cannot hold, in the order of the text
-// (keys sorted, depth first).
-Status checkEncodable(const Decoded& decoded);
+// (keys sorted, depth first). With `path`, a failure also leaves there the steps from the
+// document's top to that value.
+Status checkEncodable(const Decoded& decoded, std::vector<ValueStep>* path = nullptr);
 
 // Appends a value that passed checkEncodable as JSON in the form of Go's encoding/json:
 // HTML-safe strings, each byte of invalid UTF-8 as \ufffd.
