@@ -62,6 +62,47 @@ TEST_F(Credentials, TheEnvironmentTokenNeedsNoAuthFile) {
   EXPECT_FALSE(fs::exists(empty_home.path() / ".config")) << "nothing is written to disk";
 }
 
+// Whatever the command, one run asks the service who its token belongs to once: the banner and
+// the command (and, for ORVCTL_TOKEN, the organisation) share that answer. A run that prints a
+// JSON document has no banner: with a stored login it asks nothing.
+TEST_F(Credentials, OneSessionCheckARun) {
+  const std::vector<std::vector<std::string>> commands = {
+      {"version"},
+      {"sync", "--yes", "-f", "-r", "upstream"},
+      {"job", "-w", "nightly", "Binary=build/coreboot.rom"},
+      {"files", "add", "fw", "build/coreboot.rom", "--no-config"},
+      {"files", "get"},
+      {"files", "get", "--json"},
+      {"files", "update", "fw", "build/coreboot.rom"},
+      {"files", "delete", "fw"},
+      {"secrets", "update", "K", "V", "-w", "nightly"},
+      {"secrets", "get", "-w", "nightly"},
+      {"secrets", "get", "-w", "nightly", "--json"},
+      {"integration", "add", "-s", "github:acme/other"},
+      {"integration", "delete"},
+  };
+  for (bool environment : {false, true}) {
+    std::map<std::string, std::string> env;
+    if (environment) env = {{"ORVCTL_TOKEN", "env-token"}, {"ORVCTL_API", fake_.url()}};
+    for (const auto& args : commands) {
+      SCOPED_TRACE(::testing::PrintToString(args) + (environment ? " ORVCTL_TOKEN" : " stored"));
+      const bool json = args.back() == "--json";
+      size_t before = fake_.requests().size();
+      RunOptions options{.cwd = repo_.root(), .stdin_data = "1\ny\n"};
+      options.env = env;
+      options.env["HOME"] = repo_.home().string();
+      options.env["PATH"] = bin().string() + ":/usr/bin:/bin";
+      auto r = RunOrvctl(args, options);
+      EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+      EXPECT_EQ(r.out.starts_with("Logged in as ada@example.com "), !json) << r.out;
+      auto requests = fake_.requests();
+      size_t sessions = 0;
+      for (size_t i = before; i < requests.size(); ++i) sessions += requests[i].path == "/session";
+      EXPECT_EQ(sessions, json && !environment ? 0u : 1u);
+    }
+  }
+}
+
 TEST_F(Credentials, TheEnvironmentTokenHidingAStoredLoginIsNoted) {
   size_t before = fake_.requests().size();
   auto r = exec({"files", "get"}, {}, {{"ORVCTL_TOKEN", "env-token"}, {"ORVCTL_API", fake_.url()}});

@@ -13,7 +13,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 
-#include "orvctl/service/upload_progress.h"
+#include "orvctl/base/progress.h"
 #include "tests/e2e/logged_in_repo.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/git_fixture.h"
@@ -118,7 +118,7 @@ TEST_F(Files, AddStreamsTheFileAndDrawsItsProgress) {
   // Drawn at the first read and at the end; each drawing starts with "\r".
   EXPECT_TRUE(r.err.starts_with("\r")) << r.err;
   EXPECT_TRUE(
-      r.err.ends_with(service::ProgressLine(std::int64_t{300} * 1024, std::int64_t{300} * 1024)))
+      r.err.ends_with(base::ProgressBar(std::int64_t{300} * 1024, std::int64_t{300} * 1024)))
       << r.err;
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
   EXPECT_FALSE(fs::exists(repo_.root() / ".orvane/storage"));
@@ -132,7 +132,7 @@ TEST_F(Files, AddOfAnEmptyFile) {
             "Uploading file \"e\" from \"empty.bin\"\nSuccessfully moved files to server\nFiles:\n"
             "\tName: e\n\tFile-Tree:\n\t\n\n"
             "Do you want to create the configuration for this file? (y/N): ");
-  EXPECT_EQ(r.err, service::ProgressLine(0, 0));
+  EXPECT_EQ(r.err, base::ProgressBar(0, 0));
   ASSERT_EQ(calls().size(), 1u);
   expectUpload(calls()[0], "POST", "/v0/files", R"({"name":"e"})", "empty.bin", "");
 }
@@ -297,7 +297,7 @@ TEST_F(Files, UpdateActsOnTheLastSetOfTheName) {
   EXPECT_EQ(sent[1].path, std::string("/v0/acme/files/") + kSecond);
   expectUpload(sent[2], "PUT", std::string("/v0/files/") + kSecond,
                R"({"name":"","commands":null})", "new.bin", content);
-  EXPECT_TRUE(r.err.ends_with(service::ProgressLine(70000, 70000))) << r.err;
+  EXPECT_TRUE(r.err.ends_with(base::ProgressBar(70000, 70000))) << r.err;
 
   auto renamed = run({"files", "update", "fw", "new.bin", "-n", "fw2"});
   EXPECT_TRUE(output(renamed).starts_with("Uploading file \"fw2\" from \"new.bin\"\n"))

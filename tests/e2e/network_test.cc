@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "orvctl/service/upload_progress.h"
+#include "orvctl/base/progress.h"
 #include "tests/e2e/logged_in_repo.h"
 #include "tests/e2e/workflow_service.h"
 #include "tests/support/git_fixture.h"
@@ -129,7 +129,7 @@ TEST(UploadProgress, JobBinariesOnATerminalOnly) {
     std::int64_t length = std::stoll(uploads.back().Header("Content-Length").value_or("0"));
     EXPECT_GT(length, 5000);
     EXPECT_TRUE(r.err.starts_with("\r")) << r.err;
-    EXPECT_TRUE(r.err.ends_with(service::ProgressLine(length, length))) << r.err;
+    EXPECT_TRUE(r.err.ends_with(base::ProgressBar(length, length))) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
   }
 }

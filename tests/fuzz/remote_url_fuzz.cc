@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
+#include "orvctl/api/json.h"
 #include "orvctl/base/url.h"
 #include "orvctl/base/utf8.h"
-#include "orvctl/service/json.h"
 #include "orvctl/source/integration_data.h"
 #include "orvctl/source/references.h"
 #include "orvctl/source/source_text.h"
@@ -28,14 +28,14 @@ bool Utf8(std::string_view text) { return base::ValidUtf8Length(text) == text.si
 template <class Decode>
 void CheckReadsBack(const std::string& text, Decode decode) {
   auto back = decode(text);
-  bool ok = back ? service::DumpJson(source::EncodeReference(*back)) == text
+  bool ok = back ? api::DumpJson(source::EncodeReference(*back)) == text
                  : back.error().message().starts_with("cannot unmarshal ");
   if (!ok) std::abort();
 }
 
 void CheckRoundTrip(const source::IntegrationData& data) {
   for (const auto& [provider, json] : data.references) {
-    std::string text = service::DumpJson(json);
+    std::string text = api::DumpJson(json);
     if (provider == "github") CheckReadsBack(text, source::DecodeGithubReference);
     if (provider == "gitlab") CheckReadsBack(text, source::DecodeGitlabReference);
     if (provider == "gerrit") CheckReadsBack(text, source::DecodeGerritReference);

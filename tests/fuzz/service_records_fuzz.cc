@@ -8,24 +8,24 @@
 #include <string_view>
 #include <vector>
 
-#include "orvctl/service/json.h"
-#include "orvctl/service/records.h"
-#include "orvctl/service/request.h"
+#include "orvctl/api/envelope.h"
+#include "orvctl/api/json.h"
+#include "orvctl/api/records.h"
 
 namespace {
 
 template <class T>
 void decodeAnswer(std::string_view body) {
-  orvctl::service::Response<T> envelope;
-  if (auto decoded = orvctl::service::DecodeEnvelope(body, envelope); decoded) {
-    (void)orvctl::service::EncodeJson(envelope.data);
+  orvctl::api::Response<T> envelope;
+  if (auto decoded = orvctl::api::DecodeEnvelope(body, envelope); decoded) {
+    (void)orvctl::api::EncodeJson(envelope.data);
   }
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  using namespace orvctl::service;
+  using namespace orvctl::api;
   std::string_view body(reinterpret_cast<const char*>(data), size);
   decodeAnswer<Auth>(body);
   decodeAnswer<User>(body);

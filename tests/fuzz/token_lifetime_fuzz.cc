@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "orvctl/base/env.h"
-#include "orvctl/service/token_lifetime.h"
+#include "orvctl/login/token_lifetime.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const orvctl::base::Env env = [] {
@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return e;
   }();
   std::string_view token(reinterpret_cast<const char*>(data), size);
-  (void)orvctl::service::TokenLifetime(env, token);
-  (void)orvctl::service::ReadTokenClaims(token);
+  (void)orvctl::login::TokenLifetime(env, token);
+  (void)orvctl::login::ReadTokenClaims(token);
   return 0;
 }

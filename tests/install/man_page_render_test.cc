@@ -39,8 +39,9 @@ TEST(ManPageRenderTest, RendersWithoutWarningsAndNamesEveryCommandAndFlag) {
   }
 
   base::Env env;
+  api::RunSession session(env, nullptr);
   cli::CLI cli;
-  cli::Program program = cli::BuildProgram(env, cli);
+  cli::Program program = cli::BuildProgram(session, cli);
   std::vector<std::string> words;
   Walk(program.root, program.name, words);
   ASSERT_GT(words.size(), 20u);

@@ -169,7 +169,7 @@ std::string BashCompletion(const cli::Program& program) {
     for (size_t i = 0; i < command.args.size(); ++i) {
       if (!NamesPath(command.args[i])) continue;
       // An argument that takes every remaining word takes the later positions too.
-      std::string_view test = cli::TakesEveryWord(command.args[i].kind) ? "-ge" : "-eq";
+      std::string_view test = base::TakesEveryWord(command.args[i].kind) ? "-ge" : "-eq";
       path_args +=
           fmt::format("    {}) [[ $2 {} {} ]] && return 0 ;;\n", ShQuote(node.key), test, i);
     }

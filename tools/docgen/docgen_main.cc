@@ -6,6 +6,7 @@
 #include <iostream>
 #include <string>
 
+#include "orvctl/api/run_session.h"
 #include "orvctl/base/env.h"
 #include "orvctl/base/files.h"
 #include "orvctl/cli/command_tree.h"
@@ -22,10 +23,12 @@ int main(int argc, char** argv) {
   }
   namespace base = orvctl::base;
   namespace docgen = orvctl::docgen;
-  // The tree is only read here: no command runs, so an empty Env serves.
+  // The tree is only read here: no command runs, so an empty Env and a session without a client
+  // serve.
   base::Env env;
+  orvctl::api::RunSession session(env, nullptr);
   orvctl::cli::CLI cli;
-  orvctl::cli::Program program = orvctl::cli::BuildProgram(env, cli);
+  orvctl::cli::Program program = orvctl::cli::BuildProgram(session, cli);
   const std::filesystem::path dir = argv[3];
   const std::pair<const char*, std::string> files[] = {
       {"orvctl.1", docgen::ManPage(program, {.version = argv[1], .docs_url = argv[2]})},

@@ -147,7 +147,7 @@ std::string FishCompletion(const cli::Program& program) {
     for (size_t i = 0; i < command.args.size(); ++i) {
       if (!NamesPath(command.args[i])) continue;
       std::string position = std::to_string(i);
-      if (cli::TakesEveryWord(command.args[i].kind)) position += "+";
+      if (base::TakesEveryWord(command.args[i].kind)) position += "+";
       completions += fmt::format(
           "complete -c orvctl -n {} -F\n",
           FishQuote(fmt::format("__orvctl_arg_at {} {}", FishQuote(node.key), position)));

@@ -60,7 +60,7 @@ void AppendCommand(std::string& out, const CommandNode& node) {
     out += ".PP\nArguments:\n";
     for (const auto& arg : command.args) {
       std::string term = "<" + arg.name + ">";
-      if (cli::TakesEveryWord(arg.kind)) term += " ...";
+      if (base::TakesEveryWord(arg.kind)) term += " ...";
       out += ".TP\n.I " + RoffText(term) + "\n";
       std::string help(base::TrimSpace(arg.help));
       help += arg.required ? " (required)" : " (optional)";

@@ -54,7 +54,7 @@ std::vector<std::string> FlagSpecs(const cli::Flag& flag) {
 
 std::string ArgSpec(const cli::Arg& arg) {
   std::string action = NamesPath(arg) ? "_files" : " ";
-  std::string prefix = cli::TakesEveryWord(arg.kind) ? "*" : arg.required ? "" : ":";
+  std::string prefix = base::TakesEveryWord(arg.kind) ? "*" : arg.required ? "" : ":";
   return ShQuote(fmt::format("{}:{}:{}", prefix, ColonSafe(arg.name), action));
 }
 

@@ -11,7 +11,6 @@
 #include <string_view>
 
 #include "orvctl/base/error.h"
-#include "orvctl/base/http_client.h"
 
 namespace orvctl::base {
 
@@ -42,8 +41,6 @@ struct Env {
   std::function<std::chrono::system_clock::time_point()> now;
   // Uniformly distributed 64-bit random numbers from a source seeded unpredictably.
   std::function<std::uint64_t()> random;
-  // The HTTP client all requests go through.
-  std::shared_ptr<HttpClient> http;
 
   // Value of an environment variable; empty when it is unset.
   std::string Getenv(const std::string& name) const;

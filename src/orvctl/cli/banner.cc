@@ -11,18 +11,15 @@
 #include "orvctl/base/strings.h"
 #include "orvctl/base/url.h"
 #include "orvctl/git/repository.h"
-#include "orvctl/service/authorization.h"
-#include "orvctl/service/login.h"
 
 namespace orvctl::cli {
 
-std::string PrintUser(const base::Env& env) {
-  // The flag parser has not run yet, so the session check is never verbose. Any failure, a
-  // refused refresh included, only changes the text.
-  auto token = service::GetAuthorizationToken(env, base::Deadline::None());
-  if (!token) return "Not authorized";
-  auto user = service::Session(env, base::Deadline::None(), false, *token);
+std::string PrintUser(api::RunSession& session) {
+  // The session check is never dumped. Any failure, a refused refresh included, only changes the
+  // text.
+  auto user = session.CurrentUser();
   if (!user) return "Not authorized";
+  const base::Env& env = session.env();
   return fmt::format("Logged in as {}",
                      base::Paint(env, base::Color::kGreen, base::ShowControls(user->email)));
 }
@@ -65,7 +62,8 @@ std::string PrintRepo(const base::Env& env) {
       base::Paint(env, base::Color::kGreen, "@" + head->substr(0, 7)));
 }
 
-void PrintBanner(const base::Env& env) {
+void PrintBanner(api::RunSession& session) {
+  const base::Env& env = session.env();
   // The repository half spends its time on the processor (libgit2's set-up parses the system's
   // certificate bundle), the user half waiting on the service: the two overlap. Without a thread
   // the halves run one after the other.
@@ -74,7 +72,7 @@ void PrintBanner(const base::Env& env) {
     repo = std::async(std::launch::async, [&env] { return PrintRepo(env); });
   } catch (const std::system_error&) {
   }
-  std::string user = PrintUser(env);
+  std::string user = PrintUser(session);
   std::string where = repo.valid() ? repo.get() : PrintRepo(env);
   *env.out << fmt::format("{} {}\n\n", user, where);
   env.out->flush();

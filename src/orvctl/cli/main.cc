@@ -2,78 +2,57 @@
 
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "orvctl/api/run_session.h"
 #include "orvctl/base/color.h"
 #include "orvctl/base/env.h"
 #include "orvctl/base/strings.h"
 #include "orvctl/cli/banner.h"
 #include "orvctl/cli/command_tree.h"
 #include "orvctl/cli/parser.h"
+#include "orvctl/http/curl_client.h"
+#include "orvctl/login/authorization.h"
 #include "orvctl/schema/schema_set.h"
-#include "orvctl/service/authorization.h"
-#include "orvctl/service/curl_client.h"
 
 namespace orvctl::cli {
 
 namespace {
 
-// Whether the command line asks for JSON output. Decided before the banner, which such a run
-// must not print: standard output then holds one JSON document and nothing else.
-bool wantsJson(const std::vector<std::string>& args) {
-  for (const auto& arg : args) {
-    if (arg == "--") break;
-    if (arg == "--json" || arg.starts_with("--json=")) return true;
-  }
-  return false;
-}
-
 int statusOf(const Error& error) {
   return error.kind() == ErrorKind::kNoLogin ? kNoLoginStatus : kFailureStatus;
 }
 
-// Whether the command line asks `validate` for a report on standard output, which must then be
-// the only thing there: no banner. Read from the words before parsing, since the banner comes
-// first; a command line that does not parse shows its error with the banner as usual.
-bool ReportOnStandardOutput(const std::vector<std::string>& args) {
-  bool validate = false;
-  bool report = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& word = args[i];
-    if (word == "--") break;
-    if (!validate) {
-      if (word == "validate" || word == "v") validate = true;
-      if (!word.starts_with("-")) {
-        if (!validate) return false;
-      }
-      continue;
-    }
-    const std::string next = i + 1 < args.size() ? args[i + 1] : "";
-    std::string value;
-    if (word == "--format") {
-      value = next;
-    } else if (word.starts_with("--format=")) {
-      value = word.substr(9);
-    } else if (word == "--output" || word.starts_with("--output=")) {
-      return false;
-    } else if (word.size() > 1 && word[0] == '-' && word[1] != '-') {
-      // A group of short flags ("-F json", "-vFjson"): -F or -o takes the rest of the word, or
-      // the next word when nothing follows it.
-      std::size_t at = word.find_first_of("Fo", 1);
-      if (at == std::string::npos) continue;
-      if (word[at] == 'o') return false;
-      value = at + 1 < word.size() ? word.substr(at + 1) : next;
-    } else {
-      continue;
-    }
-    report = value != "text";
+// A command-line or pre-check error: the help of the command reached on standard output, an
+// empty line, then the error line on standard error.
+int commandLineError(const base::Env& env, const Program& program, const std::string& help,
+                     std::string_view message, int status) {
+  *env.out << help << "\n";
+  env.out->flush();
+  *env.err << ErrorLine(program, message);
+  env.err->flush();
+  return status;
+}
+
+// The error a command returned: red on standard output, or plain on standard error when
+// standard output holds the command's document.
+void printError(const base::Env& env, const Error& error, bool document) {
+  // An error may quote the service or a repository: controls in it are shown, not obeyed.
+  std::string text = base::ShowControls(error.message());
+  if (document) {
+    *env.err << text;
+    if (!text.ends_with('\n')) *env.err << '\n';
+    env.err->flush();
+  } else {
+    base::PrintColored(env, base::Color::kRed, text);
   }
-  return validate && report;
 }
 
 }  // namespace
 
-int Run(base::Env& env, const std::vector<std::string>& args) {
+int Run(base::Env& env, const std::vector<std::string>& args,
+        std::shared_ptr<base::HttpClient> http) {
   // The carried schema set is compiled before anything is printed; with an intact set this
   // cannot fail, and a broken build must not get as far as running a command.
   if (auto loaded = schema::LoadSchemaSet(); !loaded) {
@@ -81,49 +60,57 @@ int Run(base::Env& env, const std::vector<std::string>& args) {
     return kStartupErrorStatus;
   }
 
-  if (auto note = service::EnvironmentTokenNote(env); !note.empty()) {
+  // The words are read first; nothing has been printed or asked yet.
+  api::RunSession session(env, std::move(http), login::GetAuthorizationToken);
+  CLI cli;
+  Program program = BuildProgram(session, cli);
+  ParseResult parsed = Parse(env, program, args);
+  session.set_verbose(cli.verbosity);
+  const Command& reached = *parsed.path.back();
+  // A JSON document or a report on standard output is the only thing there: no banner, no
+  // colour, and errors go to standard error.
+  const bool document = reached.owns_output && reached.owns_output();
+
+  if (auto note = login::EnvironmentTokenNote(env); !note.empty()) {
     *env.err << note;
     env.err->flush();
   }
-  // A JSON document or a validate report on standard output is the only thing there: no banner,
-  // no colour, and errors go to standard error.
-  const bool json = wantsJson(args) || ReportOnStandardOutput(args);
-  if (json) env.color = false;
-  if (!json) PrintBanner(env);
+  if (document) env.color = false;
+  if (!document) PrintBanner(session);
 
-  CLI cli;
-  Program program = BuildProgram(env, cli);
-  ParseResult parsed = Parse(env, program, args);
   switch (parsed.status) {
     case ParseStatus::kHelp:
+      *env.out << parsed.help;
+      env.out->flush();
       return kSuccessStatus;
     case ParseStatus::kUsageError:
-      return kUsageErrorStatus;
-    case ParseStatus::kPrecheckError:
-      return kPrecheckErrorStatus;
+      return commandLineError(env, program, parsed.help, parsed.error, kUsageErrorStatus);
     case ParseStatus::kRun:
       break;
   }
-  auto ok = parsed.selected->run();
-  if (ok) return kSuccessStatus;
-  if (ok.error().kind() != ErrorKind::kReported) {
-    if (json) {
-      // Standard output holds the JSON document alone; the error goes beside it, uncoloured.
-      *env.err << base::ShowControls(ok.error().message());
-      if (!ok.error().message().ends_with('\n')) *env.err << '\n';
-      env.err->flush();
-    } else {
-      // An error may quote the service or a repository: controls in it are shown, not obeyed.
-      base::PrintColored(env, base::Color::kRed, base::ShowControls(ok.error().message()));
+  // The pre-checks of the path, outermost first, before the command line is found incomplete.
+  for (const Command* node : parsed.path) {
+    if (!node->before_resolve) continue;
+    if (auto ok = node->before_resolve(); !ok) {
+      return commandLineError(env, program, HelpFor(program, parsed.path), ok.error().message(),
+                              kPrecheckErrorStatus);
     }
   }
+  if (!parsed.error.empty()) {
+    return commandLineError(env, program, HelpFor(program, parsed.path), parsed.error,
+                            kUsageErrorStatus);
+  }
+
+  auto ok = reached.run();
+  if (ok) return kSuccessStatus;
+  if (ok.error().kind() != ErrorKind::kReported) printError(env, ok.error(), document);
   return statusOf(ok.error());
 }
 
 int Main(int argc, char** argv) {
   auto& env = base::SystemEnv();
-  env.http = service::NewCurlClient(service::CurlSettingsFromEnv(env));
-  return Run(env, std::vector<std::string>(argv + 1, argv + argc));
+  return Run(env, std::vector<std::string>(argv + 1, argv + argc),
+             http::NewCurlClient(http::CurlSettingsFromEnv(env)));
 }
 
 }  // namespace orvctl::cli

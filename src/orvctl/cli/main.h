@@ -1,9 +1,11 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "orvctl/base/env.h"
+#include "orvctl/base/http_client.h"
 
 namespace orvctl::cli {
 
@@ -15,13 +17,15 @@ inline constexpr int kStartupErrorStatus = 2;   // the carried schema set does n
 inline constexpr int kNoLoginStatus = 4;        // no usable login: log in and try again
 inline constexpr int kUsageErrorStatus = 80;    // command-line errors
 
-// The program against `env`: banner, command line `args` (without the program name),
-// pre-checks, one command. Returns the exit status: 0 when the command did what was asked; 1 when
-// it failed or a pre-check failed; 4 when it failed for want of a usable login; 80 for
-// command-line errors; 2 when the schema set does not load.
-int Run(base::Env& env, const std::vector<std::string>& args);
+// The program against `env`, its requests sent through `http` (none when null): the command
+// line `args` (without the program name) parsed, then the banner, the parser's help or error,
+// the pre-checks and one command. Returns the exit status: 0 when the command did what was
+// asked; 1 when it failed or a pre-check failed; 4 when it failed for want of a usable login; 80
+// for command-line errors; 2 when the schema set does not load.
+int Run(base::Env& env, const std::vector<std::string>& args,
+        std::shared_ptr<base::HttpClient> http = nullptr);
 
-// Run against the process: SystemEnv() with the libcurl HTTP client installed.
+// Run against the process: SystemEnv() and the libcurl HTTP client.
 int Main(int argc, char** argv);
 
 }  // namespace orvctl::cli

@@ -5,7 +5,6 @@
 #include <deque>
 #include <filesystem>
 #include <optional>
-#include <ostream>
 
 #include <fmt/core.h>
 #include <fmt/ranges.h>
@@ -268,25 +267,6 @@ void AppendCommands(std::string& out, const Command& parent, bool use_groups) {
   }
 }
 
-std::string HelpFor(const Program& program, const Path& path) {
-  if (path.size() <= 1) return ProgramHelp(program);
-  return CommandHelp(program, path);
-}
-
-void PrintError(const base::Env& env, const Program& program, const Path& path,
-                const std::string& message) {
-  *env.out << HelpFor(program, path) << "\n";
-  env.out->flush();
-  std::string prefix = program.name + ": error: ";
-  std::string text(message);
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
-    text.pop_back();
-  }
-  text = base::ReplaceAll(text, "\n", "\n" + std::string(prefix.size(), ' '));
-  *env.err << prefix << text << "\n";
-  env.err->flush();
-}
-
 const Flag* FindFlag(const Path& path, std::string_view long_name, char short_name) {
   for (auto it = path.rbegin(); it != path.rend(); ++it) {
     for (const auto& flag : (*it)->flags) {
@@ -347,8 +327,9 @@ std::string ExpectedOneOf(const Command& node) {
   return "expected one of " + joined;
 }
 
-// One parse: walks the tokens down the command tree collecting the given values, then applies
-// defaults, runs the pre-checks, applies the values and checks that the command is complete.
+// One parse: walks the tokens down the command tree collecting the given values, then sets the
+// defaults and the values given, and checks that the command is complete. It prints nothing and
+// runs nothing.
 class Parser {
  public:
   Parser(const base::Env& env, const Program& program, const std::vector<std::string>& args)
@@ -358,28 +339,24 @@ class Parser {
     while (!tokens_.empty()) {
       std::string token = tokens_.front();
       tokens_.pop_front();
-      if (auto ok = step(token); !ok) return usageError(ok.error().message());
+      if (auto ok = step(token); !ok) return finish(ParseStatus::kUsageError, ok.error().message());
     }
-    if (help_) {
-      *env_.out << HelpFor(program_, path_);
-      env_.out->flush();
-      return {ParseStatus::kHelp, nullptr};
-    }
+    if (help_) return finish(ParseStatus::kHelp, "");
     enterDefaultChildren();
-    resetToDefaults();
-    if (auto ok = runPrechecks(); !ok) {
-      PrintError(env_, program_, path_, ok.error().message());
-      return {ParseStatus::kPrecheckError, nullptr};
-    }
-    applyGivenValues();
-    if (auto ok = checkComplete(); !ok) return usageError(ok.error().message());
-    return {ParseStatus::kRun, path_.back()};
+    std::string incomplete;
+    if (auto ok = checkComplete(); !ok) incomplete = ok.error().message();
+    return finish(ParseStatus::kRun, std::move(incomplete));
   }
 
  private:
-  ParseResult usageError(const std::string& message) {
-    PrintError(env_, program_, path_, message);
-    return {ParseStatus::kUsageError, nullptr};
+  // The values of the path reached are set, its defaults first, whatever the outcome: the
+  // command's records then say what was asked, also of a run that ends in help or an error.
+  ParseResult finish(ParseStatus status, std::string error) {
+    resetToDefaults();
+    applyGivenValues();
+    ParseResult result{.status = status, .path = path_, .error = std::move(error)};
+    if (status != ParseStatus::kRun) result.help = HelpFor(program_, path_);
+    return result;
   }
 
   // One token: "--", a long flag, a group of short flags, or a positional word.
@@ -507,14 +484,6 @@ class Parser {
         ResetToDefault(env_, arg.kind, arg.target, arg.default_value);
       }
     }
-  }
-
-  Status runPrechecks() {
-    for (const Command* node : path_) {
-      if (!node->before_resolve) continue;
-      if (auto ok = node->before_resolve(); !ok) return ok;
-    }
-    return Ok();
   }
 
   // Values were checked when given, so applying them cannot fail.
@@ -657,6 +626,21 @@ std::string CommandHelp(const Program& program, const std::vector<const Command*
 ParseResult Parse(const base::Env& env, const Program& program,
                   const std::vector<std::string>& args) {
   return Parser(env, program, args).Run();
+}
+
+std::string HelpFor(const Program& program, const std::vector<const Command*>& path) {
+  if (path.size() <= 1) return ProgramHelp(program);
+  return CommandHelp(program, path);
+}
+
+std::string ErrorLine(const Program& program, std::string_view message) {
+  std::string prefix = program.name + ": error: ";
+  std::string text(message);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
+    text.pop_back();
+  }
+  text = base::ReplaceAll(text, "\n", "\n" + std::string(prefix.size(), ' '));
+  return prefix + text + "\n";
 }
 
 }  // namespace orvctl::cli

@@ -4,75 +4,21 @@
 // help layout are part of orvctl's interface; general parsers (CLI11 among them) word their
 // errors and order their checks differently, so we keep our own.
 
-#include <cstdint>
-#include <functional>
-#include <map>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
+#include "orvctl/base/command.h"
 #include "orvctl/base/env.h"
 #include "orvctl/base/error.h"
 
 namespace orvctl::cli {
 
-enum class ValueKind {
-  kBool,        // --flag, --flag=true|1|yes|false|0|no
-  kString,      // --flag VALUE
-  kInt64,       // --flag 42
-  kStringList,  // --flag a,b --flag c
-  kPath,        // made absolute: "~/" joined to home, relative joined to the working directory
-  kMap,         // key=value words, consuming every remaining positional word
-  kPathList,    // paths made absolute like kPath, consuming every remaining positional word
-};
-
-// Whether an argument of this kind takes every remaining positional word.
-inline bool TakesEveryWord(ValueKind kind) {
-  return kind == ValueKind::kMap || kind == ValueKind::kPathList;
-}
-
-// Where a parsed value lands: the variable of the kind's type (a kString or kPath value in a
-// string, a kStringList or kPathList one in a vector, a kMap one in a map), or nothing.
-using Binding = std::variant<std::monostate, bool*, std::string*, std::int64_t*,
-                             std::vector<std::string>*, std::map<std::string, std::string>*>;
-
-struct Flag {
-  std::string name;  // long name, without "--"
-  char short_name = 0;
-  std::string help;
-  ValueKind kind = ValueKind::kString;
-  std::string default_value;  // text form, converted like a given value
-  // The value names a local file or directory (shell completion offers paths).
-  bool names_path = false;
-  Binding target;
-};
-
-struct Arg {
-  std::string name;
-  std::string help;
-  bool required = false;
-  ValueKind kind = ValueKind::kString;
-  std::string default_value;
-  // The value names a local file or directory (shell completion offers paths); kPath implies it.
-  bool names_path = false;
-  Binding target;
-};
-
-struct Command {
-  std::string name;
-  std::vector<std::string> aliases;
-  std::string help;
-  std::string group;  // help section title; empty for subcommands of a group
-  std::vector<Flag> flags;
-  std::vector<Arg> args;
-  std::vector<Command> children;
-  int default_child = -1;  // index into children, or -1
-  // Pre-check, run before the given values are applied.
-  std::function<Status()> before_resolve;
-  // The command itself; only leaves have one.
-  std::function<Status()> run;
-};
+using base::Arg;
+using base::Binding;
+using base::Command;
+using base::Flag;
+using base::ValueKind;
 
 // The program: name, description and the root command (global flags and top-level commands).
 struct Program {
@@ -82,21 +28,36 @@ struct Program {
 };
 
 enum class ParseStatus {
-  kRun,            // `selected` is ready to run
-  kHelp,           // help printed; exit 0
-  kUsageError,     // command-line error printed; exit 80
-  kPrecheckError,  // pre-check error printed; exit 1
+  kRun,         // the command at the end of `path` is to run (after its pre-checks)
+  kHelp,        // `help` is to be printed; exit 0
+  kUsageError,  // `help`, then `error` on the error line; exit 80
 };
 
+// What the words ask for. Parsing prints nothing and runs nothing: the caller prints what comes
+// back, runs the pre-checks of `path` and then the command.
 struct ParseResult {
   ParseStatus status = ParseStatus::kRun;
-  const Command* selected = nullptr;
+  // The commands from the root to the one reached.
+  std::vector<const Command*> path;
+  // kHelp and kUsageError: the help of the command reached.
+  std::string help;
+  // kUsageError: the message. kRun: a command-line error that stands once the pre-checks have
+  // passed (a missing positional argument, a group without a subcommand); empty when none.
+  std::string error;
 };
 
-// Parses `args` (without the program name) against `program`, printing help and errors as the
-// outcome requires, and applies the values to the bound variables.
+// Parses `args` (without the program name) against `program`. The variables the flags and
+// arguments of the path reached are bound to get their defaults and then the values given,
+// whatever the outcome.
 ParseResult Parse(const base::Env& env, const Program& program,
                   const std::vector<std::string>& args);
+
+// The help of `program`, or of the command at the end of `path`.
+std::string HelpFor(const Program& program, const std::vector<const Command*>& path);
+
+// The error line of a command-line error: "<program>: error: <message>" and a line end, the
+// message's trailing line ends dropped and its further lines indented under the first.
+std::string ErrorLine(const Program& program, std::string_view message);
 
 // Help of the whole program, or of the command at the end of `path` (root first).
 std::string ProgramHelp(const Program& program);

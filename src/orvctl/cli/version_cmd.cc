@@ -14,4 +14,13 @@ Status VersionCmd::Run(const base::Env& env) const {
   return Ok();
 }
 
+base::Command VersionCommand(const base::Env& env) {
+  return {
+      .name = "version",
+      .help = "Show version information.",
+      .group = "System",
+      .run = [&env] { return VersionCmd().Run(env); },
+  };
+}
+
 }  // namespace orvctl::cli

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "orvctl/base/command.h"
 #include "orvctl/base/env.h"
 #include "orvctl/base/error.h"
 
@@ -12,5 +13,8 @@ const char* VersionText();
 struct VersionCmd {
   Status Run(const base::Env& env) const;
 };
+
+// The `version` command, run against `env`.
+base::Command VersionCommand(const base::Env& env);
 
 }  // namespace orvctl::cli

@@ -23,68 +23,68 @@ void printUploadLine(const base::Env& env, std::string_view name, const std::str
 
 }  // namespace
 
-Result<FilesList> GetFilesList(const base::Env& env, const base::Deadline& deadline, bool verbose,
-                               const service::AuthToken& token) {
-  service::Response<std::vector<service::Files>> envelope;
-  auto done = service::HTTPRequest(env, deadline.Narrow(base::kRequestTimeout), verbose, "GET",
-                                   token.PublicURL("files"), envelope, token);
+Result<FilesList> GetFilesList(api::RunSession& session, const base::Deadline& deadline,
+                               const api::AuthToken& token) {
+  api::Response<std::vector<api::Files>> envelope;
+  auto done = api::HTTPRequest(session, deadline.Narrow(base::kRequestTimeout), "GET",
+                               token.PublicURL("files"), envelope, token);
   if (!done) return Fail(done.error());
   return FilesList{envelope.code, std::move(envelope.error), std::move(envelope.data)};
 }
 
-Result<service::Response<service::Files>> GetFiles(const base::Env& env,
-                                                   const base::Deadline& deadline, bool verbose,
-                                                   std::string_view id,
-                                                   const service::AuthToken& token) {
+Result<api::Response<api::Files>> GetFiles(api::RunSession& session, const base::Deadline& deadline,
+                                           std::string_view id, const api::AuthToken& token) {
   auto ulid = base::ParseUlid(id);
   if (!ulid) return FailWrap("get files: ID is malformed: must be an ULID", ulid.error());
-  service::Response<service::Files> envelope;
-  auto done = service::HTTPRequest(env, deadline.Narrow(base::kRequestTimeout), verbose, "GET",
-                                   token.PublicURL("files", ulid->String()), envelope, token);
+  api::Response<api::Files> envelope;
+  auto done = api::HTTPRequest(session, deadline.Narrow(base::kRequestTimeout), "GET",
+                               token.PublicURL("files", ulid->String()), envelope, token);
   if (!done) return Fail(done.error());
   return envelope;
 }
 
-Result<service::Response<service::Files>> AddFiles(const base::Env& env,
-                                                   const base::Deadline& deadline, bool verbose,
-                                                   std::string_view name, const std::string& path,
-                                                   const service::AuthToken& token) {
+Result<api::Response<api::Files>> AddFiles(api::RunSession& session, const base::Deadline& deadline,
+                                           std::string_view name, const std::string& path,
+                                           const api::AuthToken& token) {
+  const base::Env& env = session.env();
   auto upload_deadline = deadline.Narrow(base::kFilesUploadTimeout);
-  auto body = service::EncodeJson(service::PostFilesRequest{std::string(name)});
+  auto body = api::EncodeJson(api::PostFilesRequest{std::string(name)});
   if (!body) return FailWrap("failed to marshal body", body.error());
   printUploadLine(env, name, path);
-  return streamUpload(env, upload_deadline, verbose, "POST", token.UnscopedURL("files"), token,
+  return streamUpload(session, upload_deadline, "POST", token.UnscopedURL("files"), token,
                       std::move(*body), path);
 }
 
-Result<service::Response<service::Files>> UpdateFiles(
-    const base::Env& env, const base::Deadline& deadline, bool verbose, std::string_view id,
-    std::string_view new_name, const std::string& path, const service::AuthToken& token) {
+Result<api::Response<api::Files>> UpdateFiles(api::RunSession& session,
+                                              const base::Deadline& deadline, std::string_view id,
+                                              std::string_view new_name, const std::string& path,
+                                              const api::AuthToken& token) {
+  const base::Env& env = session.env();
   auto upload_deadline = deadline.Narrow(base::kFilesUploadTimeout);
-  auto current = GetFiles(env, upload_deadline, verbose, id, token);
+  auto current = GetFiles(session, upload_deadline, id, token);
   if (!current) {
     return Fail(Error(fmt::format("update files: failed to find Files withfilesID {}: {}", id,
                                   current.error().message()),
                       current.error()));
   }
-  auto body = service::EncodeJson(service::UpdateFilesRequest{std::string(new_name), std::nullopt});
+  auto body = api::EncodeJson(api::UpdateFilesRequest{std::string(new_name), std::nullopt});
   if (!body) return FailWrap("failed to marshal body", body.error());
   // Without a new name the set keeps its own, and the line names that rather than "".
   printUploadLine(env, new_name.empty() ? std::string_view(current->data.name) : new_name, path);
-  return streamUpload(env, upload_deadline, verbose, "PUT",
+  return streamUpload(session, upload_deadline, "PUT",
                       token.UnscopedURL("files", current->data.id.String()), token,
                       std::move(*body), path);
 }
 
-Result<service::Response<service::EmptyResponse>> DeleteFiles(const base::Env& env,
-                                                              const base::Deadline& deadline,
-                                                              bool verbose, std::string_view id,
-                                                              const service::AuthToken& token) {
+Result<api::Response<api::EmptyResponse>> DeleteFiles(api::RunSession& session,
+                                                      const base::Deadline& deadline,
+                                                      std::string_view id,
+                                                      const api::AuthToken& token) {
   auto ulid = base::ParseUlid(id);
   if (!ulid) return FailWrap("delete files: ID is malformed: must be an ULID", ulid.error());
-  service::Response<service::EmptyResponse> envelope;
-  auto done = service::HTTPRequest(env, deadline.Narrow(base::kRequestTimeout), verbose, "DELETE",
-                                   token.UnscopedURL("files", ulid->String()), envelope, token);
+  api::Response<api::EmptyResponse> envelope;
+  auto done = api::HTTPRequest(session, deadline.Narrow(base::kRequestTimeout), "DELETE",
+                               token.UnscopedURL("files", ulid->String()), envelope, token);
   if (!done) return FailWrap("delete files", done.error());
   return envelope;
 }

@@ -5,11 +5,11 @@
 #include <string_view>
 #include <vector>
 
+#include "orvctl/api/call.h"
+#include "orvctl/api/records.h"
 #include "orvctl/base/deadline.h"
 #include "orvctl/base/env.h"
 #include "orvctl/base/error.h"
-#include "orvctl/service/records.h"
-#include "orvctl/service/request.h"
 
 namespace orvctl::files {
 
@@ -17,41 +17,39 @@ namespace orvctl::files {
 struct FilesList {
   std::int64_t code = 0;
   std::string error;
-  std::vector<service::Files> files;
+  std::vector<api::Files> files;
 };
 
 // Every file set: GET "files" in the organisation, 15 s. Fails with the common request's errors.
-Result<FilesList> GetFilesList(const base::Env& env, const base::Deadline& deadline, bool verbose,
-                               const service::AuthToken& token);
+Result<FilesList> GetFilesList(api::RunSession& session, const base::Deadline& deadline,
+                               const api::AuthToken& token);
 
 // One file set: GET "files/<id>" in the organisation, 15 s. Fails with "get files: ID is
 // malformed: must be an ULID: <cause>" or the common request's errors.
-Result<service::Response<service::Files>> GetFiles(const base::Env& env,
-                                                   const base::Deadline& deadline, bool verbose,
-                                                   std::string_view id,
-                                                   const service::AuthToken& token);
+Result<api::Response<api::Files>> GetFiles(api::RunSession& session, const base::Deadline& deadline,
+                                           std::string_view id, const api::AuthToken& token);
 
 // Uploads a new set `name` from the file at `path`: prints "Uploading file <name> from <file>",
 // then POST "v0/files" streamed, 30 minutes. Fails like streamUpload (upload.h).
-Result<service::Response<service::Files>> AddFiles(const base::Env& env,
-                                                   const base::Deadline& deadline, bool verbose,
-                                                   std::string_view name, const std::string& path,
-                                                   const service::AuthToken& token);
+Result<api::Response<api::Files>> AddFiles(api::RunSession& session, const base::Deadline& deadline,
+                                           std::string_view name, const std::string& path,
+                                           const api::AuthToken& token);
 
 // Replaces the file of set `id` with the one at `path` and renames it to `new_name` (none when
 // empty): fetches the set, prints "Uploading file <name> from <file>" naming `new_name` or, without
 // one, the set's current name, then PUT "v0/files/<id>" streamed; 30 minutes for the whole. Fails
 // with "update files: failed to find Files withfilesID <id>: <cause>" or like streamUpload.
-Result<service::Response<service::Files>> UpdateFiles(
-    const base::Env& env, const base::Deadline& deadline, bool verbose, std::string_view id,
-    std::string_view new_name, const std::string& path, const service::AuthToken& token);
+Result<api::Response<api::Files>> UpdateFiles(api::RunSession& session,
+                                              const base::Deadline& deadline, std::string_view id,
+                                              std::string_view new_name, const std::string& path,
+                                              const api::AuthToken& token);
 
 // Deletes set `id`: DELETE "v0/files/<id>", 15 s; returns the envelope's code and error text.
 // Fails with "delete files: ID is malformed: must be an ULID: <cause>" or "delete files: <the
 // common request's error>".
-Result<service::Response<service::EmptyResponse>> DeleteFiles(const base::Env& env,
-                                                              const base::Deadline& deadline,
-                                                              bool verbose, std::string_view id,
-                                                              const service::AuthToken& token);
+Result<api::Response<api::EmptyResponse>> DeleteFiles(api::RunSession& session,
+                                                      const base::Deadline& deadline,
+                                                      std::string_view id,
+                                                      const api::AuthToken& token);
 
 }  // namespace orvctl::files

@@ -1,17 +1,17 @@
 #include "orvctl/files/files_cmd.h"
 
+#include <memory>
 #include <ostream>
 
 #include <fmt/core.h>
 
+#include "orvctl/api/call.h"
+#include "orvctl/api/json.h"
 #include "orvctl/base/color.h"
 #include "orvctl/base/deadline.h"
 #include "orvctl/base/prompt.h"
 #include "orvctl/base/strings.h"
 #include "orvctl/files/files_api.h"
-#include "orvctl/service/authorization.h"
-#include "orvctl/service/json.h"
-#include "orvctl/service/request.h"
 #include "orvctl/workspace/initialized.h"
 #include "orvctl/workspace/storage_config.h"
 
@@ -24,13 +24,13 @@ std::string noFilesWithName(std::string_view name) {
 }
 
 // The identifier of the last set named `name` exactly.
-Result<std::string> findFilesByName(const base::Env& env, bool verbose,
-                                    const service::AuthToken& token, std::string_view name) {
-  auto list = GetFilesList(env, base::Deadline::None(), verbose, token);
+Result<std::string> findFilesByName(api::RunSession& session, const api::AuthToken& token,
+                                    std::string_view name) {
+  auto list = GetFilesList(session, base::Deadline::None(), token);
   if (!list) return FailWrap("failed to fetch files list", list.error());
   if (list->code != 200) {
-    return Fail(service::AnswerError(list->code,
-                                     fmt::format("failed to fetch files list: {}", list->error)));
+    return Fail(
+        api::AnswerError(list->code, fmt::format("failed to fetch files list: {}", list->error)));
   }
   std::optional<std::string> id;
   for (const auto& files : list->files) {
@@ -40,46 +40,42 @@ Result<std::string> findFilesByName(const base::Env& env, bool verbose,
   return *id;
 }
 
-Result<service::AuthToken> authorize(const base::Env& env) {
-  return service::GetAuthorizationToken(env, base::Deadline::In(base::kRequestTimeout));
-}
-
 // The first set named `name` exactly, or nullptr.
-const service::Files* firstNamed(const std::vector<service::Files>& list, std::string_view name) {
+const api::Files* firstNamed(const std::vector<api::Files>& list, std::string_view name) {
   for (const auto& files : list) {
     if (files.name == name) return &files;
   }
   return nullptr;
 }
 
-Status printFileByName(const base::Env& env, const std::vector<service::Files>& list,
+Status printFileByName(const base::Env& env, const std::vector<api::Files>& list,
                        std::string_view name) {
-  const service::Files* files = firstNamed(list, name);
+  const api::Files* files = firstNamed(list, name);
   if (files == nullptr) return Fail(noFilesWithName(name));
   *env.out << fmt::format("files:\n{}", base::ShowControls(files->String()));
   return Ok();
 }
 
-// `value` as one indented JSON document and a line end on standard output.
+// `value` as one indented JSON document and a line end on `out`.
 template <class T>
-Status printJson(const base::Env& env, const T& value) {
-  auto text = service::EncodeJson(value, 2);
+Status printJson(std::ostream& out, const T& value) {
+  auto text = api::EncodeJson(value, 2);
   if (!text) return FailWrap("failed to encode JSON", text.error());
-  *env.out << *text << "\n";
-  env.out->flush();
+  out << *text << "\n";
+  out.flush();
   return Ok();
 }
 
 // `get --json`: the list, or the first set named `name`, as the service's records.
-Status printFilesJson(const base::Env& env, const std::vector<service::Files>& list,
+Status printFilesJson(std::ostream& out, const std::vector<api::Files>& list,
                       std::string_view name) {
-  if (name.empty()) return printJson(env, list);
-  const service::Files* files = firstNamed(list, name);
+  if (name.empty()) return printJson(out, list);
+  const api::Files* files = firstNamed(list, name);
   if (files == nullptr) return Fail(noFilesWithName(name));
-  return printJson(env, *files);
+  return printJson(out, *files);
 }
 
-void printFilesList(const base::Env& env, const std::vector<service::Files>& list) {
+void printFilesList(const base::Env& env, const std::vector<api::Files>& list) {
   *env.out << "List of Files:\n";
   for (size_t i = 0; i < list.size(); ++i) {
     *env.out << fmt::format("{}.{}", i, base::ShowControls(list[i].String()));
@@ -94,15 +90,16 @@ Status FilesCmd::BeforeResolve(const base::Env& env) {
   return workspace::checkIfDirectoryIsInitialized(env, *cwd);
 }
 
-Status addFilesCmd::Run(const base::Env& env, bool verbose) const {
+Status addFilesCmd::Run(api::RunSession& session) const {
+  const base::Env& env = session.env();
   if (config && no_config) return Fail("--config and --no-config cannot be given together");
-  auto token = authorize(env);
+  auto token = session.Token();
   if (!token) return Fail(token.error());
-  auto added = AddFiles(env, base::Deadline::None(), verbose, name, path, *token);
+  auto added = AddFiles(session, base::Deadline::None(), name, path, *token);
   if (!added) return FailWrap("failed to add files", added.error());
   if (added->code != 201) {
-    return Fail(service::AnswerError(
-        added->code, fmt::format("failed to move files to server: {}", added->error)));
+    return Fail(api::AnswerError(added->code,
+                                 fmt::format("failed to move files to server: {}", added->error)));
   }
   base::PrintColored(env, base::Color::kGreen,
                      fmt::format("Successfully moved files to server\nFiles:\n{}",
@@ -129,19 +126,20 @@ Status addFilesCmd::Run(const base::Env& env, bool verbose) const {
   return Ok();
 }
 
-Status getFilesCmd::Run(const base::Env& env, bool verbose) const {
+Status getFilesCmd::Run(api::RunSession& session) const {
   // With --json, standard output holds the document alone: dumps go to standard error.
-  base::Env quiet = env;
-  if (json) quiet.out = env.err;
-  auto token = authorize(quiet);
+  std::ostream* document =
+      json ? &session.SetAsideStandardOutput("--json asks no questions") : session.env().out;
+  const base::Env& env = session.env();
+  auto token = session.Token();
   if (!token) return Fail(token.error());
-  auto list = GetFilesList(quiet, base::Deadline::None(), verbose, *token);
+  auto list = GetFilesList(session, base::Deadline::None(), *token);
   if (!list) return FailWrap("failed to fetch files list", list.error());
   if (list->code != 200) {
     return Fail(
-        service::AnswerError(list->code, fmt::format("failed to get files list: {}", list->error)));
+        api::AnswerError(list->code, fmt::format("failed to get files list: {}", list->error)));
   }
-  if (json) return printFilesJson(env, list->files, name);
+  if (json) return printFilesJson(*document, list->files, name);
   Status printed = Ok();
   if (list->files.empty()) {
     *env.out << "no files";
@@ -156,19 +154,20 @@ Status getFilesCmd::Run(const base::Env& env, bool verbose) const {
   return printed;
 }
 
-Status updateFilesCmd::Run(const base::Env& env, bool verbose) const {
-  auto token = authorize(env);
+Status updateFilesCmd::Run(api::RunSession& session) const {
+  const base::Env& env = session.env();
+  auto token = session.Token();
   if (!token) return Fail(token.error());
-  auto id = findFilesByName(env, verbose, *token, files_name);
+  auto id = findFilesByName(session, *token, files_name);
   if (!id) return Fail(id.error());
-  auto updated = UpdateFiles(env, base::Deadline::None(), verbose, *id, name, path, *token);
+  auto updated = UpdateFiles(session, base::Deadline::None(), *id, name, path, *token);
   if (!updated) {
     return Fail(Error(fmt::format("failed to update files:{}", updated.error().message()),
                       updated.error()));
   }
   if (updated->code != 200) {
-    return Fail(service::AnswerError(
-        updated->code, fmt::format("failed to update files\nerror: {}", updated->error)));
+    return Fail(api::AnswerError(updated->code,
+                                 fmt::format("failed to update files\nerror: {}", updated->error)));
   }
   base::PrintColored(env, base::Color::kGreen,
                      fmt::format("successfully updated files\nFiles:\n{}",
@@ -176,19 +175,70 @@ Status updateFilesCmd::Run(const base::Env& env, bool verbose) const {
   return Ok();
 }
 
-Status deleteFilesCmd::Run(const base::Env& env, bool verbose) const {
-  auto token = authorize(env);
+Status deleteFilesCmd::Run(api::RunSession& session) const {
+  const base::Env& env = session.env();
+  auto token = session.Token();
   if (!token) return Fail(token.error());
-  auto id = findFilesByName(env, verbose, *token, files_name);
+  auto id = findFilesByName(session, *token, files_name);
   if (!id) return Fail(id.error());
-  auto deleted = DeleteFiles(env, base::Deadline::None(), verbose, *id, *token);
+  auto deleted = DeleteFiles(session, base::Deadline::None(), *id, *token);
   if (!deleted) return FailWrap("delete files", deleted.error());
   if (deleted->code != 200) {
-    return Fail(service::AnswerError(
-        deleted->code, fmt::format("failed to delete files\nerror:{}", deleted->error)));
+    return Fail(api::AnswerError(deleted->code,
+                                 fmt::format("failed to delete files\nerror:{}", deleted->error)));
   }
   base::PrintColored(env, base::Color::kGreen, "deleted files");
   return Ok();
+}
+
+base::Command FilesCommand(api::RunSession& session) {
+  auto add = std::make_shared<addFilesCmd>();
+  auto get = std::make_shared<getFilesCmd>();
+  auto update = std::make_shared<updateFilesCmd>();
+  auto del = std::make_shared<deleteFilesCmd>();
+  const base::Env& env = session.env();
+  return {
+      .name = "files",
+      .aliases = {"f"},
+      .help = "Manage files on the server.",
+      .group = "Storage Management",
+      .children =
+          {
+              {.name = "add",
+               .help = "add files",
+               .flags = {base::BoolFlag(
+                             "config", 'c',
+                             "Create the storage configuration for the files without asking.",
+                             &add->config),
+                         base::BoolFlag("no-config", 'C',
+                                        "Do not create the storage configuration, and do not ask.",
+                                        &add->no_config)},
+               .args = {base::TextArg("name", "Name", true, &add->name),
+                        base::NamingPath(base::TextArg("path", "Path to files (archive/file)", true,
+                                                       &add->path))},
+               .run = [add, &session] { return add->Run(session); }},
+              {.name = "get",
+               .help = "get files",
+               .flags = {base::BoolFlag(
+                   "json", 0, "Print the file sets (or the one named) as one JSON document.",
+                   &get->json)},
+               .args = {base::TextArg("name", "File Name", false, &get->name)},
+               .run = [get, &session] { return get->Run(session); },
+               .owns_output = [get] { return get->json; }},
+              {.name = "update",
+               .help = "update files",
+               .flags = {base::TextFlag("name", 'n', "Name", &update->name)},
+               .args = {base::TextArg("files-name", "Files Name", true, &update->files_name),
+                        base::NamingPath(base::TextArg("path", "Path to files (archive/file)", true,
+                                                       &update->path))},
+               .run = [update, &session] { return update->Run(session); }},
+              {.name = "delete",
+               .help = "delete files",
+               .args = {base::TextArg("files-name", "Files Name", true, &del->files_name)},
+               .run = [del, &session] { return del->Run(session); }},
+          },
+      .before_resolve = [&env] { return FilesCmd::BeforeResolve(env); },
+  };
 }
 
 }  // namespace orvctl::files

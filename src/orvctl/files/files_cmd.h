@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "orvctl/api/run_session.h"
+#include "orvctl/base/command.h"
 #include "orvctl/base/env.h"
 #include "orvctl/base/error.h"
 
@@ -19,14 +21,14 @@ struct addFilesCmd {
   std::string path;
   bool config = false;     // creates the storage configuration without asking
   bool no_config = false;  // creates none, without asking
-  Status Run(const base::Env& env, bool verbose) const;
+  Status Run(api::RunSession& session) const;
 };
 
 // `orvctl files get [<name>]`.
 struct getFilesCmd {
   std::string name;
   bool json = false;  // prints the records as one JSON document
-  Status Run(const base::Env& env, bool verbose) const;
+  Status Run(api::RunSession& session) const;
 };
 
 // `orvctl files update <files-name> <path>`.
@@ -34,13 +36,16 @@ struct updateFilesCmd {
   std::string files_name;
   std::string path;
   std::string name;
-  Status Run(const base::Env& env, bool verbose) const;
+  Status Run(api::RunSession& session) const;
 };
 
 // `orvctl files delete <files-name>`.
 struct deleteFilesCmd {
   std::string files_name;
-  Status Run(const base::Env& env, bool verbose) const;
+  Status Run(api::RunSession& session) const;
 };
+
+// The `files` command with its subcommands, run in `session`.
+base::Command FilesCommand(api::RunSession& session);
 
 }  // namespace orvctl::files

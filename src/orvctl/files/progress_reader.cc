@@ -3,7 +3,7 @@
 namespace orvctl::files {
 
 ProgressReader::ProgressReader(const base::Env& env, std::filesystem::path path)
-    : file_(std::move(path)), progress_(env) {}
+    : file_(std::move(path)), progress_(std::make_shared<base::ProgressLine>(env)) {}
 
 Result<std::size_t> ProgressReader::Read(std::span<char> buffer) {
   if (!opened_) {
@@ -13,7 +13,7 @@ Result<std::size_t> ProgressReader::Read(std::span<char> buffer) {
   }
   auto read = file_.Read(buffer);
   if (!read) return read;
-  progress_.Advance(static_cast<std::int64_t>(*read), total_, *read == 0);
+  progress_->Advance(static_cast<std::int64_t>(*read), total_, *read == 0);
   return read;
 }
 

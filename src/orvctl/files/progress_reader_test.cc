@@ -43,9 +43,9 @@ TEST_F(Progress, DrawsTheFirstReadEveryTenthOfASecondAndTheEndOnce) {
   EXPECT_EQ(reader.read_bytes(), 1000);
   // Reads at 40, 80, ... ms: drawn at the first (100 B), then at 160 ms (400 B) and 280 ms
   // (700 B), then the completion; the end-of-file read draws nothing more.
-  EXPECT_EQ(t_.err.str(), service::ProgressLine(100, 1000) + service::ProgressLine(400, 1000) +
-                              service::ProgressLine(700, 1000) + service::ProgressLine(1000, 1000));
-  reader.EndLine();
+  EXPECT_EQ(t_.err.str(), base::ProgressBar(100, 1000) + base::ProgressBar(400, 1000) +
+                              base::ProgressBar(700, 1000) + base::ProgressBar(1000, 1000));
+  reader.line()->EndLine();
   EXPECT_EQ(t_.err.str().back(), '\n');
   EXPECT_EQ(t_.err.str().find("\n\n"), std::string::npos);
 }
@@ -60,13 +60,13 @@ TEST_F(Progress, EmptyFileDrawsOneFinishedLine) {
 TEST_F(Progress, EndLineFinishesAnInterruptedLineOnly) {
   auto path = dir_.Write("fw.bin", std::string(1000, 'x'));
   ProgressReader reader(t_.env, path);
-  reader.EndLine();
+  reader.line()->EndLine();
   EXPECT_EQ(t_.err.str(), "");
   std::string buffer(300, '\0');
   ASSERT_TRUE(reader.Read(std::span<char>(buffer.data(), buffer.size())).has_value());
-  reader.EndLine();
-  reader.EndLine();
-  EXPECT_EQ(t_.err.str(), service::ProgressLine(300, 1000) + "\n");
+  reader.line()->EndLine();
+  reader.line()->EndLine();
+  EXPECT_EQ(t_.err.str(), base::ProgressBar(300, 1000) + "\n");
 }
 
 TEST_F(Progress, OpenErrorsNameThePath) {

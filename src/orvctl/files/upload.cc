@@ -7,15 +7,16 @@
 
 #include "orvctl/base/files.h"
 #include "orvctl/files/progress_reader.h"
-#include "orvctl/service/multipart.h"
-#include "orvctl/service/stream_request.h"
+#include "orvctl/http/multipart.h"
 
 namespace orvctl::files {
 
-Result<service::Response<service::Files>> streamUpload(
-    const base::Env& env, const base::Deadline& deadline, bool verbose, std::string_view method,
-    const std::string& url, const service::AuthToken& token, std::string data_json,
-    const std::string& path) {
+Result<api::Response<api::Files>> streamUpload(api::RunSession& session,
+                                               const base::Deadline& deadline,
+                                               std::string_view method, const std::string& url,
+                                               const api::AuthToken& token, std::string data_json,
+                                               const std::string& path) {
+  const base::Env& env = session.env();
   // The size is only for the verbose dump; the upload takes its total from the open file.
   std::optional<std::int64_t> size;
   std::error_code error;
@@ -23,24 +24,28 @@ Result<service::Response<service::Files>> streamUpload(
     size = static_cast<std::int64_t>(bytes);
   }
   auto progress = std::make_shared<ProgressReader>(env, path);
-  auto body = std::make_shared<service::MultipartWriter>(env);
+  auto body = std::make_shared<http::MultipartWriter>(env);
   body->AddField("data", std::move(data_json));
   body->AddFile("file", base::BaseName(path), progress, size);
 
-  auto response = service::SendStream(env, deadline, verbose, token,
-                                      {.method = std::string(method),
-                                       .url = url,
-                                       .content_type = body->FormDataContentType(),
-                                       .body = body,
-                                       .transport = service::Transport::kHttp1NoProxy,
-                                       .dump_outline = body.get(),
-                                       .progress = progress});
-  if (!response) return Fail(response.error());
-  service::Response<service::Files> envelope;
-  if (auto decoded = service::DecodeEnvelope(response->body, envelope); !decoded) {
-    return Fail(decoded.error());
+  api::Answer<api::Files> answer;
+  if (auto done = api::Call(session, deadline,
+                            {.method = std::string(method),
+                             .url = url,
+                             .token = token.token,
+                             .credential = api::Credential::kHeader,
+                             .content_type = body->FormDataContentType(),
+                             .stream = body,
+                             .dump = api::Dump::kOutline,
+                             .outline = body.get(),
+                             .http1_no_proxy = true,
+                             .progress = progress->line(),
+                             .count_sent = false},
+                            api::kFileSetAnswer, answer);
+      !done) {
+    return Fail(done.error());
   }
-  return envelope;
+  return std::move(answer.envelope);
 }
 
 }  // namespace orvctl::files

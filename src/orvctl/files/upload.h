@@ -3,11 +3,11 @@
 #include <string>
 #include <string_view>
 
+#include "orvctl/api/call.h"
+#include "orvctl/api/records.h"
 #include "orvctl/base/deadline.h"
 #include "orvctl/base/env.h"
 #include "orvctl/base/error.h"
-#include "orvctl/service/records.h"
-#include "orvctl/service/request.h"
 
 namespace orvctl::files {
 
@@ -19,9 +19,10 @@ namespace orvctl::files {
 // Returns the decoded envelope, whatever its code. Fails with "no HTTP client", the request's
 // error (a file that cannot be opened or read included), "failed to do request: target not found
 // 404", or the JSON reader's message.
-Result<service::Response<service::Files>> streamUpload(
-    const base::Env& env, const base::Deadline& deadline, bool verbose, std::string_view method,
-    const std::string& url, const service::AuthToken& token, std::string data_json,
-    const std::string& path);
+Result<api::Response<api::Files>> streamUpload(api::RunSession& session,
+                                               const base::Deadline& deadline,
+                                               std::string_view method, const std::string& url,
+                                               const api::AuthToken& token, std::string data_json,
+                                               const std::string& path);
 
 }  // namespace orvctl::files

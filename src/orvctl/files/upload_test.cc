@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "orvctl/service/upload_progress.h"
+#include "orvctl/base/progress.h"
 #include "tests/support/fake_env.h"
 #include "tests/support/stub_http_client.h"
 #include "tests/support/temp_dir.h"
@@ -12,10 +12,9 @@ namespace {
 
 class Upload : public ::testing::Test {
  protected:
-  Upload() { t_.env.http = stub_; }
-
-  Result<service::Response<service::Files>> upload(bool verbose, const std::string& path) {
-    return streamUpload(t_.env, base::Deadline::None(), verbose, "PUT", kUrl, token_,
+  Result<api::Response<api::Files>> upload(bool verbose, const std::string& path) {
+    session_.set_verbose(verbose);
+    return streamUpload(session_, base::Deadline::None(), "PUT", kUrl, token_,
                         R"({"name":"fw","commands":null})", path);
   }
 
@@ -23,7 +22,8 @@ class Upload : public ::testing::Test {
   orvctl::testing::ScriptedEnv t_;
   std::shared_ptr<orvctl::testing::StubHttpClient> stub_ =
       std::make_shared<orvctl::testing::StubHttpClient>();
-  service::AuthToken token_{"secret-token", "http://api.test", "Acme"};
+  api::RunSession session_{t_.env, stub_};
+  api::AuthToken token_{"secret-token", "http://api.test", "Acme"};
   orvctl::testing::TempDir dir_;
 };
 
@@ -53,7 +53,7 @@ TEST_F(Upload, SendsTwoPartsStreamedWithTheTokenAndNoCookie) {
                            "filename=\"fw.bin\"\r\nContent-Type: application/octet-stream\r\n\r\n"
                            "BIN\r\ndata\r\n--" +
                            b + "--\r\n");
-  EXPECT_EQ(t_.err.str(), service::ProgressLine(9, 9));
+  EXPECT_EQ(t_.err.str(), base::ProgressBar(9, 9));
   EXPECT_EQ(t_.out.str(), "");
 }
 

@@ -5,11 +5,13 @@
 #include <string_view>
 #include <vector>
 
+#include "orvctl/api/call.h"
+#include "orvctl/api/records.h"
+#include "orvctl/api/run_session.h"
+#include "orvctl/base/command.h"
 #include "orvctl/base/deadline.h"
 #include "orvctl/base/env.h"
 #include "orvctl/base/error.h"
-#include "orvctl/service/records.h"
-#include "orvctl/service/request.h"
 
 namespace orvctl::jobs {
 
@@ -20,23 +22,25 @@ struct JobRequestCmd {
   std::string project;
   std::vector<std::string> partial_tests;
 
-  Status Run(const base::Env& env, bool verbose) const;
+  Status Run(api::RunSession& session) const;
 };
+
+// The `job` command, run in `session`.
+base::Command JobCommand(api::RunSession& session);
 
 // The workflow chosen by SelectWorkflow, printed as selected; fails with its errors or with
 // "workflow <name> is disabled".
-Result<service::Workflow> selectAndValidateWorkflow(const base::Env& env,
-                                                    const base::Deadline& deadline, bool verbose,
-                                                    std::string_view project,
-                                                    std::string_view workflow,
-                                                    const service::AuthToken& token);
+Result<api::Workflow> selectAndValidateWorkflow(api::RunSession& session,
+                                                const base::Deadline& deadline,
+                                                std::string_view project, std::string_view workflow,
+                                                const api::AuthToken& token);
 
 // The whole job request under one 300 s deadline: lists the binaries, selects the workflow and
 // the tests, uploads the binaries and posts the job. Fails with the steps' errors, "failed to
 // post job request: <cause>" or "failed to post job request: <service's error text>".
-Status TriggerJobRequest(const base::Env& env, const base::Deadline& deadline, bool verbose,
+Status TriggerJobRequest(api::RunSession& session, const base::Deadline& deadline,
                          const std::map<std::string, std::string>& binaries,
                          std::string_view project, std::string_view workflow,
-                         const service::AuthToken& token, const std::vector<std::string>& tests);
+                         const api::AuthToken& token, const std::vector<std::string>& tests);
 
 }  // namespace orvctl::jobs

@@ -7,13 +7,12 @@
 #include <fmt/core.h>
 #include <sys/stat.h>
 
+#include "orvctl/api/json.h"
+#include "orvctl/api/records.h"
 #include "orvctl/base/files.h"
+#include "orvctl/base/progress.h"
+#include "orvctl/http/multipart.h"
 #include "orvctl/jobs/binary_file.h"
-#include "orvctl/service/json.h"
-#include "orvctl/service/multipart.h"
-#include "orvctl/service/records.h"
-#include "orvctl/service/stream_request.h"
-#include "orvctl/service/upload_progress.h"
 
 namespace orvctl::jobs {
 
@@ -28,12 +27,12 @@ bool namesNothing(const std::string& value) {
 
 }  // namespace
 
-Result<Binaries> postBinariesToServer(const base::Env& env, const base::Deadline& deadline,
-                                      bool verbose, const Binaries& binaries,
-                                      const service::AuthToken& token,
+Result<Binaries> postBinariesToServer(api::RunSession& session, const base::Deadline& deadline,
+                                      const Binaries& binaries, const api::AuthToken& token,
                                       const base::Ulid& workflow_id) {
+  const base::Env& env = session.env();
   base::Deadline upload_deadline = deadline.Narrow(base::kUploadTimeout);
-  auto writer = std::make_shared<service::MultipartWriter>(env);
+  auto writer = std::make_shared<http::MultipartWriter>(env);
   Binaries result;
   // Every file is opened before anything is sent, so that a bad path fails the upload early.
   for (const auto& [key, value] : binaries) {
@@ -46,55 +45,51 @@ Result<Binaries> postBinariesToServer(const base::Env& env, const base::Deadline
     writer->AddFile(key, base::BaseName(value), *file, static_cast<std::int64_t>((*file)->size()));
   }
 
-  auto response = service::SendStream(env, upload_deadline, verbose, token,
-                                      {.url = token.UnscopedURL("binaries", workflow_id.String()),
-                                       .content_type = writer->FormDataContentType(),
-                                       .body = writer,
-                                       .length = writer->Length(),
-                                       .dump_outline = writer.get(),
-                                       .progress = service::ProgressOnTerminal(env)});
-  if (!response) return Fail(response.error());
-  service::Response<Binaries> envelope;
-  if (auto decoded = service::DecodeEnvelope(response->body, envelope); !decoded) {
-    return Fail(decoded.error());
-  }
   // An answer that says the upload failed ends the request here: the job would run without its
   // binaries. Any other answer is taken as it comes, whatever its code.
-  if (response->status >= 400 || envelope.code >= 400) {
-    auto refused = service::checkStatusCode(envelope.code >= 400 ? envelope.code : response->status,
-                                            envelope.error);
-    return Fail(service::UnauthorizedAware(response->status, refused.error()));
+  api::Answer<Binaries> answer;
+  if (auto done = api::Call(session, upload_deadline,
+                            {.method = "POST",
+                             .url = token.UnscopedURL("binaries", workflow_id.String()),
+                             .token = token.token,
+                             .credential = api::Credential::kHeader,
+                             .content_type = writer->FormDataContentType(),
+                             .stream = writer,
+                             .length = writer->Length(),
+                             .dump = api::Dump::kOutline,
+                             .outline = writer.get(),
+                             .progress = base::ProgressOnTerminal(env)},
+                            api::kBinariesAnswer, answer);
+      !done) {
+    return Fail(done.error());
   }
-  for (auto& [key, value] : envelope.data) result[key] = std::move(value);
+  for (auto& [key, value] : answer.envelope.data) result[key] = std::move(value);
   return result;
 }
 
-Result<PostJobAnswer> PostJob(const base::Env& env, const base::Deadline& deadline, bool verbose,
+Result<PostJobAnswer> PostJob(api::RunSession& session, const base::Deadline& deadline,
                               std::string_view workflow_id, const Binaries& binaries,
-                              std::string_view test_ids, const service::AuthToken& token,
-                              std::string_view info) {
+                              std::string_view test_ids, const api::AuthToken& token,
+                              const api::Json& info) {
   base::Deadline job_deadline = deadline.Narrow(base::kUploadTimeout);
   auto id = base::ParseUlid(workflow_id);
   if (!id) return FailWrap("token is malformed: must be an ULID", id.error());
-  auto uploaded = postBinariesToServer(env, job_deadline, verbose, binaries, token, *id);
+  auto uploaded = postBinariesToServer(session, job_deadline, binaries, token, *id);
   if (!uploaded) return FailWrap("failed to copy local file to Orvane", uploaded.error());
 
-  service::PostJobRequestRequest body{.workflow_id = std::string(workflow_id),
-                                      .binaries = std::move(*uploaded),
-                                      .test_ids = std::string(test_ids)};
-  if (!info.empty()) {
-    auto meta = service::ParseJsonDocument(info);
-    if (!meta) return FailWrap("failed to marshal info to JSON", meta.error());
-    body.info = service::Json::EmptyObject(false);
-    body.info.members().emplace_back("meta", std::move(*meta));
+  api::PostJobRequestRequest body{.workflow_id = std::string(workflow_id),
+                                  .binaries = std::move(*uploaded),
+                                  .test_ids = std::string(test_ids)};
+  if (!info.is_null()) {
+    body.info = api::Json::EmptyObject(false);
+    body.info.members().emplace_back("meta", info);
   }
-  auto text = service::EncodeJson(body);
+  auto text = api::EncodeJson(body);
   if (!text) return Fail(text.error());
 
-  service::Response<service::EmptyResponse> envelope;
-  auto status =
-      service::HTTPRequest(env, job_deadline.Narrow(base::kRequestTimeout), verbose, "POST",
-                           token.UnscopedURL("job"), envelope, token, std::move(*text));
+  api::Response<api::EmptyResponse> envelope;
+  auto status = api::HTTPRequest(session, job_deadline.Narrow(base::kRequestTimeout), "POST",
+                                 token.UnscopedURL("job"), envelope, token, std::move(*text));
   if (!status) return Fail(status.error());
   return PostJobAnswer{.code = envelope.code, .error = envelope.error};
 }

@@ -4,11 +4,12 @@
 #include <string>
 #include <string_view>
 
+#include "orvctl/api/call.h"
+#include "orvctl/api/json.h"
 #include "orvctl/base/deadline.h"
 #include "orvctl/base/env.h"
 #include "orvctl/base/error.h"
 #include "orvctl/base/ulid.h"
-#include "orvctl/service/request.h"
 
 namespace orvctl::jobs {
 
@@ -20,9 +21,8 @@ using Binaries = std::map<std::string, std::string>;
 // the service's answer, whose entries win. Fails before sending for a file that cannot be opened
 // or is not a regular file, with the transport's or BinaryFile's error while sending, with
 // "failed to do request: target not found 404", or with the JSON reader's message.
-Result<Binaries> postBinariesToServer(const base::Env& env, const base::Deadline& deadline,
-                                      bool verbose, const Binaries& binaries,
-                                      const service::AuthToken& token,
+Result<Binaries> postBinariesToServer(api::RunSession& session, const base::Deadline& deadline,
+                                      const Binaries& binaries, const api::AuthToken& token,
                                       const base::Ulid& workflow_id);
 
 // What the service answered a job post with.
@@ -32,12 +32,12 @@ struct PostJobAnswer {
 };
 
 // Uploads the binaries, then posts the job request for `workflow_id` (POST "job", 15 s) with the
-// merged binaries, `test_ids` and `info` under "meta". Fails with "token is malformed: must be
-// an ULID: <cause>", "failed to copy local file to Orvane: <cause>", "failed to marshal info to
-// JSON: <cause>" or the common request's errors.
-Result<PostJobAnswer> PostJob(const base::Env& env, const base::Deadline& deadline, bool verbose,
+// merged binaries, `test_ids` and `info` under "meta" (nothing for null). Fails with "token is
+// malformed: must be an ULID: <cause>", "failed to copy local file to Orvane: <cause>" or the
+// common request's errors.
+Result<PostJobAnswer> PostJob(api::RunSession& session, const base::Deadline& deadline,
                               std::string_view workflow_id, const Binaries& binaries,
-                              std::string_view test_ids, const service::AuthToken& token,
-                              std::string_view info);
+                              std::string_view test_ids, const api::AuthToken& token,
+                              const api::Json& info);
 
 }  // namespace orvctl::jobs

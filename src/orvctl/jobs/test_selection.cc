@@ -37,19 +37,18 @@ Result<std::int64_t> parseNumber(std::string_view part) {
 
 }  // namespace
 
-Result<std::vector<service::Test>> GetTests(const base::Env& env, const base::Deadline& deadline,
-                                            bool verbose, std::string_view workflow_id,
-                                            const service::AuthToken& token) {
-  service::Response<std::vector<service::Test>> envelope;
+Result<std::vector<api::Test>> GetTests(api::RunSession& session, const base::Deadline& deadline,
+                                        std::string_view workflow_id, const api::AuthToken& token) {
+  api::Response<std::vector<api::Test>> envelope;
   auto status =
-      service::HTTPRequest(env, deadline.Narrow(base::kRequestTimeout), verbose, "GET",
-                           token.PublicURL("workflow", workflow_id, "tests"), envelope, token);
+      api::HTTPRequest(session, deadline.Narrow(base::kRequestTimeout), "GET",
+                       token.PublicURL("workflow", workflow_id, "tests"), envelope, token);
   if (!status) return FailWrap("get test", status.error());
   return std::move(envelope.data);
 }
 
 Result<TestSelection> parseProvidedTests(const std::vector<std::string>& names,
-                                         const std::vector<service::Test>& tests) {
+                                         const std::vector<api::Test>& tests) {
   TestSelection selection;
   for (const auto& name : names) {
     bool found = false;
@@ -63,8 +62,7 @@ Result<TestSelection> parseProvidedTests(const std::vector<std::string>& names,
   return selection;
 }
 
-Result<TestSelection> parseTestInput(std::string_view input,
-                                     const std::vector<service::Test>& tests) {
+Result<TestSelection> parseTestInput(std::string_view input, const std::vector<api::Test>& tests) {
   const auto count = static_cast<std::int64_t>(tests.size());
   TestSelection selection;
   if (input.find('-') != std::string_view::npos) {
@@ -92,11 +90,12 @@ Result<TestSelection> parseTestInput(std::string_view input,
   return selection;
 }
 
-Result<TestSelection> selectPartialTests(const base::Env& env, const base::Deadline& deadline,
-                                         bool verbose, const std::vector<std::string>& names,
-                                         const service::AuthToken& token,
+Result<TestSelection> selectPartialTests(api::RunSession& session, const base::Deadline& deadline,
+                                         const std::vector<std::string>& names,
+                                         const api::AuthToken& token,
                                          std::string_view workflow_id) {
-  auto tests = GetTests(env, deadline, verbose, workflow_id, token);
+  const base::Env& env = session.env();
+  auto tests = GetTests(session, deadline, workflow_id, token);
   if (!tests) return FailWrap("failed to get tests", tests.error());
   if (!names.empty()) return parseProvidedTests(names, *tests);
 
@@ -129,11 +128,12 @@ Result<TestSelection> selectPartialTests(const base::Env& env, const base::Deadl
   }
 }
 
-Result<TestSelection> handleTestSelection(const base::Env& env, const base::Deadline& deadline,
-                                          bool verbose, const std::vector<std::string>& names,
-                                          const service::AuthToken& token,
+Result<TestSelection> handleTestSelection(api::RunSession& session, const base::Deadline& deadline,
+                                          const std::vector<std::string>& names,
+                                          const api::AuthToken& token,
                                           std::string_view workflow_id) {
-  auto selection = selectPartialTests(env, deadline, verbose, names, token, workflow_id);
+  const base::Env& env = session.env();
+  auto selection = selectPartialTests(session, deadline, names, token, workflow_id);
   if (!selection) return Fail(selection.error());
   std::ostream& out = *env.out;
   if (selection->empty()) {

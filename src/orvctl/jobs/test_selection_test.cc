@@ -5,10 +5,10 @@
 namespace orvctl::jobs {
 namespace {
 
-std::vector<service::Test> sixTests() {
-  std::vector<service::Test> tests;
+std::vector<api::Test> sixTests() {
+  std::vector<api::Test> tests;
   for (const char* name : {"t1", "t2", "t3", "t4", "t5", "t6"}) {
-    tests.push_back(service::Test{.name = name});
+    tests.push_back(api::Test{.name = name});
   }
   return tests;
 }
@@ -59,9 +59,9 @@ TEST(ParseTestInput, RangesAndLists) {
 }
 
 TEST(ParseProvidedTests, RepeatsAndUnknownNames) {
-  std::vector<service::Test> tests = {{.name = "smoke", .description = "a"},
-                                      {.name = "boot"},
-                                      {.name = "smoke", .description = "b"}};
+  std::vector<api::Test> tests = {{.name = "smoke", .description = "a"},
+                                  {.name = "boot"},
+                                  {.name = "smoke", .description = "b"}};
   auto selection = parseProvidedTests({"smoke", "boot", "boot"}, tests);
   ASSERT_TRUE(selection.has_value());
   ASSERT_EQ(selection->size(), 4u);

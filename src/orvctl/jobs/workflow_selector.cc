@@ -15,8 +15,8 @@ namespace orvctl::jobs {
 
 namespace {
 
-using service::ProjectWorkflows;
-using service::Workflow;
+using api::ProjectWorkflows;
+using api::Workflow;
 
 // A project is named, matched and shown by the URL of its source reference.
 const std::string& projectName(const ProjectWorkflows& project) {
@@ -56,21 +56,21 @@ std::optional<Error> failedDefault(const base::Env& env, const Error& error,
 
 }  // namespace
 
-Result<std::vector<ProjectWorkflows>> GetWorkflows(const base::Env& env,
-                                                   const base::Deadline& deadline, bool verbose,
-                                                   const service::AuthToken& token) {
-  service::Response<std::vector<ProjectWorkflows>> envelope;
-  auto status = service::HTTPRequest(env, deadline.Narrow(base::kRequestTimeout), verbose, "GET",
-                                     token.PublicURL("workflows"), envelope, token);
+Result<std::vector<ProjectWorkflows>> GetWorkflows(api::RunSession& session,
+                                                   const base::Deadline& deadline,
+                                                   const api::AuthToken& token) {
+  api::Response<std::vector<ProjectWorkflows>> envelope;
+  auto status = api::HTTPRequest(session, deadline.Narrow(base::kRequestTimeout), "GET",
+                                 token.PublicURL("workflows"), envelope, token);
   if (!status) return FailWrap("get workflows", status.error());
   return std::move(envelope.data);
 }
 
-Selector::Selector(const base::Env& env, const base::Deadline& deadline, bool verbose,
-                   service::AuthToken token, std::string project_name, std::string workflow_name)
-    : env_(env),
+Selector::Selector(api::RunSession& session, const base::Deadline& deadline, api::AuthToken token,
+                   std::string project_name, std::string workflow_name)
+    : session_(session),
+      env_(session.env()),
       deadline_(deadline),
-      verbose_(verbose),
       token_(std::move(token)),
       project_name_(std::move(project_name)),
       workflow_name_(std::move(workflow_name)) {}
@@ -89,7 +89,7 @@ Result<Workflow> Selector::Select() {
 }
 
 Status Selector::fetchProjects() {
-  auto listed = GetWorkflows(env_, deadline_, verbose_, token_);
+  auto listed = GetWorkflows(session_, deadline_, token_);
   if (!listed) return FailWrap("failed to list workflows", listed.error());
   // Filtered in place: a long listing is not held twice.
   projects_ = std::move(*listed);
@@ -292,10 +292,10 @@ Result<WorkflowPick> parseWorkflowSelection(std::string_view answer,
   return pick;
 }
 
-Result<Workflow> SelectWorkflow(const base::Env& env, const base::Deadline& deadline, bool verbose,
+Result<Workflow> SelectWorkflow(api::RunSession& session, const base::Deadline& deadline,
                                 std::string_view project_name, std::string_view workflow_name,
-                                const service::AuthToken& token) {
-  Selector selector(env, deadline, verbose, token, std::string(project_name),
+                                const api::AuthToken& token) {
+  Selector selector(session, deadline, token, std::string(project_name),
                     std::string(workflow_name));
   return selector.Select();
 }

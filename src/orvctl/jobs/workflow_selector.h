@@ -5,31 +5,30 @@
 #include <string_view>
 #include <vector>
 
+#include "orvctl/api/call.h"
+#include "orvctl/api/records.h"
 #include "orvctl/base/deadline.h"
 #include "orvctl/base/env.h"
 #include "orvctl/base/error.h"
-#include "orvctl/service/records.h"
-#include "orvctl/service/request.h"
 
 namespace orvctl::jobs {
 
 // Every workflow the user can see, grouped by project, as the service lists them (GET
 // "workflows" under the organisation, 15 s). Fails with "get workflows: <cause>".
-Result<std::vector<service::ProjectWorkflows>> GetWorkflows(const base::Env& env,
-                                                            const base::Deadline& deadline,
-                                                            bool verbose,
-                                                            const service::AuthToken& token);
+Result<std::vector<api::ProjectWorkflows>> GetWorkflows(api::RunSession& session,
+                                                        const base::Deadline& deadline,
+                                                        const api::AuthToken& token);
 
 // Settles on one workflow of the user's projects for one command run: the only one there is,
 // the one named, or one the user picks on the terminal.
 class Selector {
  public:
-  Selector(const base::Env& env, const base::Deadline& deadline, bool verbose,
-           service::AuthToken token, std::string project_name, std::string workflow_name);
+  Selector(api::RunSession& session, const base::Deadline& deadline, api::AuthToken token,
+           std::string project_name, std::string workflow_name);
 
   // The selected workflow record as the service sent it; fails with the messages listed in
   // workflow_selector.cc.
-  Result<service::Workflow> Select();
+  Result<api::Workflow> Select();
 
  private:
   Status fetchProjects();
@@ -38,28 +37,27 @@ class Selector {
   Result<std::string> promptForProjectSelection(const std::vector<std::string>& candidates);
   void detectProjectFromGit();
   bool confirmProjectSelection(std::string_view url);
-  Result<service::Workflow> findWorkflowByName() const;
-  Result<service::Workflow> selectInteractively() const;
-  Result<std::vector<const service::ProjectWorkflows*>> filterProjectsByName() const;
-  void displayWorkflows(const std::vector<const service::ProjectWorkflows*>& candidates) const;
-  Result<service::Workflow> promptForWorkflow(
-      const std::vector<const service::ProjectWorkflows*>& candidates) const;
+  Result<api::Workflow> findWorkflowByName() const;
+  Result<api::Workflow> selectInteractively() const;
+  Result<std::vector<const api::ProjectWorkflows*>> filterProjectsByName() const;
+  void displayWorkflows(const std::vector<const api::ProjectWorkflows*>& candidates) const;
+  Result<api::Workflow> promptForWorkflow(
+      const std::vector<const api::ProjectWorkflows*>& candidates) const;
 
+  api::RunSession& session_;
   const base::Env& env_;
   base::Deadline deadline_;
-  bool verbose_;
-  service::AuthToken token_;
-  std::vector<service::ProjectWorkflows> projects_;
+  api::AuthToken token_;
+  std::vector<api::ProjectWorkflows> projects_;
   std::string project_name_;
   std::string workflow_name_;
 };
 
 // The workflow named by `project_name` and `workflow_name` (either may be empty), found or picked
 // as Selector does.
-Result<service::Workflow> SelectWorkflow(const base::Env& env, const base::Deadline& deadline,
-                                         bool verbose, std::string_view project_name,
-                                         std::string_view workflow_name,
-                                         const service::AuthToken& token);
+Result<api::Workflow> SelectWorkflow(api::RunSession& session, const base::Deadline& deadline,
+                                     std::string_view project_name, std::string_view workflow_name,
+                                     const api::AuthToken& token);
 
 // Where a typed pick points: project `project` and workflow `workflow`, both counted from 1.
 struct WorkflowPick {

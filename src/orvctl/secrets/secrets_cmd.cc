@@ -1,21 +1,22 @@
 #include "orvctl/secrets/secrets_cmd.h"
 
+#include <memory>
 #include <ostream>
 
 #include <fmt/core.h>
 
+#include "orvctl/api/call.h"
+#include "orvctl/api/json.h"
 #include "orvctl/base/color.h"
 #include "orvctl/base/prompt.h"
 #include "orvctl/base/strings.h"
 #include "orvctl/jobs/workflow_selector.h"
 #include "orvctl/secrets/workflow_secrets.h"
-#include "orvctl/service/authorization.h"
-#include "orvctl/service/json.h"
-#include "orvctl/service/request.h"
 
 namespace orvctl::secrets {
 
-Status updateSecretsCmd::Run(const base::Env& env, bool verbose) const {
+Status updateSecretsCmd::Run(api::RunSession& session) const {
+  const base::Env& env = session.env();
   // A value given on the command line shows in `ps` and in shell history; without one it is read
   // from standard input, before anything else reads it for a question.
   std::string secret = value;
@@ -25,23 +26,22 @@ Status updateSecretsCmd::Run(const base::Env& env, bool verbose) const {
     if (read->empty()) return Fail("failed to read the value: standard input holds no value");
     secret = std::move(*read);
   }
-  auto token = service::GetAuthorizationToken(env, base::Deadline::None());
+  auto token = session.Token();
   if (!token) return Fail(token.error());
-  auto selected =
-      jobs::SelectWorkflow(env, base::Deadline::None(), verbose, project, workflow, *token);
+  auto selected = jobs::SelectWorkflow(session, base::Deadline::None(), project, workflow, *token);
   if (!selected) return Fail(selected.error());
   *env.out << fmt::format("Selected workflow: {}\n", base::ShowControls(selected->name))
            << std::flush;
 
-  service::Response<service::Workflow> envelope;
-  auto updated = UpdateWorkflowSecrets(env, base::Deadline::None(), verbose, selected->id.String(),
-                                       key, secret, *token, envelope);
+  api::Response<api::Workflow> envelope;
+  auto updated = UpdateWorkflowSecrets(session, base::Deadline::None(), selected->id.String(), key,
+                                       secret, *token, envelope);
   if (!updated) {
     return Fail(Error(fmt::format("failed to update secret\nerror: {}", updated.error().message()),
                       updated.error()));
   }
   if (envelope.code != 200) {
-    return Fail(service::AnswerError(
+    return Fail(api::AnswerError(
         envelope.code, fmt::format("failed to update secret\nerror: {}", envelope.error)));
   }
   base::PrintColored(env, base::Color::kGreen,
@@ -50,26 +50,23 @@ Status updateSecretsCmd::Run(const base::Env& env, bool verbose) const {
   return Ok();
 }
 
-Status getSecretsCmd::Run(const base::Env& env, bool verbose) const {
+Status getSecretsCmd::Run(api::RunSession& session) const {
   // With --json, standard output holds the document alone: the selection asks nothing, and its
   // lists and the dumps go to standard error.
-  base::Env quiet = env;
-  if (json) {
-    quiet.out = env.err;
-    quiet.no_questions = "--json asks no questions";
-  }
-  auto token = service::GetAuthorizationToken(quiet, base::Deadline::None());
+  std::ostream* document =
+      json ? &session.SetAsideStandardOutput("--json asks no questions") : session.env().out;
+  const base::Env& env = session.env();
+  auto token = session.Token();
   if (!token) return Fail(token.error());
-  auto selected =
-      jobs::SelectWorkflow(quiet, base::Deadline::None(), verbose, project, workflow, *token);
+  auto selected = jobs::SelectWorkflow(session, base::Deadline::None(), project, workflow, *token);
   if (!selected) {
     return Fail(Error(fmt::format("failed to get workflow: {}", selected.error().message()),
                       selected.error()));
   }
   if (json) {
-    auto text = service::EncodeJson(*selected, 2);
+    auto text = api::EncodeJson(*selected, 2);
     if (!text) return FailWrap("failed to encode JSON", text.error());
-    *env.out << *text << "\n" << std::flush;
+    *document << *text << "\n" << std::flush;
     return Ok();
   }
   std::ostream& out = *env.out;
@@ -84,6 +81,41 @@ Status getSecretsCmd::Run(const base::Env& env, bool verbose) const {
   }
   out << std::flush;
   return Ok();
+}
+
+base::Command SecretsCommand(api::RunSession& session) {
+  auto update = std::make_shared<updateSecretsCmd>();
+  auto get = std::make_shared<getSecretsCmd>();
+  return {
+      .name = "secrets",
+      .aliases = {"s"},
+      .help = "Manage secrets of a workflow.",
+      .group = "Secrets",
+      .children =
+          {
+              {.name = "update",
+               .help = "update secrets",
+               .flags = {base::TextFlag("workflow", 'w', "Workflow Name", &update->workflow),
+                         base::TextFlag("project", 'p', "Project Name", &update->project)},
+               .args = {base::TextArg("key", "Key of the secret", true, &update->key),
+                        base::TextArg("value",
+                                      "Value of the secret; read from standard input when not "
+                                      "given (all of it, one trailing line end removed)",
+                                      false, &update->value)},
+               .run = [update, &session] { return update->Run(session); }},
+              {.name = "get",
+               .help = "get secrets",
+               .flags = {base::TextFlag("workflow", 'w', "Workflow Name", &get->workflow),
+                         base::TextFlag("project", 'p', "Project Name", &get->project),
+                         base::BoolFlag("json", 0,
+                                        "Print the workflow's record, with its secrets, as one "
+                                        "JSON document; needs -w where a workflow would be "
+                                        "asked for.",
+                                        &get->json)},
+               .run = [get, &session] { return get->Run(session); },
+               .owns_output = [get] { return get->json; }},
+          },
+  };
 }
 
 }  // namespace orvctl::secrets

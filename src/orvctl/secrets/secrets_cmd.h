@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "orvctl/api/run_session.h"
+#include "orvctl/base/command.h"
 #include "orvctl/base/env.h"
 #include "orvctl/base/error.h"
 
@@ -13,7 +15,7 @@ struct updateSecretsCmd {
   std::string value;  // read from standard input when not given
   std::string workflow;
   std::string project;
-  Status Run(const base::Env& env, bool verbose) const;
+  Status Run(api::RunSession& session) const;
 };
 
 // `orvctl secrets get`.
@@ -21,7 +23,10 @@ struct getSecretsCmd {
   std::string workflow;
   std::string project;
   bool json = false;  // prints the workflow's record as one JSON document
-  Status Run(const base::Env& env, bool verbose) const;
+  Status Run(api::RunSession& session) const;
 };
+
+// The `secrets` command with its subcommands, run in `session`.
+base::Command SecretsCommand(api::RunSession& session);
 
 }  // namespace orvctl::secrets

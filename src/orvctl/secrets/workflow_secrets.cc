@@ -2,20 +2,20 @@
 
 #include <fmt/core.h>
 
-#include "orvctl/service/json.h"
+#include "orvctl/api/json.h"
 
 namespace orvctl::secrets {
 
-Status UpdateWorkflowSecrets(const base::Env& env, const base::Deadline& deadline, bool verbose,
+Status UpdateWorkflowSecrets(api::RunSession& session, const base::Deadline& deadline,
                              std::string_view workflow_id, std::string_view key,
-                             std::string_view value, const service::AuthToken& token,
-                             service::Response<service::Workflow>& envelope) {
-  auto body = service::EncodeJson(
-      service::UpdateWorkflowSecretRequest{.key = std::string(key), .value = std::string(value)});
+                             std::string_view value, const api::AuthToken& token,
+                             api::Response<api::Workflow>& envelope) {
+  auto body = api::EncodeJson(
+      api::UpdateWorkflowSecretRequest{.key = std::string(key), .value = std::string(value)});
   if (!body) return Fail(body.error());
-  return service::HTTPRequest(env, deadline.Narrow(base::kRequestTimeout), verbose, "PUT",
-                              token.UnscopedURL("workflow", "secrets", workflow_id), envelope,
-                              token, std::move(*body), service::DumpBody::kNo);
+  return api::HTTPRequest(session, deadline.Narrow(base::kRequestTimeout), "PUT",
+                          token.UnscopedURL("workflow", "secrets", workflow_id), envelope, token,
+                          std::move(*body), api::Dump::kWithoutBody);
 }
 
 }  // namespace orvctl::secrets

@@ -2,11 +2,11 @@
 
 #include <string_view>
 
+#include "orvctl/api/call.h"
+#include "orvctl/api/records.h"
 #include "orvctl/base/deadline.h"
 #include "orvctl/base/env.h"
 #include "orvctl/base/error.h"
-#include "orvctl/service/records.h"
-#include "orvctl/service/request.h"
 
 namespace orvctl::secrets {
 
@@ -14,9 +14,9 @@ namespace orvctl::secrets {
 // organisation, 15 s) and fills `envelope` with the answer. The verbose dump of the request
 // leaves out its body, so the value never reaches the terminal. Fails with the common request's
 // errors.
-Status UpdateWorkflowSecrets(const base::Env& env, const base::Deadline& deadline, bool verbose,
+Status UpdateWorkflowSecrets(api::RunSession& session, const base::Deadline& deadline,
                              std::string_view workflow_id, std::string_view key,
-                             std::string_view value, const service::AuthToken& token,
-                             service::Response<service::Workflow>& envelope);
+                             std::string_view value, const api::AuthToken& token,
+                             api::Response<api::Workflow>& envelope);
 
 }  // namespace orvctl::secrets

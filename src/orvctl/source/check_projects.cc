@@ -7,8 +7,8 @@
 
 namespace orvctl::source {
 
-Result<std::optional<service::Project>> CheckProjects(
-    std::string_view source_text, const std::vector<service::Project>& projects) {
+Result<std::optional<api::Project>> CheckProjects(std::string_view source_text,
+                                                  const std::vector<api::Project>& projects) {
   auto wanted = ParseSourceAndRepository(source_text);
   if (!wanted) return FailWrap("failed to parse git information", wanted.error());
   std::string key = wanted->source + "/" + wanted->repository;
@@ -24,8 +24,8 @@ Result<std::optional<service::Project>> CheckProjects(
   return std::nullopt;
 }
 
-std::vector<service::Project> ListedProjects(const std::vector<service::Project>& projects) {
-  std::vector<service::Project> listed;
+std::vector<api::Project> ListedProjects(const std::vector<api::Project>& projects) {
+  std::vector<api::Project> listed;
   for (const auto& project : projects) {
     if (!project.is_preset) listed.push_back(project);
   }

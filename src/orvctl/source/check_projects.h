@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "orvctl/api/records.h"
 #include "orvctl/base/error.h"
-#include "orvctl/service/records.h"
 
 namespace orvctl::source {
 
@@ -14,10 +14,10 @@ namespace orvctl::source {
 // none does. Fails with "failed to parse git information: ..." when `source_text` cannot be
 // split, and with "failed to parse project URL <url>: ..." for the first non-preset project
 // whose URL cannot be split, even when a later one would match.
-Result<std::optional<service::Project>> CheckProjects(
-    std::string_view source_text, const std::vector<service::Project>& projects);
+Result<std::optional<api::Project>> CheckProjects(std::string_view source_text,
+                                                  const std::vector<api::Project>& projects);
 
 // The projects that are shown and offered: every project whose `is_preset` is false, in order.
-std::vector<service::Project> ListedProjects(const std::vector<service::Project>& projects);
+std::vector<api::Project> ListedProjects(const std::vector<api::Project>& projects);
 
 }  // namespace orvctl::source

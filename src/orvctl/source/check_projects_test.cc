@@ -5,8 +5,8 @@
 namespace orvctl::source {
 namespace {
 
-service::Project project(std::string url, bool preset = false, std::uint8_t id = 1) {
-  service::Project p;
+api::Project project(std::string url, bool preset = false, std::uint8_t id = 1) {
+  api::Project p;
   p.id = base::Ulid({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, id});
   p.is_preset = preset;
   p.vcs_reference.url = std::move(url);
@@ -16,7 +16,7 @@ service::Project project(std::string url, bool preset = false, std::uint8_t id =
 TEST(CheckProjects, Matching) {
   struct Case {
     const char* source;
-    std::vector<service::Project> projects;
+    std::vector<api::Project> projects;
     int want;  // index of the matching project, -1 for none
   } cases[] = {
       {"git@github.com:Acme/FW.git", {project("https://github.com/acme/fw")}, 0},

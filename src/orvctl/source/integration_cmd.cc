@@ -1,5 +1,6 @@
 #include "orvctl/source/integration_cmd.h"
 
+#include <memory>
 #include <ostream>
 
 #include <fmt/core.h>
@@ -8,7 +9,6 @@
 #include "orvctl/base/deadline.h"
 #include "orvctl/base/prompt.h"
 #include "orvctl/base/strings.h"
-#include "orvctl/service/authorization.h"
 #include "orvctl/source/check_projects.h"
 #include "orvctl/source/integration_data.h"
 #include "orvctl/source/projects_api.h"
@@ -27,7 +27,7 @@ IntegrationSettings settingsOf(const IntegrationFlags& flags) {
 }
 
 // Prints the projects that are shown to users as "<n>: <url>", counting from 1.
-void printProjects(const base::Env& env, const std::vector<service::Project>& listed) {
+void printProjects(const base::Env& env, const std::vector<api::Project>& listed) {
   for (size_t i = 0; i < listed.size(); ++i) {
     *env.out << fmt::format("{}: {}\n", i + 1, base::ShowControls(listed[i].vcs_reference.url));
   }
@@ -35,21 +35,21 @@ void printProjects(const base::Env& env, const std::vector<service::Project>& li
 
 // What add and update start with: the authorisation, then the reference built from the flags.
 struct Prepared {
-  service::AuthToken token;
+  api::AuthToken token;
   IntegrationData data;
 };
-Result<Prepared> prepare(const base::Env& env, const base::Deadline& deadline,
-                         const IntegrationFlags& flags) {
-  auto token = service::GetAuthorizationToken(env, deadline);
+Result<Prepared> prepare(api::RunSession& session, const IntegrationFlags& flags) {
+  auto token = session.Token();
   if (!token) return Fail(token.error());
-  auto data = GetIntegrationData(env, flags.source, flags.remote, settingsOf(flags));
+  auto data = GetIntegrationData(session.env(), flags.source, flags.remote, settingsOf(flags));
   if (!data) return Fail(data.error());
   return Prepared{std::move(*token), std::move(*data)};
 }
 
-Status addProject(const base::Env& env, const base::Deadline& deadline, bool verbose,
-                  const service::AuthToken& token, const IntegrationData& data, bool is_public) {
-  auto added = AddProject(env, deadline, verbose, token, data.references, is_public);
+Status addProject(api::RunSession& session, const base::Deadline& deadline,
+                  const api::AuthToken& token, const IntegrationData& data, bool is_public) {
+  const base::Env& env = session.env();
+  auto added = AddProject(session, deadline, token, data.references, is_public);
   if (!added) return FailWrap("failed to set up integration", added.error());
   if (added->code != 201) {
     return Fail(fmt::format("failed to set up integration: {}", added->error));
@@ -62,10 +62,10 @@ Status addProject(const base::Env& env, const base::Deadline& deadline, bool ver
 
 }  // namespace
 
-Result<service::Project> getProject(const base::Env& env, const base::Deadline& deadline,
-                                    bool verbose, const service::AuthToken& token,
-                                    std::string_view verb) {
-  auto projects = GetProjects(env, deadline, verbose, token);
+Result<api::Project> getProject(api::RunSession& session, const base::Deadline& deadline,
+                                const api::AuthToken& token, std::string_view verb) {
+  const base::Env& env = session.env();
+  auto projects = GetProjects(session, deadline, token);
   if (!projects) return FailWrap("failed to get existing projects", projects.error());
   if (projects->code != 200) {
     return Fail(fmt::format("failed to get existing projects: {}", projects->error));
@@ -83,12 +83,13 @@ Result<service::Project> getProject(const base::Env& env, const base::Deadline& 
   return listed[static_cast<size_t>(*index - 1)];
 }
 
-Status IntegrationAddCmd::Run(const base::Env& env, bool verbose) const {
+Status IntegrationAddCmd::Run(api::RunSession& session) const {
+  const base::Env& env = session.env();
   auto deadline = base::Deadline::None();
-  auto prepared = prepare(env, deadline, *this);
+  auto prepared = prepare(session, *this);
   if (!prepared) return Fail(prepared.error());
   const auto& [token, data] = *prepared;
-  auto projects = GetProjects(env, deadline, verbose, token);
+  auto projects = GetProjects(session, deadline, token);
   if (!projects) return Fail(projects.error());
   if (projects->code != 200) {
     return Fail(fmt::format("failed to get existing projects: {}", projects->error));
@@ -103,18 +104,19 @@ Status IntegrationAddCmd::Run(const base::Env& env, bool verbose) const {
     env.out->flush();
     return Ok();
   }
-  return addProject(env, deadline, verbose, token, data, public_);
+  return addProject(session, deadline, token, data, public_);
 }
 
-Status IntegrationUpdateCmd::Run(const base::Env& env, bool verbose) const {
+Status IntegrationUpdateCmd::Run(api::RunSession& session) const {
+  const base::Env& env = session.env();
   auto deadline = base::Deadline::None();
-  auto prepared = prepare(env, deadline, *this);
+  auto prepared = prepare(session, *this);
   if (!prepared) return Fail(prepared.error());
   const auto& [token, data] = *prepared;
-  auto project = getProject(env, deadline, verbose, token, "update");
+  auto project = getProject(session, deadline, token, "update");
   if (!project) return Fail(project.error());
   auto updated =
-      UpdateProject(env, deadline, verbose, token, project->id.String(), data.references, public_);
+      UpdateProject(session, deadline, token, project->id.String(), data.references, public_);
   if (!updated) return FailWrap("failed to update project", updated.error());
   if (updated->code != 200) {
     return Fail(fmt::format("failed to update project: {}", updated->error));
@@ -123,11 +125,12 @@ Status IntegrationUpdateCmd::Run(const base::Env& env, bool verbose) const {
   return RedirectUser(env, data.canonical_source);
 }
 
-Status IntegrationDeleteCmd::Run(const base::Env& env, bool verbose) const {
+Status IntegrationDeleteCmd::Run(api::RunSession& session) const {
+  const base::Env& env = session.env();
   auto deadline = base::Deadline::None();
-  auto token = service::GetAuthorizationToken(env, deadline);
+  auto token = session.Token();
   if (!token) return Fail(token.error());
-  auto project = getProject(env, deadline, verbose, *token, "delete");
+  auto project = getProject(session, deadline, *token, "delete");
   if (!project) return Fail(project.error());
   *env.out << fmt::format("Are you sure you want to delete project {}? (y/n)\n",
                           base::ShowControls(project->vcs_reference.url));
@@ -135,13 +138,64 @@ Status IntegrationDeleteCmd::Run(const base::Env& env, bool verbose) const {
   auto answer = base::ReadWord(env);
   if (!answer) return Fail(fmt::format("failed to read input: {}", answer.error().message()));
   if (!base::IsYes(*answer)) return Ok();
-  auto deleted = DeleteProject(env, deadline, verbose, *token, project->id.String());
+  auto deleted = DeleteProject(session, deadline, *token, project->id.String());
   if (!deleted) return FailWrap("failed to delete project", deleted.error());
   if (deleted->code != 200) {
     return Fail(fmt::format("failed to delete project: {}", deleted->error));
   }
   base::PrintColored(env, base::Color::kGreen, "Successfully deleted project.\n");
   return Ok();
+}
+
+namespace {
+
+std::vector<base::Flag> integrationFlags(IntegrationFlags& f) {
+  return {
+      base::BoolFlag("public", 'p', "Make the project publicly accesible.", &f.public_),
+      base::TextFlag("source", 's', "Git source to be synchronized.", &f.source),
+      base::TextFlag("remote", 'r', "Remote if origin is not used.", &f.remote),
+      base::IntFlag("github-installation-id", 'i',
+                    " Manually set GitHub installation ID to use for the project. (will be set "
+                    "automatically on first synchronization)",
+                    &f.github_installation_id),
+      base::TextFlag("gitlab-auth", 'a', "Access token for a gitlab source", &f.gitlab_auth),
+      base::TextFlag("gerrit-auth", 'g',
+                     "Gerrit web-authentication to use for the project (username:password).",
+                     &f.gerrit_auth),
+      base::BoolFlag("http", 'H', "Use HTTP instead of HTTPS (unsupported by github)", &f.http),
+      base::IntFlag("port", 'P',
+                    "Port to use for the HTTP connection, default is 80 for HTTP, 443 for HTTPS.",
+                    &f.port),
+  };
+}
+
+}  // namespace
+
+base::Command IntegrationCommand(api::RunSession& session) {
+  auto add = std::make_shared<IntegrationAddCmd>();
+  auto update = std::make_shared<IntegrationUpdateCmd>();
+  auto del = std::make_shared<IntegrationDeleteCmd>();
+  return {
+      .name = "integration",
+      .aliases = {"int"},
+      .help = "Manage projects integrated via a Version-Control-System",
+      .group = "Repo Actions",
+      .children =
+          {
+              {.name = "add",
+               .help = "Add a new project to the CI. Lists all projects if already integrated.",
+               .flags = integrationFlags(*add),
+               .run = [add, &session] { return add->Run(session); }},
+              {.name = "update",
+               .help = "Update a project integrated with the CI.",
+               .flags = integrationFlags(*update),
+               .run = [update, &session] { return update->Run(session); }},
+              {.name = "delete",
+               .help = "Delete a project integrated with the CI.",
+               .run = [del, &session] { return del->Run(session); }},
+          },
+      .default_child = 0,
+  };
 }
 
 }  // namespace orvctl::source

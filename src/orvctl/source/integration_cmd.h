@@ -4,11 +4,13 @@
 #include <string>
 #include <string_view>
 
+#include "orvctl/api/call.h"
+#include "orvctl/api/records.h"
+#include "orvctl/api/run_session.h"
+#include "orvctl/base/command.h"
 #include "orvctl/base/deadline.h"
 #include "orvctl/base/env.h"
 #include "orvctl/base/error.h"
-#include "orvctl/service/records.h"
-#include "orvctl/service/request.h"
 
 namespace orvctl::source {
 
@@ -26,25 +28,27 @@ struct IntegrationFlags {
 
 // `orvctl integration add`.
 struct IntegrationAddCmd : IntegrationFlags {
-  Status Run(const base::Env& env, bool verbose) const;
+  Status Run(api::RunSession& session) const;
 };
 
 // `orvctl integration update`.
 struct IntegrationUpdateCmd : IntegrationFlags {
-  Status Run(const base::Env& env, bool verbose) const;
+  Status Run(api::RunSession& session) const;
 };
 
 // `orvctl integration delete`.
 struct IntegrationDeleteCmd {
-  Status Run(const base::Env& env, bool verbose) const;
+  Status Run(api::RunSession& session) const;
 };
 
 // Lists the non-preset projects under "Select the project to <verb>:" and returns the one whose
 // number (from 1) the user answers. Fails with "failed to get existing projects: ...", "no
 // projects found" (an empty list, before any output), "failed to read input" or "invalid index,
 // must be between 1 and <count>".
-Result<service::Project> getProject(const base::Env& env, const base::Deadline& deadline,
-                                    bool verbose, const service::AuthToken& token,
-                                    std::string_view verb);
+Result<api::Project> getProject(api::RunSession& session, const base::Deadline& deadline,
+                                const api::AuthToken& token, std::string_view verb);
+
+// The `integration` command with its subcommands (`add` by default), run in `session`.
+base::Command IntegrationCommand(api::RunSession& session);
 
 }  // namespace orvctl::source

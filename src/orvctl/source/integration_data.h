@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
+#include "orvctl/api/records.h"
 #include "orvctl/base/env.h"
 #include "orvctl/base/error.h"
-#include "orvctl/service/records.h"
 #include "orvctl/source/source_text.h"
 
 namespace orvctl::source {
@@ -24,7 +24,7 @@ struct IntegrationSettings {
 // exactly one provider's reference.
 struct IntegrationData {
   std::string canonical_source;
-  service::VCSReferences references;
+  api::VCSReferences references;
 };
 
 // The reference for `source_text`, or, when that is empty, for the URL of the remote `remote` of

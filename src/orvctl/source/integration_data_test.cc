@@ -29,7 +29,7 @@ Built build(std::string_view text, const IntegrationSettings& settings, std::str
   b.canonical = data->canonical_source;
   EXPECT_EQ(data->references.size(), 1u);
   b.provider = data->references.begin()->first;
-  b.json = service::DumpJson(data->references.begin()->second);
+  b.json = api::DumpJson(data->references.begin()->second);
   return b;
 }
 

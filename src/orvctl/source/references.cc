@@ -5,15 +5,15 @@
 
 #include <fmt/core.h>
 
-#include "orvctl/service/json_codec.h"
+#include "orvctl/api/json_codec.h"
 
 namespace orvctl::source {
 
 namespace {
 
-using service::Field;
-using service::Json;
-using service::Omit;
+using api::Field;
+using api::Json;
+using api::Omit;
 
 std::unexpected<Error> emptyMember(std::string_view what, std::string_view provider) {
   return Fail(fmt::format("cannot unmarshal {} into a {} reference", what, provider));
@@ -22,18 +22,18 @@ std::unexpected<Error> emptyMember(std::string_view what, std::string_view provi
 // Parses `text` as one JSON object and decodes it as a T through its field table.
 template <class T>
 Result<T> decodeObject(std::string_view text) {
-  auto parsed = service::ParseJsonDocument(text);
+  auto parsed = api::ParseJsonDocument(text);
   if (!parsed) return Fail(parsed.error());
-  if (!parsed->is_object()) return Fail(service::TypeMismatch("object", *parsed));
+  if (!parsed->is_object()) return Fail(api::TypeMismatch("object", *parsed));
   T ref;
-  if (auto status = service::DecodeValue(*parsed, ref); !status) return Fail(status.error());
+  if (auto status = api::DecodeValue(*parsed, ref); !status) return Fail(status.error());
   return ref;
 }
 
 // The JSON object of a reference; its members have no value that fails to encode.
 template <class T>
 Json encodeObject(const T& ref) {
-  auto encoded = service::EncodeValue(ref);
+  auto encoded = api::EncodeValue(ref);
   return encoded ? std::move(*encoded) : Json::EmptyObject(false);
 }
 

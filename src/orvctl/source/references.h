@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "orvctl/api/json.h"
 #include "orvctl/base/error.h"
-#include "orvctl/service/json.h"
 
 // The reference forms the service takes for each source-control provider. They are written in
 // the order of their fields; reading one back checks that its required members are not empty.
@@ -49,9 +49,9 @@ struct GerritReference {
 };
 
 // The JSON objects of the references, members in field order.
-service::Json EncodeReference(const GithubReference& ref);
-service::Json EncodeReference(const GitlabReference& ref);
-service::Json EncodeReference(const GerritReference& ref);
+api::Json EncodeReference(const GithubReference& ref);
+api::Json EncodeReference(const GitlabReference& ref);
+api::Json EncodeReference(const GerritReference& ref);
 
 // Reads a reference from JSON text. Fails with the JSON reader's message for malformed text or
 // a member of the wrong type, and for an empty required member with

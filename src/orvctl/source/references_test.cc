@@ -6,30 +6,29 @@ namespace orvctl::source {
 namespace {
 
 TEST(References, JsonBytes) {
+  EXPECT_EQ(api::DumpJson(EncodeReference(GithubReference{.organization = "o", .repository = "r"})),
+            R"({"organization":"o","repository":"r","installation":0})");
   EXPECT_EQ(
-      service::DumpJson(EncodeReference(GithubReference{.organization = "o", .repository = "r"})),
-      R"({"organization":"o","repository":"r","installation":0})");
-  EXPECT_EQ(
-      service::DumpJson(EncodeReference(
+      api::DumpJson(EncodeReference(
           GitlabReference{.instance = "gitlab-host", .organization = "g", .repository = "s/p"})),
       R"({"instance":"gitlab-host","organization":"g","repository":"s/p","project_id":0,"token":""})");
   EXPECT_EQ(
-      service::DumpJson(EncodeReference(GitlabReference{.instance = "i",
-                                                        .organization = "g",
-                                                        .repository = "p",
-                                                        .token = "t",
-                                                        .http = true,
-                                                        .port = 8080})),
+      api::DumpJson(EncodeReference(GitlabReference{.instance = "i",
+                                                    .organization = "g",
+                                                    .repository = "p",
+                                                    .token = "t",
+                                                    .http = true,
+                                                    .port = 8080})),
       R"({"instance":"i","organization":"g","repository":"p","project_id":0,"token":"t","http":true,"port":8080})");
-  EXPECT_EQ(service::DumpJson(EncodeReference(GerritReference{.Instance = "h", .project = "a/b"})),
+  EXPECT_EQ(api::DumpJson(EncodeReference(GerritReference{.Instance = "h", .project = "a/b"})),
             R"({"host":"h","project":"a/b"})");
   EXPECT_EQ(
-      service::DumpJson(EncodeReference(GerritReference{.Instance = "h",
-                                                        .project = "p",
-                                                        .username = "u",
-                                                        .password = "pw",
-                                                        .http = true,
-                                                        .port = 29418})),
+      api::DumpJson(EncodeReference(GerritReference{.Instance = "h",
+                                                    .project = "p",
+                                                    .username = "u",
+                                                    .password = "pw",
+                                                    .http = true,
+                                                    .port = 29418})),
       R"({"host":"h","project":"p","username":"u","password":"pw","http":true,"port":29418})");
 }
 

@@ -16,7 +16,7 @@ std::string_view lastElement(std::string_view url) {
 
 }  // namespace
 
-Result<std::string> createBacklink(const service::VCSReference& reference, std::string_view hash) {
+Result<std::string> createBacklink(const api::VCSReference& reference, std::string_view hash) {
   const std::string& url = reference.url;
   if (reference.provider == "github") return fmt::format("{}/commit/{}", url, hash);
   if (reference.provider == "gitlab") return fmt::format("{}/-/commit/{}", url, hash);

@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "orvctl/api/records.h"
 #include "orvctl/base/error.h"
-#include "orvctl/service/records.h"
 
 namespace orvctl::sync {
 
@@ -12,6 +12,6 @@ namespace orvctl::sync {
 // "github", "<url>/-/commit/<hash>" for "gitlab", and for "gerrit" the URL without its last path
 // element, then "/plugins/gitiles/<last element>/+/<hash>". Fails with "unsupported VCS
 // provider: <provider>" for any other provider.
-Result<std::string> createBacklink(const service::VCSReference& reference, std::string_view hash);
+Result<std::string> createBacklink(const api::VCSReference& reference, std::string_view hash);
 
 }  // namespace orvctl::sync

@@ -2,10 +2,9 @@
 
 #include <fmt/core.h>
 
+#include "orvctl/api/call.h"
+#include "orvctl/api/records.h"
 #include "orvctl/base/ulid.h"
-#include "orvctl/service/records.h"
-#include "orvctl/service/request.h"
-#include "orvctl/service/stream_request.h"
 
 namespace orvctl::sync {
 
@@ -46,34 +45,28 @@ std::string EncodeSyncQuery(const SyncQuery& query) {
   return out;
 }
 
-Status Synchronization(const base::Env& env, const base::Deadline& deadline,
+Status Synchronization(api::RunSession& session, const base::Deadline& deadline,
                        std::string_view project_id, const SyncQuery& query,
-                       const service::AuthToken& token, std::shared_ptr<base::BodyReader> body,
+                       const api::AuthToken& token, std::shared_ptr<base::BodyReader> body,
                        std::string_view content_type,
-                       std::shared_ptr<service::UploadProgress> progress) {
+                       std::shared_ptr<base::ProgressLine> progress) {
   auto limit = deadline.Narrow(base::kUploadTimeout);
   auto id = base::ParseUlid(project_id);
   if (!id) return FailWrap("error creating request", id.error());
   std::string url = token.UnscopedURL("synchronization", id->String());
   if (std::string encoded = EncodeSyncQuery(query); !encoded.empty()) url += "?" + encoded;
   // Never dumped, and a 404 is answered like any other failure.
-  auto answer = service::SendStream(env, limit, false, token,
-                                    {.url = std::move(url),
-                                     .content_type = std::string(content_type),
-                                     .body = std::move(body),
-                                     .not_found_fails = false,
-                                     .progress = std::move(progress)});
-  if (!answer) return FailWrap("error sending request", answer.error());
-  if (answer->status == 200) return Ok();
-  service::Response<service::EmptyResponse> envelope;
-  if (auto decoded = service::DecodeEnvelope(answer->body, envelope); !decoded) {
-    return Fail(service::UnauthorizedAware(answer->status,
-                                           Wrap("error unmarshalling response", decoded.error())));
-  }
-  return Fail(service::UnauthorizedAware(
-      answer->status,
-      service::AnswerError(envelope.code,
-                           fmt::format("failed to synchronize project: {}", envelope.error))));
+  api::Answer<api::EmptyResponse> answer;
+  return api::Call(session, limit,
+                   {.method = "POST",
+                    .url = std::move(url),
+                    .token = token.token,
+                    .credential = api::Credential::kHeader,
+                    .content_type = std::string(content_type),
+                    .stream = std::move(body),
+                    .dump = api::Dump::kNever,
+                    .progress = std::move(progress)},
+                   api::kSyncAnswer, answer);
 }
 
 }  // namespace orvctl::sync

@@ -4,12 +4,12 @@
 #include <string>
 #include <string_view>
 
+#include "orvctl/api/call.h"
 #include "orvctl/base/deadline.h"
 #include "orvctl/base/env.h"
 #include "orvctl/base/error.h"
 #include "orvctl/base/http_client.h"
-#include "orvctl/service/request.h"
-#include "orvctl/service/stream_request.h"
+#include "orvctl/base/progress.h"
 
 namespace orvctl::sync {
 
@@ -29,10 +29,10 @@ std::string EncodeSyncQuery(const SyncQuery& query);
 // success and its answer is not read. Fails with "error creating request: ...", "error sending
 // request: ..." (a failure of `body` included), or for any other status "failed to synchronize
 // project: <envelope error>", "error unmarshalling response: ...".
-Status Synchronization(const base::Env& env, const base::Deadline& deadline,
+Status Synchronization(api::RunSession& session, const base::Deadline& deadline,
                        std::string_view project_id, const SyncQuery& query,
-                       const service::AuthToken& token, std::shared_ptr<base::BodyReader> body,
+                       const api::AuthToken& token, std::shared_ptr<base::BodyReader> body,
                        std::string_view content_type,
-                       std::shared_ptr<service::UploadProgress> progress = nullptr);
+                       std::shared_ptr<base::ProgressLine> progress = nullptr);
 
 }  // namespace orvctl::sync

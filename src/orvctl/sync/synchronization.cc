@@ -7,7 +7,7 @@
 #include <fmt/core.h>
 
 #include "orvctl/base/files.h"
-#include "orvctl/service/upload_progress.h"
+#include "orvctl/base/progress.h"
 #include "orvctl/source/check_projects.h"
 #include "orvctl/source/git_config.h"
 #include "orvctl/source/projects_api.h"
@@ -50,10 +50,10 @@ Status validateDirectory(const base::Env& env, std::string_view path) {
   return Ok();
 }
 
-Result<service::Project> findAssociatedProject(const base::Env& env, const base::Deadline& deadline,
-                                               bool verbose, const service::AuthToken& token,
-                                               std::string_view remote_url) {
-  auto projects = source::GetProjects(env, deadline, verbose, token);
+Result<api::Project> findAssociatedProject(api::RunSession& session, const base::Deadline& deadline,
+                                           const api::AuthToken& token,
+                                           std::string_view remote_url) {
+  auto projects = source::GetProjects(session, deadline, token);
   if (!projects) return Fail(projects.error());
   if (projects->code != 200) {
     return Fail(fmt::format("failed to get existing projects: {}", projects->error));
@@ -64,15 +64,16 @@ Result<service::Project> findAssociatedProject(const base::Env& env, const base:
   return std::move(**found);
 }
 
-Status Synchronization(const base::Env& env, bool verbose, std::string_view remote,
+Status Synchronization(api::RunSession& session, std::string_view remote,
                        std::string_view remote_url, std::string_view path, std::string_view message,
-                       const service::AuthToken& token, std::string_view hash) {
+                       const api::AuthToken& token, std::string_view hash) {
+  const base::Env& env = session.env();
   auto deadline = base::Deadline::None();
   auto url = source::ParseGitConfig(env, remote.empty() ? "origin" : remote,
                                     {.chosen = remote_url, .hint = "choose it with --remote-url"});
   if (!url) return FailWrap("failed to parse git config", url.error());
   if (auto valid = validateDirectory(env, path); !valid) return valid;
-  auto project = findAssociatedProject(env, deadline, verbose, token, *url);
+  auto project = findAssociatedProject(session, deadline, token, *url);
   if (!project) return Fail(project.error());
   auto backlink = createBacklink(project->vcs_reference, hash);
   if (!backlink) return FailWrap("failed to create backlink", backlink.error());
@@ -83,12 +84,12 @@ Status Synchronization(const base::Env& env, bool verbose, std::string_view remo
   if (!resolved) return FailWrap("error sending synchronization request", resolved.error());
   auto body = std::make_shared<WorkspaceBody>(env, *resolved, fs::path(path));
   std::string content_type = body->ContentType();
-  auto progress = service::ProgressOnTerminal(env);
+  auto progress = base::ProgressOnTerminal(env);
   body->SetProgress(progress);
   SyncQuery query{.commit_message = std::string(message),
                   .commit_hash = std::string(hash),
                   .backlink = *backlink};
-  if (auto sent = Synchronization(env, deadline, project->id.String(), query, token,
+  if (auto sent = Synchronization(session, deadline, project->id.String(), query, token,
                                   std::move(body), content_type, std::move(progress));
       !sent) {
     return FailWrap("error sending synchronization request", sent.error());

@@ -3,11 +3,11 @@
 #include <string>
 #include <string_view>
 
+#include "orvctl/api/call.h"
+#include "orvctl/api/records.h"
 #include "orvctl/base/deadline.h"
 #include "orvctl/base/env.h"
 #include "orvctl/base/error.h"
-#include "orvctl/service/records.h"
-#include "orvctl/service/request.h"
 
 namespace orvctl::sync {
 
@@ -20,17 +20,17 @@ Status validateDirectory(const base::Env& env, std::string_view path);
 // `remote_url`. Fails with GetProjects' error, "failed to get existing projects: <envelope
 // error>", "failed to check existing projects: ..." or "your git repository is not integrated
 // with any projects".
-Result<service::Project> findAssociatedProject(const base::Env& env, const base::Deadline& deadline,
-                                               bool verbose, const service::AuthToken& token,
-                                               std::string_view remote_url);
+Result<api::Project> findAssociatedProject(api::RunSession& session, const base::Deadline& deadline,
+                                           const api::AuthToken& token,
+                                           std::string_view remote_url);
 
 // Uploads the workspace at `path` for the project of the remote `remote` ("origin" when empty),
 // identified by its URL `remote_url` when that is given and the remote has several, tied to the
 // commit `hash` with `message`. Fails with "failed to parse git config: ...", the errors of
 // validateDirectory and findAssociatedProject, "failed to create backlink: ..." or "error sending
 // synchronization request: ...".
-Status Synchronization(const base::Env& env, bool verbose, std::string_view remote,
+Status Synchronization(api::RunSession& session, std::string_view remote,
                        std::string_view remote_url, std::string_view path, std::string_view message,
-                       const service::AuthToken& token, std::string_view hash);
+                       const api::AuthToken& token, std::string_view hash);
 
 }  // namespace orvctl::sync

@@ -1,5 +1,6 @@
 #include "orvctl/sync/synchronization_cmd.h"
 
+#include <memory>
 #include <ostream>
 
 #include <fmt/core.h>
@@ -10,7 +11,6 @@
 #include "orvctl/base/strings.h"
 #include "orvctl/git/commit_info.h"
 #include "orvctl/git/pushed.h"
-#include "orvctl/service/authorization.h"
 #include "orvctl/sync/synchronization.h"
 #include "orvctl/workspace/initialized.h"
 
@@ -22,8 +22,9 @@ Status SynchronizationCmd::BeforeResolve(const base::Env& env) const {
   return workspace::checkIfDirectoryIsInitialized(env, *cwd);
 }
 
-Status SynchronizationCmd::Run(const base::Env& env, bool verbose) const {
-  auto token = service::GetAuthorizationToken(env, base::Deadline::None());
+Status SynchronizationCmd::Run(api::RunSession& session) const {
+  const base::Env& env = session.env();
+  auto token = session.Token();
   if (!token) return Fail(token.error());
   auto commit = git::getCommitInfo(env, path);
   if (!commit) return Fail(commit.error());
@@ -53,12 +54,35 @@ Status SynchronizationCmd::Run(const base::Env& env, bool verbose) const {
     if (!pushed) return FailWrap("failed to check if remote is up-to-date", pushed.error());
     if (!*pushed) return Fail(fmt::format("commit {} is not pushed to remote", commit->hash));
   }
-  if (auto done = Synchronization(env, verbose, remote, remote_url, path, commit->message, *token,
-                                  commit->hash);
+  if (auto done =
+          Synchronization(session, remote, remote_url, path, commit->message, *token, commit->hash);
       !done) {
     return FailWrap("failed to synchronize", done.error());
   }
   return Ok();
+}
+
+base::Command SynchronizationCommand(api::RunSession& session) {
+  auto cmd = std::make_shared<SynchronizationCmd>();
+  const base::Env& env = session.env();
+  return {
+      .name = "synchronization",
+      .aliases = {"sync"},
+      .help = "Synchronize the repository with the CI.",
+      .group = "Repo Actions",
+      .flags = {base::NamingPath(base::TextFlag(
+                    "path", 'p', "Path to the directory to synchronize.", &cmd->path, ".orvane")),
+                base::TextFlag("remote", 'r', "Remote to synchronize with.", &cmd->remote,
+                               "origin"),
+                base::BoolFlag("force", 'f', "Force synchronization.", &cmd->force),
+                base::BoolFlag("yes", 'y', "Synchronize without asking for confirmation.",
+                               &cmd->yes),
+                base::TextFlag("remote-url", 'u',
+                               "The URL of the remote to use when it has several (one of them).",
+                               &cmd->remote_url)},
+      .before_resolve = [cmd, &env] { return cmd->BeforeResolve(env); },
+      .run = [cmd, &session] { return cmd->Run(session); },
+  };
 }
 
 }  // namespace orvctl::sync

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "orvctl/api/run_session.h"
+#include "orvctl/base/command.h"
 #include "orvctl/base/env.h"
 #include "orvctl/base/error.h"
 
@@ -18,7 +20,10 @@ struct SynchronizationCmd {
   // The pre-check: a working copy around the current directory with `.orvane` at its root and a
   // remote "origin". Fails with "failed to get current directory: ..." or the check's error.
   Status BeforeResolve(const base::Env& env) const;
-  Status Run(const base::Env& env, bool verbose) const;
+  Status Run(api::RunSession& session) const;
 };
+
+// The `synchronization` command (alias `sync`), run in `session`.
+base::Command SynchronizationCommand(api::RunSession& session);
 
 }  // namespace orvctl::sync

@@ -9,7 +9,7 @@
 
 #include "orvctl/base/files.h"
 #include "orvctl/base/strings.h"
-#include "orvctl/service/body_readers.h"
+#include "orvctl/http/body_readers.h"
 
 namespace orvctl::sync {
 
@@ -45,7 +45,7 @@ class WorkspaceFile : public base::BodyReader {
   }
 
   fs::path path_;
-  service::FileReader file_;
+  http::FileReader file_;
   bool opened_ = false;
 };
 
@@ -57,7 +57,7 @@ bool isYamlName(std::string_view name) {
 
 WorkspaceBody::WorkspaceBody(const base::Env& env, fs::path workspace, fs::path shown)
     : env_(env), workspace_(std::move(workspace)), shown_(std::move(shown)), writer_(env) {
-  writer_.SetPartSource([this](service::MultipartWriter& writer) { return addNextPart(writer); });
+  writer_.SetPartSource([this](http::MultipartWriter& writer) { return addNextPart(writer); });
 }
 
 Result<std::size_t> WorkspaceBody::Read(std::span<char> buffer) { return writer_.Read(buffer); }
@@ -99,7 +99,7 @@ bool WorkspaceBody::wanted(const fs::path& relative) const {
   return first == "duts" || first == "workflows" || first == "storage";
 }
 
-Result<bool> WorkspaceBody::addNextPart(service::MultipartWriter& writer) {
+Result<bool> WorkspaceBody::addNextPart(http::MultipartWriter& writer) {
   std::error_code ec;
   if (!started_) {
     started_ = true;

@@ -7,8 +7,8 @@
 
 #include "orvctl/base/env.h"
 #include "orvctl/base/error.h"
-#include "orvctl/service/multipart.h"
-#include "orvctl/service/upload_progress.h"
+#include "orvctl/base/progress.h"
+#include "orvctl/http/multipart.h"
 
 namespace orvctl::sync {
 
@@ -29,7 +29,7 @@ class WorkspaceBody : public base::BodyReader {
   std::string ContentType() const { return writer_.FormDataContentType(); }
   // The progress line drawn while this body goes out, if any: it is blanked before a skip line
   // is printed, so that the two do not share a line of the terminal.
-  void SetProgress(std::shared_ptr<service::BodyProgress> progress) {
+  void SetProgress(std::shared_ptr<base::ProgressLine> progress) {
     progress_ = std::move(progress);
   }
   Result<std::size_t> Read(std::span<char> buffer) override;
@@ -43,7 +43,7 @@ class WorkspaceBody : public base::BodyReader {
   };
 
   // Adds the part of the next uploaded file; false when the walk is done.
-  Result<bool> addNextPart(service::MultipartWriter& writer);
+  Result<bool> addNextPart(http::MultipartWriter& writer);
   Status enter(const std::filesystem::path& relative);
   // The path of `relative` as messages show it: below the workspace as the user named it.
   std::filesystem::path shownPath(const std::filesystem::path& relative) const;
@@ -56,10 +56,10 @@ class WorkspaceBody : public base::BodyReader {
   std::filesystem::path workspace_;
   std::filesystem::path shown_;
   std::filesystem::path workspace_canonical_;
-  service::MultipartWriter writer_;
+  http::MultipartWriter writer_;
   std::vector<Level> stack_;
   bool started_ = false;
-  std::shared_ptr<service::BodyProgress> progress_;
+  std::shared_ptr<base::ProgressLine> progress_;
 };
 
 }  // namespace orvctl::sync

@@ -9,7 +9,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
-#include "orvctl/service/curl_client.h"
+#include "orvctl/http/curl_client.h"
 #include "orvctl/sync/sync_request.h"
 #include "tests/support/fake_env.h"
 #include "tests/support/temp_dir.h"
@@ -97,9 +97,9 @@ TEST(Synchronization, ServerThatStopsReadingEndsAtTheDeadline) {
   std::string api = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
 
   ScriptedEnv fake;
-  fake.env.http = service::NewCurlClient();
+  api::RunSession session(fake.env, http::NewCurlClient());
   auto start = std::chrono::steady_clock::now();
-  auto sent = Synchronization(fake.env, base::Deadline::In(std::chrono::seconds(2)),
+  auto sent = Synchronization(session, base::Deadline::In(std::chrono::seconds(2)),
                               "01ARZ3NDEKTSV4RRFFQ69G5FA1", {.commit_hash = "h"},
                               {.token = "t", .api_url = api}, std::make_shared<Endless>(),
                               "multipart/form-data; boundary=b");

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "orvctl/base/error.h"
+#include "orvctl/json/json_value.h"
+
+// The JSON text of the records exchanged with the service. FromJson/ToJson are defined once for
+// every record, list, map and optional shape in service/records.cc (json_codec.h); they return
+// errors as values and never throw.
+namespace orvctl::api {
+
+// JSON value whose objects keep their members in order, so records are written in the order of
+// their fields; numbers keep their literal.
+using Json = json::JsonValue;
+
+// A byte sequence carried as standard base-64 text; nullopt is written as null.
+struct Bytes {
+  std::optional<std::string> value;
+
+  bool empty() const { return !value || value->empty(); }
+  friend bool operator==(const Bytes&, const Bytes&) = default;
+};
+
+// The first JSON value of `text`; whatever follows it is ignored. Strings are read as the
+// service's other clients read them: invalid UTF-8 and lone surrogate escapes become U+FFFD.
+// Fails with json::ParseJson's message ("invalid JSON at byte N: ..."), which never quotes the
+// text: an answer may carry a token.
+Result<Json> ParseJson(std::string_view text);
+// `text` as exactly one JSON value (white space around it allowed); otherwise like ParseJson.
+Result<Json> ParseJsonDocument(std::string_view text);
+// Compact text of `value` as Go writes it (`indent` >= 0 for indented text); invalid UTF-8
+// becomes U+FFFD.
+std::string DumpJson(const Json& value, int indent = -1);
+
+// Decodes `j` into `out`: a missing key or null leaves a field as it is, keys a record does not
+// know are ignored, and a value of the wrong type fails with "type must be <want>, but is
+// <type>".
+// `j` is consumed: its texts and nested values are moved into `out`.
+template <class T>
+Status FromJson(Json&& j, T& out);
+// The JSON form of `value`. Fails only for values that have no JSON form, such as a time outside
+// years 0 to 9999.
+template <class T>
+Result<Json> ToJson(const T& value);
+
+// The first JSON value of `text` decoded as a T.
+template <class T>
+Result<T> DecodeJson(std::string_view text) {
+  auto parsed = ParseJson(text);
+  if (!parsed) return Fail(parsed.error());
+  T value{};
+  if (auto status = FromJson(std::move(*parsed), value); !status) return Fail(status.error());
+  return value;
+}
+
+// JSON text of `value` (compact, or indented by `indent` spaces).
+template <class T>
+Result<std::string> EncodeJson(const T& value, int indent = -1) {
+  auto json = ToJson(value);
+  if (!json) return Fail(json.error());
+  return DumpJson(*json, indent);
+}
+
+}  // namespace orvctl::api

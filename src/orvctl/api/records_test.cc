@@ -1,0 +1,239 @@
+#include "orvctl/api/records.h"
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "orvctl/api/call.h"
+
+namespace orvctl::api {
+namespace {
+
+constexpr char kId1[] = "01ARZ3NDEKTSV4RRFFQ69G5FAV";
+
+// Decodes `text` as a T and writes it again.
+template <class T>
+Result<std::string> roundTrip(std::string_view text) {
+  auto decoded = DecodeJson<T>(text);
+  if (!decoded) return Fail(decoded.error());
+  return EncodeJson(*decoded);
+}
+
+using RoundTrip = std::function<Result<std::string>(std::string_view)>;
+
+TEST(Records, RoundTripKeepsEveryEncoding) {
+  struct Case {
+    const char* name;
+    RoundTrip round_trip;
+    std::string json;
+  } cases[] =
+      {
+          {"user", roundTrip<User>,
+           R"({"id":"01ARZ3NDEKTSV4RRFFQ69G5FAV","name":"Ada","email":"ada@example.com","pending_email":"","organization":{"id":"01ARZ3NDEKTSV4RRFFQ69G5FAW","name":"Acme","is_public":true},"role":"admin"})"},
+          {"auth", roundTrip<Auth>,
+           R"({"token":"t","user":{"id":"00000000000000000000000000","name":"","email":"","pending_email":"","organization":{"id":"00000000000000000000000000","name":"","is_public":false},"role":""}})"},
+          {"project with events", roundTrip<Project>,
+           R"({"id":"01ARZ3NDEKTSV4RRFFQ69G5FAV","is_public":false,"is_preset":true,"vcs_reference":{"provider":"github","instance":"github.com","organization":"acme","repository":"fw","url":"https://github.com/acme/fw"},"events":[{"id":"01ARZ3NDEKTSV4RRFFQ69G5FAV","timestamp":"2024-03-01T12:30:45.123Z","commit_message":"m","commit_hash":"abc","backlink":"https://x","report":{"title":"t","summary":"s","details":"d"},"failed":true}]})"},
+          {"project without organization, events null", roundTrip<Project>,
+           R"({"id":"00000000000000000000000000","is_public":false,"is_preset":false,"vcs_reference":{"provider":"gerrit","instance":"g","repository":"r","url":"u"},"events":null})"},
+          {"project with empty events", roundTrip<Project>,
+           R"({"id":"00000000000000000000000000","is_public":true,"is_preset":false,"vcs_reference":{"provider":"","instance":"","repository":"","url":""},"events":[]})"},
+          {"event times", roundTrip<Event>,
+           R"({"id":"00000000000000000000000000","timestamp":"2024-03-01T12:30:45.000000001+02:00","commit_message":"","commit_hash":"","backlink":"","report":{"title":"","summary":"","details":""},"failed":false})"},
+          {"zero time", roundTrip<Picture>, R"({"timestamp":"0001-01-01T00:00:00Z","data":null})"},
+          {"picture bytes", roundTrip<Picture>,
+           R"({"timestamp":"1999-12-31T23:59:59.5-07:30","data":"AAEC/w=="})"},
+          {"workflow", roundTrip<Workflow>,
+           R"({"id":"01ARZ3NDEKTSV4RRFFQ69G5FAV","user":{"id":"00000000000000000000000000","name":"","email":"","pending_email":"","organization":{"id":"00000000000000000000000000","name":"","is_public":false},"role":""},"project":{"id":"00000000000000000000000000","is_public":false,"is_preset":false,"vcs_reference":{"provider":"","instance":"","repository":"","url":""},"events":null},"name":"smoke","description":"d","label":"x86","tests":[{"id":"01ARZ3NDEKTSV4RRFFQ69G5FAV","name":"boot","description":"","disabled":true,"raw":"aGVsbG8="},{"id":"01ARZ3NDEKTSV4RRFFQ69G5FAV","name":"no raw","description":"","disabled":false}],"disabled":false,"is_preset":false,"secrets":["A","B"],"latest_job_request":{"id":"00000000000000000000000000","username":"u","workflow_id":"01ARZ3NDEKTSV4RRFFQ69G5FAV","workflow_name":"smoke","project_url":"p","back_link":"b","binaries":{"Binary":"/a","Data":"/b"},"info":"e30=","status":"running","start_time":"2024-01-01T00:00:00Z","duration":"1s","jobs":null,"rerun":true},"archived":true})"},
+          {"workflow with nothing optional", roundTrip<Workflow>,
+           R"({"id":"00000000000000000000000000","user":{"id":"00000000000000000000000000","name":"","email":"","pending_email":"","organization":{"id":"00000000000000000000000000","name":"","is_public":false},"role":""},"project":{"id":"00000000000000000000000000","is_public":false,"is_preset":false,"vcs_reference":{"provider":"","instance":"","repository":"","url":""},"events":null},"name":"","description":"","label":"","tests":null,"disabled":false,"is_preset":false,"secrets":null})"},
+          {"job", roundTrip<Job>,
+           R"({"id":"00000000000000000000000000","request":{"id":"00000000000000000000000000","username":"","workflow_id":"00000000000000000000000000","workflow_name":"","project_url":"","back_link":"","status":"","start_time":"0001-01-01T00:00:00Z","duration":"","jobs":[],"rerun":false},"error":"boom","report":"r","info":"aQ==","binaries":{"k":"v"},"status":"done","dut_id":"01ARZ3NDEKTSV4RRFFQ69G5FAV","label":"l","test":{"id":"00000000000000000000000000","name":"t","description":"","disabled":false},"stages":[{"name":"s","status":"ok","steps":[{"cmd":"c","name":"n","logs":"bG9n","picture":{"timestamp":"0001-01-01T00:00:00Z","data":null},"status":"ok","error":null,"start_time":"0001-01-01T00:00:00Z","end_time":"0001-01-01T00:00:00Z","duration":"0s"}]}],"components":{"c":"AA=="},"files":{"f":""},"create_time":"2024-01-01T00:00:00Z","start_time":"0001-01-01T00:00:00Z","end_time":"0001-01-01T00:00:00Z","duration":"","rerun":false})"},
+          {"job with nothing optional", roundTrip<Job>,
+           R"({"id":"00000000000000000000000000","status":"","dut_id":"00000000000000000000000000","label":"","create_time":"0001-01-01T00:00:00Z","start_time":"0001-01-01T00:00:00Z","end_time":"0001-01-01T00:00:00Z","duration":"","rerun":false})"},
+          {"project workflows", roundTrip<ProjectWorkflows>,
+           R"({"project":{"id":"00000000000000000000000000","is_public":false,"is_preset":false,"vcs_reference":{"provider":"","instance":"","repository":"","url":""},"events":null},"workflows":[]})"},
+          {"files", roundTrip<Files>,
+           R"({"id":"01ARZ3NDEKTSV4RRFFQ69G5FAV","name":"fw","file_tree":{"b":12,"a":{"x":"y"},"c":null}})"},
+          {"files without tree", roundTrip<Files>,
+           R"({"id":"00000000000000000000000000","name":"","file_tree":null})"},
+          {"login body", roundTrip<PostLoginRequest>, R"({"email":"a@b","password":"p w"})"},
+          {"refresh body", roundTrip<PostRefreshRequest>, R"({"refresh_token":"r"})"},
+          {"project body", roundTrip<PostProjectRequest>,
+           R"({"vcs_references":{"github":{"installation":0,"owner":"o"},"gitlab":{"token":"t"}},"is_public":true})"},
+          {"project update body", roundTrip<UpdateProjectRequest>,
+           R"({"vcs_references":null,"is_public":false})"},
+          {"project update body without is_public", roundTrip<UpdateProjectRequest>,
+           R"({"vcs_references":{},"is_public":null})"},
+          {"files body", roundTrip<PostFilesRequest>, R"({"name":"n"})"},
+          {"files update body", roundTrip<UpdateFilesRequest>, R"({"name":"","commands":null})"},
+          {"secret body", roundTrip<UpdateWorkflowSecretRequest>, R"({"key":"K","value":"V"})"},
+          {"job request body", roundTrip<PostJobRequestRequest>,
+           R"({"workflow_id":"01ARZ3NDEKTSV4RRFFQ69G5FAV","binaries":{"Binary":"/x"},"info":{"k":[1,2.5,"s"]},"test_ids":"a,b","credentials":null})"},
+          {"job request body without info", roundTrip<PostJobRequestRequest>,
+           R"({"workflow_id":"","binaries":null,"info":null,"test_ids":"","credentials":null})"},
+          {"envelope with list", roundTrip<Response<std::vector<api::Test>>>,
+           R"({"code":200,"data":[{"id":"00000000000000000000000000","name":"","description":"","disabled":false}]})"},
+          {"envelope with error only", roundTrip<Response<std::vector<api::Test>>>,
+           R"({"code":500,"error":"boom"})"},
+          {"envelope with empty data", roundTrip<Response<EmptyResponse>>,
+           R"({"code":201,"data":{}})"},
+          {"envelope with text", roundTrip<Response<std::string>>, R"({"code":200,"data":"tok"})"},
+      };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto written = c.round_trip(c.json);
+    ASSERT_TRUE(written.has_value()) << written.error().message();
+    EXPECT_EQ(*written, c.json);
+  }
+}
+
+TEST(Records, MissingUnknownAndNullKeysDecodeToEmptyValues) {
+  auto project = DecodeJson<Project>(
+      R"({"id":"01ARZ3NDEKTSV4RRFFQ69G5FAV","extra":{"deep":[1]},"vcs_reference":{"provider":"github","url":null}})");
+  ASSERT_TRUE(project.has_value()) << project.error().message();
+  EXPECT_EQ(project->id.String(), kId1);
+  EXPECT_EQ(project->vcs_reference.provider, "github");
+  EXPECT_EQ(project->vcs_reference.organization, "");
+  EXPECT_EQ(project->vcs_reference.url, "");
+  EXPECT_FALSE(project->events.has_value());
+
+  auto test = DecodeJson<api::Test>(R"({"name":"t"})");
+  ASSERT_TRUE(test.has_value());
+  EXPECT_TRUE(test->raw.empty());
+  EXPECT_TRUE(test->id.IsZero());
+  EXPECT_TRUE(Event{}.timestamp.IsZero());
+
+  auto with_raw = DecodeJson<api::Test>(R"({"raw":"aGVsbG8="})");
+  ASSERT_TRUE(with_raw.has_value());
+  EXPECT_EQ(with_raw->raw.value, "hello");
+}
+
+TEST(Records, WrongValuesFailTheWholeDecode) {
+  struct Case {
+    const char* name;
+    RoundTrip decode;
+    std::string json;
+    std::string message;
+  } cases[] = {
+      {"empty id", roundTrip<User>, R"({"id":""})", "ulid: bad data size when unmarshaling"},
+      {"short nested id", roundTrip<Workflow>, R"({"project":{"id":"01ARZ"}})",
+       "ulid: bad data size when unmarshaling"},
+      {"id in a list", roundTrip<std::vector<Project>>, R"([{"id":"01ARZ3NDEKTSV4RRFFQ69G5FAVX"}])",
+       "ulid: bad data size when unmarshaling"},
+      {"number for text", roundTrip<User>, R"({"name":5})", "type must be string, but is number"},
+      {"text for bool", roundTrip<Organization>, R"({"is_public":"yes"})",
+       "type must be boolean, but is string"},
+      {"object for list", roundTrip<Project>, R"({"events":{}})",
+       "type must be array, but is object"},
+      {"list for record", roundTrip<Project>, R"({"vcs_reference":[]})",
+       "type must be object, but is array"},
+      {"top-level list", roundTrip<User>, R"([])", "type must be object, but is array"},
+      {"text for map", roundTrip<JobRequest>, R"({"binaries":"x"})",
+       "type must be object, but is string"},
+      {"bad time", roundTrip<Event>, R"({"timestamp":"yesterday"})",
+       "parsing time \"yesterday\": not in RFC 3339 form"},
+      {"bad base64", roundTrip<api::Test>, R"({"raw":"!!!!"})",
+       "illegal base64 data at input byte 0"},
+      {"fraction for integer", roundTrip<Response<EmptyResponse>>, R"({"code":200.5})",
+       "number 200.5 is not an integer"},
+      {"text for integer", roundTrip<Response<EmptyResponse>>, R"({"code":"200"})",
+       "type must be number, but is string"},
+      {"list for file tree", roundTrip<Files>, R"({"file_tree":[]})",
+       "type must be object, but is array"},
+      {"text for empty data", roundTrip<Response<EmptyResponse>>, R"({"data":"x"})",
+       "type must be object, but is string"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto decoded = c.decode(c.json);
+    ASSERT_FALSE(decoded.has_value());
+    EXPECT_EQ(decoded.error().message(), c.message);
+  }
+}
+
+TEST(Records, BrokenJsonGivesTheReadersMessage) {
+  auto decoded = DecodeJson<User>("<html>");
+  ASSERT_FALSE(decoded.has_value());
+  EXPECT_EQ(decoded.error().message(), "invalid JSON at byte 1: expected a value");
+  // Only the first value counts.
+  auto first = DecodeJson<User>(R"({"name":"a"} trailing {)");
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ(first->name, "a");
+}
+
+TEST(Records, FileTreeText) {
+  struct Case {
+    const char* tree;
+    std::string text;
+  } cases[] = {
+      {R"({"a":12,"lib":{"x":1}})", "├── a: 12\n└── lib: ...\n"},
+      {R"({"only":"text value"})", "└── only: text value\n"},
+      // Name order, whatever order the service sent.
+      {R"({"lib":{},"a":12})", "├── a: 12\n└── lib: ...\n"},
+      {R"({"t":true,"n":null,"l":[1,"x"],"f":1.5,"g":12.0,"h":-0.25})",
+       "├── f: 1.5\n├── g: 12\n├── h: -0.25\n├── l: [1,\"x\"]\n├── n: null\n└── t: true\n"},
+      {R"({})", ""},
+      {R"(null)", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tree);
+    auto node = DecodeJson<FileNode>(c.tree);
+    ASSERT_TRUE(node.has_value()) << node.error().message();
+    EXPECT_EQ(node->String(), c.text);
+  }
+
+  auto files =
+      DecodeJson<Files>(R"({"id":"01ARZ3NDEKTSV4RRFFQ69G5FAV","name":"fw","file_tree":{"a":1}})");
+  ASSERT_TRUE(files.has_value());
+  EXPECT_EQ(files->String(), "\tName: fw\n\tFile-Tree:\n\t└── a: 1\n");
+}
+
+TEST(Records, TimeText) {
+  struct Case {
+    Time time;
+    std::string text;
+  } cases[] = {
+      {Time{}, "0001-01-01T00:00:00Z"},
+      {Time{0, 0, 0}, "1970-01-01T00:00:00Z"},
+      {Time{1709296245, 500000000, 0}, "2024-03-01T12:30:45.5Z"},
+      {Time{1709296245, 120, -3600}, "2024-03-01T11:30:45.00000012-01:00"},
+      {Time{-1, 0, 0}, "1969-12-31T23:59:59Z"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto text = FormatRFC3339(c.time);
+    ASSERT_TRUE(text.has_value());
+    EXPECT_EQ(*text, c.text);
+    auto parsed = ParseRFC3339(c.text);
+    ASSERT_TRUE(parsed.has_value()) << parsed.error().message();
+    EXPECT_EQ(*parsed, c.time);
+  }
+  for (const char* bad : {"2024-02-30T00:00:00Z", "2024-01-01T24:00:00Z", "2024-01-01T00:00:00",
+                          "2024-01-01 00:00:00Z", "2024-01-01T00:00:00.Z",
+                          "2024-01-01T00:00:00+0100", "2024-01-01T00:00:00Zjunk"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_FALSE(ParseRFC3339(bad).has_value());
+  }
+  EXPECT_FALSE(FormatRFC3339(Time{-70000000000, 0, 0}).has_value());
+}
+
+TEST(Envelope, NestingIsBoundedWithoutRecursing) {
+  // Deep enough to exhaust the stack of any recursive walk.
+  const size_t depth = 200000;
+  std::string deep =
+      "{\"token\":\"s1\",\"a\":" + std::string(depth, '[') + std::string(depth, ']') + "}";
+  Response<User> envelope;
+  auto decoded = DecodeEnvelope(deep, envelope);
+  ASSERT_FALSE(decoded.has_value());
+  EXPECT_EQ(decoded.error().message(), "invalid JSON at byte 530: nesting deeper than 512 levels");
+  // The deepest accepted nesting still reads.
+  std::string limit = std::string(json::kMaxJsonDepth, '[') + std::string(json::kMaxJsonDepth, ']');
+  EXPECT_TRUE(ParseJson(limit).has_value());
+  EXPECT_FALSE(ParseJson("[" + limit + "]").has_value());
+  // The first value still stops the reader; what follows is not judged.
+  EXPECT_TRUE(ParseJson("{} " + std::string(depth, '[')).has_value());
+}
+
+}  // namespace
+}  // namespace orvctl::api
