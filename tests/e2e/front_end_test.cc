@@ -247,6 +247,7 @@ TEST_P(FrontEnd, EveryCommandOfEverySubsystem) {
       EXPECT_EQ(named(run.reached.front()), "GET /session");
       std::vector<RecordedRequest> own;
       std::vector<std::string> own_names, want_names;
+      want_names.reserve(command.sent.size());
       for (const auto& want : command.sent) want_names.push_back(want.request);
       for (const auto& request : run.reached) {
         EXPECT_EQ(request.Header("Authorization"), login.token) << named(request);

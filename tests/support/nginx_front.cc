@@ -14,6 +14,7 @@
 #include <tuple>
 
 #include <arpa/inet.h>
+#include <fmt/core.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -118,7 +119,7 @@ bool NginxFront::start(int port, const std::string& proxied, bool http2_on, cons
                        const FrontOptions& options) {
   const std::string dir = dir_.path().string();
   std::string listen = "listen 127.0.0.1:" + std::to_string(port) + " ssl";
-  listen += http2_on ? ";\n    http2 on;\n" : " http2;\n";
+  listen += http2_on ? ";\n    http2 on;" : " http2;";
   std::string keepalive;
   if (options.keepalive_requests) {
     keepalive = "  keepalive_requests " + std::to_string(*options.keepalive_requests) + ";\n";
@@ -126,53 +127,35 @@ bool NginxFront::start(int port, const std::string& proxied, bool http2_on, cons
   // One process without a master: nothing is left behind when it is killed, and it never
   // switches to another user. Every path nginx would otherwise take from its build (pid file,
   // logs, the five temporary folders) is set below the prefix.
-  dir_.Write("nginx.conf",
-             "daemon off;\n"
-             "master_process off;\n"
-             "pid " +
-                 dir +
-                 "/nginx.pid;\n"
-                 "error_log " +
-                 dir +
-                 "/error.log info;\n"
-                 "events {\n  worker_connections 64;\n}\n"
-                 "http {\n"
-                 "  log_format front '$connection $server_protocol $request_method $request_uri "
-                 "$status';\n"
-                 "  access_log " +
-                 dir +
-                 "/access.log front;\n"
-                 "  client_body_temp_path " +
-                 dir +
-                 "/client_body;\n"
-                 "  proxy_temp_path " +
-                 dir +
-                 "/proxy;\n"
-                 "  fastcgi_temp_path " +
-                 dir +
-                 "/fastcgi;\n"
-                 "  uwsgi_temp_path " +
-                 dir +
-                 "/uwsgi;\n"
-                 "  scgi_temp_path " +
-                 dir +
-                 "/scgi;\n"
-                 "  client_max_body_size 0;\n" +
-                 keepalive +
-                 "  server {\n"
-                 "    " +
-                 listen + "    ssl_certificate " + tls.cert +
-                 ";\n"
-                 "    ssl_certificate_key " +
-                 tls.key +
-                 ";\n"
-                 "    location / {\n"
-                 "      proxy_pass " +
-                 proxied +
-                 ";\n"
-                 "    }\n"
-                 "  }\n"
-                 "}\n");
+  dir_.Write("nginx.conf", fmt::format(R"(daemon off;
+master_process off;
+pid {dir}/nginx.pid;
+error_log {dir}/error.log info;
+events {{
+  worker_connections 64;
+}}
+http {{
+  log_format front '$connection $server_protocol $request_method $request_uri $status';
+  access_log {dir}/access.log front;
+  client_body_temp_path {dir}/client_body;
+  proxy_temp_path {dir}/proxy;
+  fastcgi_temp_path {dir}/fastcgi;
+  uwsgi_temp_path {dir}/uwsgi;
+  scgi_temp_path {dir}/scgi;
+  client_max_body_size 0;
+{keepalive}  server {{
+    {listen}
+    ssl_certificate {cert};
+    ssl_certificate_key {key};
+    location / {{
+      proxy_pass {proxied};
+    }}
+  }}
+}}
+)",
+                                       fmt::arg("dir", dir), fmt::arg("keepalive", keepalive),
+                                       fmt::arg("listen", listen), fmt::arg("cert", tls.cert),
+                                       fmt::arg("key", tls.key), fmt::arg("proxied", proxied)));
   dir_.Write("error.log", "");
   const std::string out = dir + "/nginx.out";
   posix_spawn_file_actions_t actions;
@@ -186,6 +169,7 @@ bool NginxFront::start(int port, const std::string& proxied, bool http2_on, cons
   std::vector<std::string> args = {
       kNginx, "-p", dir + "/", "-c", dir + "/nginx.conf", "-e", dir + "/error.log"};
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (auto& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
   char path_variable[] = "PATH=/usr/sbin:/usr/bin:/sbin:/bin";
