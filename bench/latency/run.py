@@ -4,14 +4,23 @@
 Starts a stand-in for the service over TLS (a certificate authority of its own, made with openssl
 and handed to orvctl and curl through SSL_CERT_FILE) and a TCP proxy in front of it that adds a
 round-trip time: one on connect, half of one on each direction of data, chunks never waiting for
-each other. Runs each command RUNS times and prints its wall time in round trips, the TCP
-connections and TLS handshakes the proxy saw, the physical minimum (one TCP handshake, one TLS
-handshake, one round trip per request) and curl sending the same requests in one process.
-Columns: req (requests of the command), minimum (round trips), orvctl (round trips, median of the
-runs), ratio (orvctl / minimum), TCP and TLS (connections and handshakes the proxy saw in the
-last run), req (requests the service answered in that run), then the same for curl.
+each other. Runs each command RUNS times on each of the two ways a run finds its credentials (a
+stored login in the auth file; ORVCTL_TOKEN with ORVCTL_API and no auth file, as in CI) and prints
+its wall time in round trips, the TCP connections and TLS handshakes the proxy saw, the physical
+minimum (one TCP handshake, one TLS handshake, one round trip per request) and curl sending the
+same requests in one process.
 
-  run.py ORVCTL [--rtt-ms 50] [--runs 3] [--bind-ca]
+Given two binaries (a before and an after), both are measured against the same stand-in, their
+runs taking turns so that a change in the machine's load falls on both, and the table shows them
+side by side.
+
+Columns: command, login (stored: the auth file; env: ORVCTL_TOKEN), req (requests of the
+command), minimum (round trips); per binary: wall time (round trips, median of the runs), ratio
+(wall / minimum), TCP and TLS (connections and handshakes the proxy saw in the last run), req
+(requests the service answered in that run); then curl's wall time, TCP connections and TLS
+handshakes.
+
+  run.py ORVCTL [ORVCTL_AFTER] [--rtt-ms 50] [--runs 3] [--bind-ca]
 
 --bind-ca runs orvctl in a mount namespace whose system trust store is the bench's authority,
 for a binary that does not read SSL_CERT_FILE (needs root).
@@ -188,12 +197,15 @@ def run(command, env, stdin=b""):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("orvctl")
+    parser.add_argument("orvctl", nargs="+", help="one binary, or a before and an after binary")
     parser.add_argument("--rtt-ms", type=float, default=50)
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--bind-ca", action="store_true")
     args = parser.parse_args()
-    args.orvctl = os.path.abspath(args.orvctl)
+    if len(args.orvctl) > 2:
+        parser.error("give one binary, or a before and an after binary")
+    binaries = [os.path.abspath(b) for b in args.orvctl]
+    labels = ["orvctl"] if len(binaries) == 1 else ["before", "after"]
     rtt = args.rtt_ms / 1000
     work = tempfile.mkdtemp(prefix="orvctl-latency-")
 
@@ -218,13 +230,17 @@ def main():
     proxy = DelayingProxy(("127.0.0.1", server.server_address[1]), rtt)
     api = f"https://127.0.0.1:{proxy.port}"
 
-    home, repo = f"{work}/home", f"{work}/repo"
+    home, env_home, repo = f"{work}/home", f"{work}/env-home", f"{work}/repo"
     os.makedirs(f"{home}/.config/orvctl")
+    os.makedirs(env_home)
     with open(f"{home}/.config/orvctl/auth", "w") as f:
         json.dump({"access_token": "", "refresh_token": "", "user_token": "bench",
                    "user_org": "Bench", "api_url": api}, f)
     env = {"HOME": home, "PATH": os.environ["PATH"], "NO_COLOR": "1", "SSL_CERT_FILE": ca,
            "GIT_CONFIG_NOSYSTEM": "1", "GIT_CONFIG_GLOBAL": "/dev/null"}
+    # The CI path: the token and the API URL from the environment, no auth file to read.
+    logins = [("stored", env),
+              ("env", {**env, "HOME": env_home, "ORVCTL_TOKEN": "bench", "ORVCTL_API": api})]
     git = ["git", "-C", repo, "-c", "user.name=b", "-c", "user.email=b@example.com"]
     os.makedirs(f"{repo}/.orvane/duts/dut-a")
     os.makedirs(f"{repo}/.orvane/workflows/wf")
@@ -232,8 +248,8 @@ def main():
         f.write("name: dut-a\n")
     with open(f"{repo}/.orvane/workflows/wf/workflow.yaml", "w") as f:
         f.write("name: wf\n")
-    binary = f"{work}/fw.bin"
-    with open(binary, "wb") as f:
+    firmware = f"{work}/fw.bin"
+    with open(firmware, "wb") as f:
         f.write(os.urandom(16 * 1024))
     subprocess.run(["git", "init", "-q", "-b", "main", repo], check=True, env=env)
     subprocess.run(git + ["remote", "add", "origin", "https://github.com/bench/fw.git"],
@@ -241,11 +257,12 @@ def main():
     subprocess.run(git + ["add", "-A"], check=True, env=env)
     subprocess.run(git + ["commit", "-q", "-m", "bench"], check=True, env=env)
 
-    orvctl = [args.orvctl]
-    if args.bind_ca:
-        orvctl = ["unshare", "-m", "sh", "-c",
-                  f'mount --bind "{ca}" /etc/ssl/certs/ca-certificates.crt && exec "$0" "$@"',
-                  args.orvctl]
+    def command_of(path):
+        if not args.bind_ca:
+            return [path]
+        return ["unshare", "-m", "sh", "-c",
+                f'mount --bind "{ca}" /etc/ssl/certs/ca-certificates.crt && exec "$0" "$@"',
+                path]
 
     auth = ["-H", "Authorization: bench"]
     sync_parts = ["-F", f"files=@{repo}/.orvane/duts/dut-a/dut.yaml;filename=duts/dut-a/dut.yaml",
@@ -268,9 +285,9 @@ def main():
          [session, get(f"/v0/{ORG}/workflows"),
           send("PUT", f"/v0/workflow/secrets/{WORKFLOW}", "-d", '{"key":"K","value":"V"}')]),
         ("files get", ["files", "get"], [session, get(f"/v0/{ORG}/files")]),
-        ("job -w -t", ["job", "-w", "bench", "-t", "smoke", f"Binary={binary}"],
+        ("job -w -t", ["job", "-w", "bench", "-t", "smoke", f"Binary={firmware}"],
          [session, get(f"/v0/{ORG}/workflows"), get(f"/v0/{ORG}/workflow/{WORKFLOW}/tests"),
-          send("POST", f"/v0/binaries/{WORKFLOW}", "-F", f"Binary=@{binary}"),
+          send("POST", f"/v0/binaries/{WORKFLOW}", "-F", f"Binary=@{firmware}"),
           send("POST", "/v0/job", "-d", job_body)]),
         ("sync -f", ["sync", "-f"],
          [session, get(f"/v0/{ORG}/projects"),
@@ -279,11 +296,26 @@ def main():
 
     print(f"RTT {args.rtt_ms:.0f} ms over TLS on loopback, {args.runs} runs each; times in round "
           f"trips (median)")
-    header = (f"{'command':<18} {'req':>3} {'minimum':>7} {'orvctl':>7} {'ratio':>5} "
-              f"{'TCP':>3} {'TLS':>3} {'req':>3}   {'curl':>5} {'TCP':>3} {'TLS':>3}")
+    for label, path in zip(labels, binaries):
+        print(f"{label}: {path}")
+    header = f"{'command':<18} {'login':<6} {'req':>3} {'minimum':>7}"
+    for label in labels:
+        header += f" | {label:>7} {'ratio':>5} {'TCP':>3} {'TLS':>3} {'req':>3}"
+    header += f" | {'curl':>5} {'TCP':>3} {'TLS':>3}"
     print(header)
     os.chdir(repo)
-    for label, orvctl_args, curl_requests in commands:
+
+    def measure_once(command, run_env, stdin=b""):
+        before = proxy.counts()
+        wall, out = run(command, run_env, stdin)
+        after = proxy.counts()
+        return wall / rtt, [a - b for a, b in zip(after, before)], out
+
+    def median(values):
+        values = sorted(values)
+        return values[len(values) // 2]
+
+    for name, orvctl_args, curl_requests in commands:
         requests = len(curl_requests)
         minimum = 2 + requests
         curl = ["curl", "-sS", "--fail"]
@@ -291,25 +323,30 @@ def main():
             if i:
                 curl += ["--next", "-sS", "--fail"]
             curl += ["-o", "/dev/null"] + request
-
-        def measure(command, stdin=b""):
-            walls, counts = [], None
+        walls, counts = [], None
+        for _ in range(args.runs):
+            wall, counts, _ = measure_once(curl, env)
+            walls.append(wall)
+        c_wall, c_counts = median(walls), counts
+        for login, run_env in logins:
+            # The binaries take turns, run by run.
+            walls = [[] for _ in binaries]
+            counts = [None for _ in binaries]
             for _ in range(args.runs):
-                before = proxy.counts()
-                wall, out = run(command, env, stdin)
-                after = proxy.counts()
-                walls.append(wall / rtt)
-                counts = [a - b for a, b in zip(after, before)]
-            walls.sort()
-            return walls[len(walls) // 2], counts, out
-
-        o_wall, o_counts, out = measure(orvctl + orvctl_args, b"y\n")
-        if "Not authorized" in out or "failed" in out.lower() or "error" in out.lower():
-            sys.exit(f"orvctl {' '.join(orvctl_args)}: {out}")
-        c_wall, c_counts, _ = measure(curl)
-        print(f"{label:<18} {requests:>3} {minimum:>7} {o_wall:>7.2f} {o_wall / minimum:>5.2f} "
-              f"{o_counts[0]:>3} {o_counts[1]:>3} {o_counts[2]:>3}   {c_wall:>5.2f} "
-              f"{c_counts[0]:>3} {c_counts[1]:>3}")
+                for i, path in enumerate(binaries):
+                    wall, counts[i], out = measure_once(command_of(path) + orvctl_args,
+                                                        run_env, b"y\n")
+                    walls[i].append(wall)
+                    if "Not authorized" in out or "failed" in out.lower() or \
+                            "error" in out.lower():
+                        sys.exit(f"{path} {' '.join(orvctl_args)} ({login}): {out}")
+            row = f"{name:<18} {login:<6} {requests:>3} {minimum:>7}"
+            for i in range(len(binaries)):
+                w = median(walls[i])
+                row += (f" | {w:>7.2f} {w / minimum:>5.2f} {counts[i][0]:>3} {counts[i][1]:>3} "
+                        f"{counts[i][2]:>3}")
+            row += f" | {c_wall:>5.2f} {c_counts[0]:>3} {c_counts[1]:>3}"
+            print(row, flush=True)
     server.shutdown()
 
 

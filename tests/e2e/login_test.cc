@@ -36,14 +36,6 @@ unsigned modeOf(const fs::path& path) {
   return info.st_mode & 0777;
 }
 
-// An access token whose "exp" lies `left` from now on the real clock, as the binary sees it.
-std::string jwtExpiringIn(std::chrono::seconds left) {
-  auto exp = std::chrono::duration_cast<std::chrono::seconds>(
-                 (std::chrono::system_clock::now() + left).time_since_epoch())
-                 .count();
-  return testing::MakeTestJwt(R"({"sub":"ada","exp":)" + std::to_string(exp) + "}");
-}
-
 std::string authText(const std::string& access, const std::string& refresh, const std::string& user,
                      const std::string& org, const std::string& api) {
   return "{\n  \"access_token\": \"" + access + "\",\n  \"refresh_token\": \"" + refresh +
@@ -175,8 +167,8 @@ TEST_F(Login, VerboseOutputShowsNoSecret) {
   }
 
   // The banner's session check and refresh stay quiet even with -v.
-  store(
-      authText(jwtExpiringIn(std::chrono::seconds(30)), "refresh-secret", "", "Acme", fake_.url()));
+  store(authText(TestJwtExpiringIn(std::chrono::seconds(30)), "refresh-secret", "", "Acme",
+                 fake_.url()));
   fake_.On("POST", "/token/refresh",
            withCookies(JsonReply(200, R"({"code":200})"), {"access_token=fresh-secret"}));
   fake_.On("GET", "/session", JsonReply(200, kSession));
@@ -186,7 +178,7 @@ TEST_F(Login, VerboseOutputShowsNoSecret) {
 }
 
 TEST_F(Login, BannerRefreshesATokenAboutToExpire) {
-  std::string expiring = jwtExpiringIn(std::chrono::seconds(30));
+  std::string expiring = TestJwtExpiringIn(std::chrono::seconds(30));
   store(authText(expiring, "ref-1", "", "Acme", fake_.url()));
   fake_.On("POST", "/token/refresh",
            withCookies(JsonReply(200, R"({"code":200,"data":"x"})"), {"access_token=acc-new"}));
@@ -206,7 +198,7 @@ TEST_F(Login, BannerRefreshesATokenAboutToExpire) {
 }
 
 TEST_F(Login, BannerUsesATokenWithTimeLeft) {
-  std::string fresh = jwtExpiringIn(std::chrono::seconds(120));
+  std::string fresh = TestJwtExpiringIn(std::chrono::seconds(120));
   std::string text = authText(fresh, "ref-1", "", "Acme", fake_.url());
   store(text);
   fake_.On("GET", "/session", JsonReply(200, kSession));
@@ -232,7 +224,7 @@ TEST_F(Login, BannerSaysNotAuthorizedAndTheProgramGoesOn) {
        {},
        {}},
       {"refused refresh",
-       authText(jwtExpiringIn(std::chrono::seconds(5)), "r", "", "o", fake_.url()),
+       authText(TestJwtExpiringIn(std::chrono::seconds(5)), "r", "", "o", fake_.url()),
        JsonReply(401, R"({"code":401})"),
        {}},
       {"refused session",

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,15 @@ inline std::string MakeTestJwt(std::string_view claims_json) {
     return b;
   };
   return url(R"({"alg":"HS256","typ":"JWT"})") + "." + url(claims_json) + ".c2lnbmF0dXJl";
+}
+
+// An access token whose "exp" lies `left` from now on the real clock, as a started binary sees
+// it.
+inline std::string TestJwtExpiringIn(std::chrono::seconds left) {
+  auto exp = std::chrono::duration_cast<std::chrono::seconds>(
+                 (std::chrono::system_clock::now() + left).time_since_epoch())
+                 .count();
+  return MakeTestJwt(R"({"sub":"ada","exp":)" + std::to_string(exp) + "}");
 }
 
 }  // namespace orvctl::testing
