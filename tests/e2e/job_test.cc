@@ -88,11 +88,11 @@ TEST_F(Job, UploadsLocalBinariesAndPostsTheJob) {
       "POST", kBinariesPath,
       JsonReply(200, R"({"code":200,"data":{"Binary":"store://1","Data":"store://2"}})"));
   auto r = run({"-w", "nightly", "Zeta=https://example.invalid/fw.rom", "Binary=" + old.string(),
-                "Data=" + b.string(), "Binary=" + a.string(), "Odd=x=y;z"},
+                "Data=" + b.string(), "Binary=" + a.string(), "Odd=s3://bucket/x=y;z"},
                "\n");
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out, "Binaries to use:\n  Binary: " + a.string() + "\n  Data: " + b.string() +
-                       "\n  Odd: x=y;z\n  Zeta: https://example.invalid/fw.rom\n\n"
+                       "\n  Odd: s3://bucket/x=y;z\n  Zeta: https://example.invalid/fw.rom\n\n"
                        "Selected workflow: nightly\n" +
                        kPartialQuestion +
                        "Selected all tests\nUploading binaries. This may take a while...\n"
@@ -117,11 +117,12 @@ TEST_F(Job, UploadsLocalBinariesAndPostsTheJob) {
   // Key order of the body follows the record; the service's URIs replace the local paths.
   auto posts = service_.Received("POST", "/v0/job");
   ASSERT_EQ(posts.size(), 1u);
-  EXPECT_EQ(posts[0].body, R"({"workflow_id":")" + kWorkflow +
-                               R"(","binaries":{"Binary":"store://1","Data":"store://2",)"
-                               R"("Odd":"x=y;z","Zeta":"https://example.invalid/fw.rom"},)"
-                               R"("info":{"meta":{"Trigger":"CLI"}},"test_ids":"",)"
-                               R"("credentials":null})");
+  EXPECT_EQ(posts[0].body,
+            R"({"workflow_id":")" + kWorkflow +
+                R"(","binaries":{"Binary":"store://1","Data":"store://2",)"
+                R"("Odd":"s3://bucket/x=y;z","Zeta":"https://example.invalid/fw.rom"},)"
+                R"("info":{"meta":{"Trigger":"CLI"}},"test_ids":"",)"
+                R"("credentials":null})");
   EXPECT_EQ(posts[0].Header("Authorization"), "api-token");
   EXPECT_TRUE(service_.fake.unexpected().empty());
 }
@@ -253,6 +254,8 @@ TEST_F(Job, FailedAnswers) {
   EXPECT_EQ(service_.Received("POST", "/v0/job").size(), 3u);
 }
 
+// A value is a location for the service only with a URI scheme; anything else must be a file to
+// upload. A mistyped path fails the command before anything is asked, uploaded or started.
 TEST_F(Job, BadBinaryPathsFailBeforeAnythingIsSent) {
   fs::create_directories(service_.home.path() / "dir");
   fs::path fifo = service_.home.path() / "pipe";
@@ -261,6 +264,8 @@ TEST_F(Job, BadBinaryPathsFailBeforeAnythingIsSent) {
   struct Case {
     std::string value, error;
   } cases[] = {
+      {"./buidl/coreboot.rom", "open ./buidl/coreboot.rom: no such file or directory"},
+      {"example.com/fw.rom", "open example.com/fw.rom: no such file or directory"},
       {(service_.home.path() / "dir").string(),
        "read " + (service_.home.path() / "dir").string() + ": is a directory"},
       {fifo.string(), "open " + fifo.string() + ": not a regular file"},
@@ -270,14 +275,13 @@ TEST_F(Job, BadBinaryPathsFailBeforeAnythingIsSent) {
     SCOPED_TRACE(c.value);
     auto r = run({"-w", "nightly", "Binary=" + c.value}, "\n");
     EXPECT_FALSE(r.timed_out);
-    EXPECT_TRUE(
-        r.out.ends_with("Uploading binaries. This may take a while...\n"
-                        "failed to post job request: failed to copy local file to Orvane: " +
-                        c.error + "\n"))
-        << r.out;
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, "binary Binary=\"" + c.value + "\": " + c.error +
+                         " (a location for the service to fetch must be a URI, scheme://...)\n");
   }
-  EXPECT_TRUE(service_.Received("POST", kBinariesPath).empty());
-  EXPECT_TRUE(service_.Received("POST", "/v0/job").empty());
+  for (const auto& request : service_.fake.requests()) {
+    EXPECT_EQ(request.path, "/session");
+  }
 }
 
 TEST_F(Job, VerboseDumpNamesFilesWithoutTheirBytes) {

@@ -60,8 +60,38 @@ TEST(WorkflowSelection, ShortcutAndPresets) {
   WorkflowService service;
   service.SetProjects({{"preset/a.git", {{"x"}, {"y"}}, true},
                        {"git.example.com/only.git", {{"only", false, {"s"}}}}});
-  // Nothing asked and nothing compared: -w and -p name nothing that exists.
-  runCases(service, {{"shortcut", {"-w", "nope", "-p", "nope"}, "", picked("only", "s")}});
+  // Nothing asked; names given must name the only workflow and its project.
+  runCases(service, {{"shortcut", {}, "", picked("only", "s")},
+                     {"shortcut, names that match",
+                      {"-w", "only", "-p", "git.example.com/only.git"},
+                      "",
+                      picked("only", "s")},
+                     {"shortcut, another workflow",
+                      {"-w", "production"},
+                      "",
+                      "failed to get workflow: workflow 'production' not found in any project\n"},
+                     {"shortcut, another workflow of the project",
+                      {"-w", "production", "-p", "git.example.com/only.git"},
+                      "",
+                      "failed to get workflow: workflow 'production' not found in project "
+                      "'git.example.com/only.git'\n"},
+                     {"shortcut, another project",
+                      {"-w", "only", "-p", "nope"},
+                      "",
+                      "failed to get workflow: project 'nope' not found\n"}});
+  // A secret meant for another workflow is not written into the only one, nor a job started.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"secrets", "update", "PROD_KEY", "v", "-w", "production"},
+        std::vector<std::string>{"job", "-w", "production"}}) {
+    SCOPED_TRACE(args[0]);
+    auto r = service.Run(args);
+    EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find("workflow 'production' not found in any project"), std::string::npos)
+        << r.out;
+  }
+  for (const auto& request : service.fake.requests()) {
+    EXPECT_EQ(request.method, "GET") << request.path;
+  }
 
   service.SetProjects({{"preset/a.git", {{"x"}}, true}});
   runCases(service, {{"presets only",

@@ -21,11 +21,18 @@ bool ColorWanted(const Env& env) {
   return env.stdout_is_terminal;
 }
 
+FdOutput& StandardOutput() {
+  static auto* out = new FdOutput(STDOUT_FILENO);
+  return *out;
+}
+
 Env& SystemEnv() {
   static Env* env = [] {
     auto* e = new Env();
     e->in = &std::cin;
-    e->out = &std::cout;
+    e->out = &StandardOutput();
+    // A question is on the screen before its answer is read.
+    std::cin.tie(&StandardOutput());
     e->err = &std::cerr;
     e->stdin_is_terminal = isatty(STDIN_FILENO) == 1;
     e->stdout_is_terminal = isatty(STDOUT_FILENO) == 1;

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "orvctl/base/error.h"
+#include "orvctl/base/fd_output.h"
 
 namespace orvctl::base {
 
@@ -45,6 +46,9 @@ struct Env {
   // Value of an environment variable; empty when it is unset.
   std::string Getenv(const std::string& name) const;
 };
+
+// The process's standard output (the `out` of SystemEnv()), written straight to descriptor 1.
+FdOutput& StandardOutput();
 
 // The environment of this process (streams, terminal flags, real getenv, cwd, clock, random).
 // Built on first use; the front end installs the HTTP client.

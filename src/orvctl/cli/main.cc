@@ -1,5 +1,11 @@
 #include "orvctl/cli/main.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <iostream>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -8,6 +14,7 @@
 #include "orvctl/api/run_session.h"
 #include "orvctl/base/color.h"
 #include "orvctl/base/env.h"
+#include "orvctl/base/files.h"
 #include "orvctl/base/strings.h"
 #include "orvctl/cli/banner.h"
 #include "orvctl/cli/command_tree.h"
@@ -107,10 +114,46 @@ int Run(base::Env& env, const std::vector<std::string>& args,
   return statusOf(ok.error());
 }
 
+namespace {
+
+// Gives the standard descriptors that are closed a place that swallows everything, so that no
+// file the run opens takes their number (and standard output's text along with it). Returns
+// whether standard output was closed.
+bool occupyClosedStandardDescriptors() {
+  bool stdout_closed = false;
+  for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number is `fd` itself: the lower ones are open by now.
+    int null = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (null != fd && null >= 0) close(null);
+    stdout_closed |= fd == STDOUT_FILENO;
+  }
+  return stdout_closed;
+}
+
+// Standard output flushed and closed, so that output that never arrived (a full disk, a closed
+// descriptor) fails the run instead of leaving an empty or cut artifact behind. A reader that
+// went away ends the run by SIGPIPE, as the shell expects, also where a library had it ignored.
+int finishStandardOutput(int status) {
+  int error = base::StandardOutput().Finish();
+  if (error == EPIPE) {
+    std::signal(SIGPIPE, SIG_DFL);
+    std::raise(SIGPIPE);
+  }
+  if (error == 0) return status;
+  std::cerr << "orvctl: error: failed to write standard output: " << base::ErrnoText(error)
+            << std::endl;
+  return status == kSuccessStatus ? kFailureStatus : status;
+}
+
+}  // namespace
+
 int Main(int argc, char** argv) {
+  if (occupyClosedStandardDescriptors()) base::StandardOutput().MarkClosed(EBADF);
   auto& env = base::SystemEnv();
-  return Run(env, std::vector<std::string>(argv + 1, argv + argc),
-             http::NewCurlClient(http::CurlSettingsFromEnv(env)));
+  int status = Run(env, std::vector<std::string>(argv + 1, argv + argc),
+                   http::NewCurlClient(http::CurlSettingsFromEnv(env)));
+  return finishStandardOutput(status);
 }
 
 }  // namespace orvctl::cli

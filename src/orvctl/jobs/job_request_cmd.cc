@@ -30,6 +30,8 @@ Status TriggerJobRequest(api::RunSession& session, const base::Deadline& deadlin
                          std::string_view project, std::string_view workflow,
                          const api::AuthToken& token, const std::vector<std::string>& tests) {
   const base::Env& env = session.env();
+  // A mistyped path fails here, before anything is asked, uploaded or started.
+  if (auto checked = checkBinaries(binaries); !checked) return Fail(checked.error());
   // One limit for the whole run, the user's answers included.
   base::Deadline run_deadline = deadline.Narrow(base::kUploadTimeout);
   std::ostream& out = *env.out;

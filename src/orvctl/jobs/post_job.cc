@@ -1,31 +1,55 @@
 #include "orvctl/jobs/post_job.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <memory>
 #include <vector>
 
 #include <fmt/core.h>
-#include <sys/stat.h>
 
 #include "orvctl/api/json.h"
 #include "orvctl/api/records.h"
 #include "orvctl/base/files.h"
 #include "orvctl/base/progress.h"
+#include "orvctl/base/strings.h"
 #include "orvctl/http/multipart.h"
 #include "orvctl/jobs/binary_file.h"
 
 namespace orvctl::jobs {
 
+bool isLocation(std::string_view value) {
+  std::size_t end = value.find("://");
+  if (end == std::string_view::npos || end == 0) return false;
+  std::string_view scheme = value.substr(0, end);
+  auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  if (!letter(scheme.front())) return false;
+  return std::all_of(scheme.begin(), scheme.end(), [&](char c) {
+    return letter(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+  });
+}
+
 namespace {
 
-// Only a path where nothing exists is taken for a value the service resolves itself (a URI);
-// any other trouble with the path shows when it is opened.
-bool namesNothing(const std::string& value) {
-  struct stat info {};
-  return stat(value.c_str(), &info) != 0 && errno == ENOENT;
+// The local file `value` names, opened; fails naming the key and the value.
+Result<std::shared_ptr<BinaryFile>> openBinary(const std::string& key, const std::string& value) {
+  auto file = BinaryFile::Open(value);
+  if (!file) {
+    return Fail(Error(fmt::format("binary {}={}: {} (a location for the service to fetch must be "
+                                  "a URI, scheme://...)",
+                                  key, base::Quote(value), file.error().message()),
+                      file.error()));
+  }
+  return file;
 }
 
 }  // namespace
+
+Status checkBinaries(const Binaries& binaries) {
+  for (const auto& [key, value] : binaries) {
+    if (isLocation(value)) continue;
+    if (auto file = openBinary(key, value); !file) return Fail(file.error());
+  }
+  return Ok();
+}
 
 Result<Binaries> postBinariesToServer(api::RunSession& session, const base::Deadline& deadline,
                                       const Binaries& binaries, const api::AuthToken& token,
@@ -36,11 +60,11 @@ Result<Binaries> postBinariesToServer(api::RunSession& session, const base::Dead
   Binaries result;
   // Every file is opened before anything is sent, so that a bad path fails the upload early.
   for (const auto& [key, value] : binaries) {
-    if (namesNothing(value)) {
+    if (isLocation(value)) {
       result[key] = value;
       continue;
     }
-    auto file = BinaryFile::Open(value);
+    auto file = openBinary(key, value);
     if (!file) return Fail(file.error());
     writer->AddFile(key, base::BaseName(value), *file, static_cast<std::int64_t>((*file)->size()));
   }

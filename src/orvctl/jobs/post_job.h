@@ -15,12 +15,21 @@ namespace orvctl::jobs {
 
 using Binaries = std::map<std::string, std::string>;
 
-// Uploads every value of `binaries` that names a local file, as a part named by its key, in one
+// Whether `value` is a location for the service to fetch: a URI with a scheme ("https://...",
+// "s3://..."), which is passed on as it is.
+bool isLocation(std::string_view value);
+
+// Checks that every value of `binaries` is a location or a readable regular file. Fails with
+// "binary <key>=\"<value>\": <why it cannot be read> (a location for the service to fetch must be
+// a URI, scheme://...)".
+Status checkBinaries(const Binaries& binaries);
+
+// Uploads every value of `binaries` that is not a location, as a part named by its key, in one
 // multipart POST to "binaries/<workflow id>" (no organisation, 300 s), streamed with its length
-// announced. Values that name nothing on disk pass through unchanged. Returns the map merged with
-// the service's answer, whose entries win. Fails before sending for a file that cannot be opened
-// or is not a regular file, with the transport's or BinaryFile's error while sending, with
-// "failed to do request: target not found 404", or with the JSON reader's message.
+// announced. Locations pass through unchanged. Returns the map merged with the service's answer,
+// whose entries win. Fails before sending as checkBinaries does, with the transport's or
+// BinaryFile's error while sending, with "failed to do request: target not found 404", or with
+// the JSON reader's message.
 Result<Binaries> postBinariesToServer(api::RunSession& session, const base::Deadline& deadline,
                                       const Binaries& binaries, const api::AuthToken& token,
                                       const base::Ulid& workflow_id);

@@ -77,9 +77,21 @@ Selector::Selector(api::RunSession& session, const base::Deadline& deadline, api
 
 Result<Workflow> Selector::Select() {
   if (auto fetched = fetchProjects(); !fetched) return Fail(fetched.error());
-  // One project with one workflow: nothing to choose, whatever -w and -p say.
+  // One project with one workflow: nothing to choose. Names given must still match it: a job or
+  // a secret meant for another workflow must not land in this one.
   if (projects_.size() == 1 && workflowCount(projects_[0]) == 1) {
-    return (*projects_[0].workflows)[0];
+    const Workflow& only = (*projects_[0].workflows)[0];
+    if (!project_name_.empty() && project_name_ != projectName(projects_[0])) {
+      return Fail(fmt::format("project '{}' not found", project_name_));
+    }
+    if (!workflow_name_.empty() && workflow_name_ != only.name) {
+      if (project_name_.empty()) {
+        return Fail(fmt::format("workflow '{}' not found in any project", workflow_name_));
+      }
+      return Fail(
+          fmt::format("workflow '{}' not found in project '{}'", workflow_name_, project_name_));
+    }
+    return only;
   }
   if (project_name_.empty()) {
     if (auto detected = detectProject(); !detected) return Fail(detected.error());
