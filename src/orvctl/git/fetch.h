@@ -7,8 +7,11 @@
 namespace orvctl::git {
 
 // Fetches from "origin" with its fetch rules, first without credentials and, when an https
-// remote refuses that, once more with the credentials of deriveHTTPSAuth. Fails with
-// "failed to get remote: <cause>", "no remote URLs configured" or libgit2's fetch error. The
+// remote refuses that, once more with the credentials of deriveHTTPSAuth. An ssh remote gets the
+// keys of the ssh agent that SSH_AUTH_SOCK names, and is known by its host key in
+// ~/.ssh/known_hosts. An http(s) remote is reached through the proxy that chooseProxy picks.
+// Fails with "failed to get remote: <cause>", "no remote URLs configured", chooseProxy's error
+// or libgit2's fetch error. The
 // certificate authorities named by SSL_CERT_FILE and SSL_CERT_DIR, when set, replace libgit2's
 // default ones for the rest of the process; a file or directory it cannot load fails with
 // "failed to load the certificate authorities of SSL_CERT_FILE or SSL_CERT_DIR: <cause>".
