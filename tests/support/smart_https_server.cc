@@ -37,12 +37,24 @@ std::vector<std::string> SmartHttpsServer::authorizations() {
   return authorizations_;
 }
 
+void SmartHttpsServer::RedirectTo(const std::string& base) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  redirect_ = base;
+}
+
 void SmartHttpsServer::handle(const std::filesystem::path& root, const std::string& expected,
                               const httplib::Request& req, httplib::Response& res) {
   std::string authorization = req.get_header_value("Authorization");
+  std::string redirect;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     authorizations_.push_back(authorization);
+    redirect = redirect_;
+  }
+  if (!redirect.empty()) {
+    res.status = 302;
+    res.set_header("Location", redirect + req.target);
+    return;
   }
   if (!expected.empty() && authorization != expected) {
     res.status = 401;

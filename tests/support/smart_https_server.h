@@ -29,6 +29,8 @@ class SmartHttpsServer {
   std::string url(std::string_view path) const;
   // The Authorization header of every request, in order ("" for none).
   std::vector<std::string> authorizations();
+  // From now on every request is answered with a redirect to `base` followed by its target.
+  void RedirectTo(const std::string& base);
 
  private:
   void handle(const std::filesystem::path& root, const std::string& expected,
@@ -39,6 +41,7 @@ class SmartHttpsServer {
   std::thread thread_;
   std::mutex mutex_;
   std::vector<std::string> authorizations_;
+  std::string redirect_;
 };
 
 }  // namespace orvctl::testing

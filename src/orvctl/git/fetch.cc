@@ -3,7 +3,10 @@
 #include <optional>
 #include <string>
 
+#include <fmt/core.h>
+
 #include "orvctl/base/strings.h"
+#include "orvctl/base/url.h"
 #include "orvctl/git/credentials.h"
 #include "orvctl/git/libgit2.h"
 #include "orvctl/git/proxy.h"
@@ -16,9 +19,19 @@ struct CredentialState {
   const base::Env* env = nullptr;
   // For the user name and password step of an https remote; null otherwise.
   const HTTPSCredentials* credentials = nullptr;
+  // The remote's host and the host of the latest TLS connection, both in lower case.
+  std::string remote_host;
+  std::string connected_host;
   int offered = 0;
   bool agent_offered = false;
 };
+
+int noteConnectedHost(git_cert*, int, const char* host, void* payload) {
+  static_cast<CredentialState*>(payload)->connected_host =
+      base::ToLower(host == nullptr ? "" : host);
+  // libgit2's own verdict on the certificate stands.
+  return GIT_PASSTHROUGH;
+}
 
 // The user name of an ssh login that the URL does not name: the account's, as ssh takes it.
 std::string sshUser(const base::Env& env, const char* username_from_url) {
@@ -53,6 +66,15 @@ int offerCredentials(git_credential** out, const char*, const char* username_fro
   if ((allowed_types & GIT_CREDENTIAL_USERPASS_PLAINTEXT) == 0 || state->credentials == nullptr) {
     return GIT_PASSTHROUGH;
   }
+  // libgit2 asks on behalf of the remote's URL even when a redirect has led it to another host:
+  // the connection tells where the credentials would go.
+  if (state->connected_host != state->remote_host) {
+    std::string refused = fmt::format(
+        "the remote redirected to {}: its credentials are sent to {} only",
+        base::ShowControls(state->connected_host), base::ShowControls(state->remote_host));
+    git_error_set_str(GIT_ERROR_NET, refused.c_str());
+    return GIT_EAUTH;
+  }
   // libgit2 asks again after every refusal; offering the same pair again would only repeat the
   // round trip until its replay limit.
   if (state->offered++ > 0) {
@@ -76,7 +98,9 @@ Status fetchOrigin(const base::Env& env, const Repository& repo, const std::stri
   if (code < 0) return Fail(LastGitError(code));
   git_fetch_options options = GIT_FETCH_OPTIONS_INIT;
   CredentialState state{&env, credentials};
+  state.remote_host = base::ToLower(base::SplitHostPort(base::SplitURL(url).host).host);
   options.callbacks.credentials = offerCredentials;
+  options.callbacks.certificate_check = noteConnectedHost;
   options.callbacks.payload = &state;
   // The proxy is chosen here: what GIT_PROXY_AUTO reads differs between libgit2's releases.
   // No callback answers a proxy's request for credentials, so none of ours ever reach one.

@@ -79,6 +79,19 @@ TEST_F(FetchOverHttps, RefusedCredentialsAreTriedOnce) {
   EXPECT_EQ(std::count(seen.begin(), seen.end(), "Basic " + EncodeBase64("token:wrong")), 1);
 }
 
+TEST_F(FetchOverHttps, CredentialsNeverFollowARedirectToAnotherHost) {
+  // Both names are the test authority's: the certificate holds for either host.
+  SmartHttpsServer elsewhere(repo_.tmp().path(), authority_.server(), "token", "s3cret");
+  SmartHttpsServer remote(repo_.tmp().path(), authority_.server(), "token", "s3cret");
+  remote.RedirectTo("https://127.0.0.1:" + std::to_string(elsewhere.port()));
+  repo_.Git({"remote", "set-url", "origin", remote.url("origin.git")});
+  ScriptedEnv fake(repo_.root(), {{"GIT_TOKEN", "s3cret"}});
+  auto pushed = isCommitPushedToRemote(fake.env, repo_.root(), hash_);
+  ASSERT_FALSE(pushed.has_value());
+  EXPECT_EQ(pushed.error().message().find("s3cret"), std::string::npos);
+  for (const auto& seen : elsewhere.authorizations()) EXPECT_EQ(seen, "");
+}
+
 TEST_F(FetchOverHttps, PublicRepositoryNeedsNoCredentials) {
   SmartHttpsServer server(repo_.tmp().path(), authority_.server(), "", "");
   repo_.Git({"remote", "set-url", "origin", server.url("origin.git")});

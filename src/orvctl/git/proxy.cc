@@ -15,31 +15,6 @@ namespace orvctl::git {
 
 namespace {
 
-// Host (lower case, IPv6 without its brackets) and port of an authority "host[:port]".
-struct HostPort {
-  std::string host;
-  std::string port;  // empty when none is given
-};
-
-HostPort splitHostPort(std::string_view authority) {
-  HostPort out;
-  std::string_view port;
-  if (authority.starts_with("[")) {
-    size_t close = authority.find(']');
-    out.host =
-        base::ToLower(authority.substr(1, close == std::string_view::npos ? close : close - 1));
-    if (close != std::string_view::npos && authority.substr(close + 1).starts_with(":")) {
-      port = authority.substr(close + 2);
-    }
-  } else {
-    size_t colon = authority.rfind(':');
-    out.host = base::ToLower(authority.substr(0, colon));
-    if (colon != std::string_view::npos) port = authority.substr(colon + 1);
-  }
-  out.port = std::string(port);
-  return out;
-}
-
 std::string defaultPort(std::string_view scheme) { return scheme == "https" ? "443" : "80"; }
 
 // A URL as git compares it with the <url> of an "http.<url>.*" key.
@@ -58,9 +33,9 @@ std::optional<MatchURL> parseMatchURL(std::string_view url) {
   out.scheme = base::ToLower(parts.scheme);
   if (parts.has_userinfo)
     out.user = std::string(parts.userinfo.substr(0, parts.userinfo.find(':')));
-  HostPort host = splitHostPort(parts.host);
-  out.host = std::move(host.host);
-  out.port = host.port.empty() ? defaultPort(out.scheme) : host.port;
+  base::HostPort host = base::SplitHostPort(parts.host);
+  out.host = base::ToLower(host.host);
+  out.port = host.port.empty() ? defaultPort(out.scheme) : std::string(host.port);
   std::string_view path = parts.tail.substr(0, parts.tail.find_first_of("?#"));
   while (path.size() > 1 && path.ends_with("/")) path.remove_suffix(1);
   out.path = path.empty() ? "/" : std::string(path);
@@ -220,7 +195,7 @@ Result<std::optional<std::string>> chooseProxy(const base::Env& env, std::string
   std::string written = proxy->find("://") == std::string::npos ? "http://" + *proxy : *proxy;
   base::URLParts parts = base::SplitURL(written);
   std::string scheme = base::ToLower(parts.scheme);
-  HostPort host = splitHostPort(parts.host);
+  base::HostPort host = base::SplitHostPort(parts.host);
   if ((scheme != "http" && scheme != "https") || host.host.empty()) {
     return Fail(fmt::format("proxy {} is not supported: only http:// and https:// proxies are",
                             base::ShowControls(base::RedactURL(written))));
