@@ -53,6 +53,15 @@ bool accepts(int port) {
   return ok;
 }
 
+// Fails at once, naming the package, when a program of OpenSSH is missing.
+void requireProgram(const char* program) {
+  if (::access(program, X_OK) != 0) {
+    throw std::runtime_error(fmt::format(
+        "{} is missing: install openssh-server and openssh-client (scripts/dev test does)",
+        program));
+  }
+}
+
 std::string currentUser() {
   passwd* entry = ::getpwuid(::geteuid());
   if (entry == nullptr) throw std::runtime_error("the user running the test has no account entry");
@@ -112,6 +121,7 @@ bool BackgroundProgram::running() {
 }
 
 void MakeSshKey(const fs::path& key) {
+  requireProgram("/usr/bin/ssh-keygen");
   auto r = RunProgram("/usr/bin/ssh-keygen",
                       {"-q", "-t", "ed25519", "-N", "", "-C", "orvctl-test", "-f", key.string()},
                       {.timeout = std::chrono::seconds(20)});
@@ -119,6 +129,7 @@ void MakeSshKey(const fs::path& key) {
 }
 
 SshServer::SshServer() : user_(currentUser()) {
+  requireProgram("/usr/sbin/sshd");
   MakeSshKey(dir_.path() / "host_key");
   MakeSshKey(client_key());
   fs::copy_file(dir_.path() / "client_key.pub", dir_.path() / "authorized_keys");
@@ -170,6 +181,7 @@ std::string SshServer::KnownHostsLine() const {
 std::string SshServer::Log() const { return ReadFile(dir_.path() / "sshd.log"); }
 
 SshAgent::SshAgent() {
+  requireProgram("/usr/bin/ssh-agent");
   agent_ = std::make_unique<BackgroundProgram>(
       "/usr/bin/ssh-agent", std::vector<std::string>{"-D", "-a", socket()},
       std::map<std::string, std::string>{}, dir_.path() / "agent.log");
