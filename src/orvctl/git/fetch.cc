@@ -134,17 +134,23 @@ Status tryFetchFromRemote(const base::Env& env, const Repository& repo) {
   if (!urls) return FailWrap("failed to get remote", urls.error());
   if (urls->empty()) return Fail("no remote URLs configured");
   const std::string& url = urls->front();
-  auto proxy_config = readProxyConfig(repo, "origin");
-  if (!proxy_config) return Fail(proxy_config.error());
-  auto proxy = chooseProxy(env, url, *proxy_config);
-  if (!proxy) return Fail(proxy.error());
-  auto first = fetchOrigin(env, repo, url, *proxy, nullptr);
+  // libgit2 connects to an http remote directly whatever proxy it is given, only writing its
+  // requests in the form meant for a proxy: only an https remote gets one.
+  std::optional<std::string> proxy;
+  if (base::ToLower(base::SplitURL(url).scheme) == "https") {
+    auto proxy_config = readProxyConfig(repo, "origin");
+    if (!proxy_config) return Fail(proxy_config.error());
+    auto chosen = chooseProxy(env, url, *proxy_config);
+    if (!chosen) return Fail(chosen.error());
+    proxy = *chosen;
+  }
+  auto first = fetchOrigin(env, repo, url, proxy, nullptr);
   if (first) return Ok();
   if (!url.starts_with("https://") || url.size() <= std::string_view("https://").size()) {
     return first;
   }
   auto credentials = deriveHTTPSAuth(env, url);
-  return fetchOrigin(env, repo, url, *proxy, credentials ? &*credentials : nullptr);
+  return fetchOrigin(env, repo, url, proxy, credentials ? &*credentials : nullptr);
 }
 
 }  // namespace orvctl::git
