@@ -1,15 +1,10 @@
 // The fetch of `orvctl sync`'s pushed check where labs are: an https origin behind a proxy, and an
 // ssh origin with the keys of an ssh agent.
 
-#include <unistd.h>
-
 #include <map>
 #include <string>
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 
 #include "orvctl/base/base64.h"
 #include "tests/e2e/logged_in_repo.h"
@@ -26,19 +21,6 @@ constexpr char kSyncPath[] = "/v0/synchronization/01ARZ3NDEKTSV4RRFFQ69G5FA1";
 constexpr char kSent[] = "Synchronization request sent.\n";
 constexpr char kFetchFailed[] =
     "failed to check if remote is up-to-date: failed to fetch from remote: ";
-
-// A port on 127.0.0.1 that nothing listens on.
-int closedPort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
 
 // A pushed workspace whose project the service knows through the remote "upstream"; "origin" is
 // what the pushed check fetches, and each test points it elsewhere.
@@ -77,8 +59,8 @@ TEST_F(SyncFetch, ThroughTheProxyThatGitWouldTake) {
   ConnectProxy proxy(server.port());
   // Nothing listens at the origin's port: only the proxy, which leads every tunnel to the
   // server, reaches it.
-  const std::string hidden = "localhost:" + std::to_string(closedPort());
-  const std::string dead_proxy = "http://127.0.0.1:" + std::to_string(closedPort());
+  const std::string hidden = "localhost:" + std::to_string(FreePort());
+  const std::string dead_proxy = "http://127.0.0.1:" + std::to_string(FreePort());
   repo_.Git({"remote", "set-url", "origin", "https://" + hidden + "/origin.git"});
   const std::map<std::string, std::string> trust = {{"SSL_CERT_FILE", authority.ca_file()},
                                                     {"GIT_TOKEN", "s3cret"}};
@@ -147,7 +129,7 @@ TEST_F(SyncFetch, OverSshWithTheAgentsKeys) {
   repo_.tmp().Write("home/.ssh/known_hosts", server.KnownHostsLine());
   const std::string at = "127.0.0.1:" + std::to_string(server.port()) + repo_.origin().string();
 
-  for (std::string url : {"ssh://" + server.user() + "@" + at, "ssh://" + at}) {
+  for (const std::string& url : {"ssh://" + server.user() + "@" + at, "ssh://" + at}) {
     SCOPED_TRACE(url);
     repo_.Git({"remote", "set-url", "origin", url});
     auto r = sync({{"SSH_AUTH_SOCK", agent.socket()}});

@@ -46,6 +46,14 @@ bool sendAll(int fd, std::string_view data) {
 
 }  // namespace
 
+int FreePort() {
+  int port = 0;
+  int fd = loopbackSocket(0, &port);
+  if (fd < 0) throw std::runtime_error("cannot find a free port on 127.0.0.1");
+  ::close(fd);
+  return port;
+}
+
 ConnectProxy::ConnectProxy(int target_port) : target_port_(target_port) {
   listener_ = loopbackSocket(0, &port_);
   if (listener_ < 0) throw std::runtime_error("proxy: cannot listen on 127.0.0.1");

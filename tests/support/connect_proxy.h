@@ -8,6 +8,10 @@
 
 namespace orvctl::testing {
 
+// A port on 127.0.0.1 that nothing listened on a moment ago; throws std::runtime_error when none
+// can be found.
+int FreePort();
+
 // A forward proxy on 127.0.0.1 at a free port that tunnels CONNECT requests, as a company's proxy
 // does for https. Every tunnel leads to 127.0.0.1:`target_port`, whatever host and port the
 // request names, so that a test can name a port that only the proxy reaches. Other requests are

@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include "tests/support/connect_proxy.h"
 #include "tests/support/run_orvctl.h"
 
 namespace orvctl::testing {
@@ -26,21 +27,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto kStartLimit = std::chrono::seconds(10);
-
-// A port on 127.0.0.1 that nothing listened on a moment ago.
-int freePort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    throw std::runtime_error("cannot find a free port on 127.0.0.1");
-  }
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
 
 bool accepts(int port) {
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -75,13 +61,15 @@ BackgroundProgram::BackgroundProgram(const std::string& program,
                                      const std::map<std::string, std::string>& env,
                                      const fs::path& log) {
   std::vector<std::string> env_strings{"PATH=/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin"};
-  for (const auto& [key, value] : env) env_strings.push_back(key + "=" + value);
+  for (const auto& [key, value] : env) env_strings.push_back(fmt::format("{}={}", key, value));
   std::vector<char*> envp;
+  envp.reserve(env_strings.size() + 1);
   for (auto& s : env_strings) envp.push_back(s.data());
   envp.push_back(nullptr);
   std::vector<std::string> argv_strings{program};
   argv_strings.insert(argv_strings.end(), args.begin(), args.end());
   std::vector<char*> argv;
+  argv.reserve(argv_strings.size() + 1);
   for (auto& s : argv_strings) argv.push_back(s.data());
   argv.push_back(nullptr);
   int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
@@ -138,7 +126,7 @@ SshServer::SshServer() : user_(currentUser()) {
     // system's unit of the ssh service makes.
     ::mkdir("/run/sshd", 0755);
   }
-  port_ = freePort();
+  port_ = FreePort();
   // Temporary folders may be writable by others: StrictModes would refuse the key files there.
   dir_.Write("sshd_config", fmt::format(R"(ListenAddress 127.0.0.1
 Port {}

@@ -31,8 +31,9 @@ std::optional<MatchURL> parseMatchURL(std::string_view url) {
   if (!base::ValidScheme(parts.scheme)) return std::nullopt;
   MatchURL out;
   out.scheme = base::ToLower(parts.scheme);
-  if (parts.has_userinfo)
+  if (parts.has_userinfo) {
     out.user = std::string(parts.userinfo.substr(0, parts.userinfo.find(':')));
+  }
   base::HostPort host = base::SplitHostPort(parts.host);
   out.host = base::ToLower(host.host);
   out.port = host.port.empty() ? defaultPort(out.scheme) : std::string(host.port);
