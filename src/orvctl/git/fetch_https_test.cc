@@ -80,7 +80,9 @@ TEST_F(FetchOverHttps, RefusedCredentialsAreTriedOnce) {
 }
 
 TEST_F(FetchOverHttps, CredentialsNeverFollowARedirectToAnotherHost) {
-  // Both names are the test authority's: the certificate holds for either host.
+  // Some libgit2 releases refuse a redirect to another host, others follow the first one; the
+  // token must reach the other host in neither case. Both names are the test authority's: the
+  // certificate holds for either host.
   SmartHttpsServer elsewhere(repo_.tmp().path(), authority_.server(), "token", "s3cret");
   SmartHttpsServer remote(repo_.tmp().path(), authority_.server(), "token", "s3cret");
   remote.RedirectTo("https://127.0.0.1:" + std::to_string(elsewhere.port()));
