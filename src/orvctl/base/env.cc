@@ -26,6 +26,22 @@ FdOutput& StandardOutput() {
   return *out;
 }
 
+namespace {
+
+// A field of the account entry of this process's user; nullopt when there is none or it is empty.
+std::optional<std::string> accountField(char* passwd::*field) {
+  std::vector<char> buffer(16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr ||
+      found->*field == nullptr || (found->*field)[0] == '\0') {
+    return std::nullopt;
+  }
+  return std::string(found->*field);
+}
+
+}  // namespace
+
 Env& SystemEnv() {
   static Env* env = [] {
     auto* e = new Env();
@@ -43,16 +59,8 @@ Env& SystemEnv() {
       if (value == nullptr) return std::nullopt;
       return std::string(value);
     };
-    e->account_home = []() -> std::optional<std::string> {
-      std::vector<char> buffer(16384);
-      passwd entry{};
-      passwd* found = nullptr;
-      if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 ||
-          found == nullptr || found->pw_dir == nullptr || found->pw_dir[0] == '\0') {
-        return std::nullopt;
-      }
-      return std::string(found->pw_dir);
-    };
+    e->account_home = [] { return accountField(&passwd::pw_dir); };
+    e->account_name = [] { return accountField(&passwd::pw_name); };
     e->working_dir = []() -> Result<std::filesystem::path> {
       std::error_code ec;
       auto path = std::filesystem::current_path(ec);

@@ -37,6 +37,8 @@ struct Env {
   std::function<std::optional<std::string>(const std::string&)> lookup_env;
   // The home directory of the user's account entry, nullopt when there is none (or no function).
   std::function<std::optional<std::string>()> account_home;
+  // The login name of that account entry, nullopt when there is none (or no function).
+  std::function<std::optional<std::string>()> account_name;
   // The working directory.
   std::function<Result<std::filesystem::path>()> working_dir;
   std::function<std::chrono::system_clock::time_point()> now;

@@ -96,6 +96,22 @@ std::string EscapePathSegment(std::string_view segment) {
   return out;
 }
 
+HostPort SplitHostPort(std::string_view authority) {
+  HostPort out;
+  if (authority.starts_with("[")) {
+    size_t close = authority.find(']');
+    out.host = authority.substr(1, close == std::string_view::npos ? close : close - 1);
+    if (close != std::string_view::npos && authority.substr(close + 1).starts_with(":")) {
+      out.port = authority.substr(close + 2);
+    }
+    return out;
+  }
+  size_t colon = authority.rfind(':');
+  out.host = authority.substr(0, colon);
+  if (colon != std::string_view::npos) out.port = authority.substr(colon + 1);
+  return out;
+}
+
 bool ValidScheme(std::string_view scheme) {
   if (scheme.empty()) return false;
   for (char c : scheme) {

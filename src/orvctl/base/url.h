@@ -30,6 +30,15 @@ std::string RedactURL(std::string_view url);
 // "%2E" and "%2E%2E" so that no client or server takes them as steps up the path.
 std::string EscapePathSegment(std::string_view segment);
 
+// The parts of an authority "host[:port]" or "[IPv6 address][:port]", as views into it.
+struct HostPort {
+  std::string_view host;  // without the brackets of an IPv6 address
+  std::string_view port;  // empty when none is given
+};
+
+// Splits `authority` (the host of URLParts) without judging it.
+HostPort SplitHostPort(std::string_view authority);
+
 // Whether `scheme` is a well-formed scheme: not empty, letters, digits, "+", "-" and ".".
 bool ValidScheme(std::string_view scheme);
 

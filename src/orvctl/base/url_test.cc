@@ -32,6 +32,28 @@ TEST(SplitURL, Parts) {
   }
 }
 
+TEST(SplitHostPort, Parts) {
+  struct Case {
+    const char* authority;
+    const char* host;
+    const char* port;
+  } cases[] = {
+      {"h.example", "h.example", ""},
+      {"h.example:8443", "h.example", "8443"},
+      {"h.example:", "h.example", ""},
+      {"[::1]:80", "::1", "80"},
+      {"[::1]", "::1", ""},
+      {"[::1", "::1", ""},
+      {"", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.authority);
+    HostPort parts = SplitHostPort(c.authority);
+    EXPECT_EQ(parts.host, c.host);
+    EXPECT_EQ(parts.port, c.port);
+  }
+}
+
 TEST(EscapePathSegment, KeepsOnlyWhatCannotEndOrLeaveTheSegment) {
   struct Case {
     std::string in, want;
