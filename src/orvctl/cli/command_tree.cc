@@ -162,8 +162,9 @@ Program BuildProgram(const base::Env& env, CLI& cli) {
                          &cli.validate.format, "text"),
                 NamingPath(TextFlag("output", 'o',
                                     "Write the report of --format to this file; the text goes "
-                                    "to standard output.",
-                                    &cli.validate.output))},
+                                    "to standard output. \"-\" is standard output.",
+                                    &cli.validate.output,
+                                    std::string(workspace::kStandardOutput)))},
       .args = {{.name = "path",
                 .help = "Path (default: current directory )",
                 .kind = ValueKind::kPathList,

@@ -50,20 +50,26 @@ bool ReportOnStandardOutput(const std::vector<std::string>& args) {
     }
     const std::string next = i + 1 < args.size() ? args[i + 1] : "";
     std::string value;
-    if (word == "--format") {
+    bool output = false;
+    if (word == "--format" || word == "--output") {
       value = next;
-    } else if (word.starts_with("--format=")) {
+      output = word == "--output";
+    } else if (word.starts_with("--format=") || word.starts_with("--output=")) {
       value = word.substr(9);
-    } else if (word == "--output" || word.starts_with("--output=")) {
-      return false;
+      output = word.starts_with("--output=");
     } else if (word.size() > 1 && word[0] == '-' && word[1] != '-') {
       // A group of short flags ("-F json", "-vFjson"): -F or -o takes the rest of the word, or
       // the next word when nothing follows it.
       std::size_t at = word.find_first_of("Fo", 1);
       if (at == std::string::npos) continue;
-      if (word[at] == 'o') return false;
       value = at + 1 < word.size() ? word.substr(at + 1) : next;
+      output = word[at] == 'o';
     } else {
+      continue;
+    }
+    // A file named for the report leaves standard output to the text; "-" is standard output.
+    if (output) {
+      if (value != workspace::kStandardOutput) return false;
       continue;
     }
     report = value != "text";
