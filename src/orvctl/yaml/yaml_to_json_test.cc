@@ -571,6 +571,14 @@ TEST(ParseYAMLToJSONTest, MutatedInputGivesJSONOrError) {
     SCOPED_TRACE(yaml);
     auto result = ParseYAMLToJSON(yaml);
     expectSameValue(yaml, result);
+    // Keeping the marks changes nothing of the outcome.
+    MarkTree marks;
+    Mark error_at;
+    auto marked = ParseYAMLToValue(yaml, &marks, &error_at);
+    ASSERT_EQ(marked.has_value(), result.has_value());
+    if (!marked) {
+      EXPECT_NE(error_at.line, 0u);
+    }
     if (result.has_value()) {
       ASSERT_TRUE(json::ParseJson(*result, json::KeyOrder::kText).has_value()) << *result;
     } else {

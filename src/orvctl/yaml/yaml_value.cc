@@ -86,7 +86,8 @@ void readBackValue(json::JsonValue& value, MarkTree* marks) {
     case json::JsonType::kArray: {
       auto& items = value.array();
       for (std::size_t i = 0; i < items.size(); ++i) {
-        readBackValue(items[i], marks != nullptr ? &marks->items[i] : nullptr);
+        readBackValue(items[i],
+                      marks != nullptr && i < marks->items.size() ? &marks->items[i] : nullptr);
       }
       break;
     }
@@ -95,7 +96,8 @@ void readBackValue(json::JsonValue& value, MarkTree* marks) {
       bool renamed = false;
       for (std::size_t i = 0; i < members.size(); ++i) {
         auto& [key, member] = members[i];
-        MarkTree* member_marks = marks != nullptr ? &marks->members[i] : nullptr;
+        MarkTree* member_marks =
+            marks != nullptr && i < marks->members.size() ? &marks->members[i] : nullptr;
         if (replaceInvalidUtf8(key)) {
           renamed = true;
           if (member_marks != nullptr) member_marks->key = key;
