@@ -8,10 +8,6 @@
 
 namespace orvctl::workspace {
 
-bool ValidateCmd::ReportOnStandardOutput() const {
-  return format != "text" && output == kStandardOutput;
-}
-
 Status ValidateCmd::BeforeResolve(const base::Env& env) const {
   // The working directory decides, whatever path is given.
   auto cwd = env.working_dir();

@@ -18,9 +18,6 @@ struct ValidateCmd {
   std::string format = "text";
   std::string output{kStandardOutput};  // kStandardOutput, or the file the report goes to
 
-  // Whether the command line asks for a report on standard output, which must then be all there
-  // is on it (a format other than text, and no file named).
-  bool ReportOnStandardOutput() const;
   // Requires an initialised workspace around the working directory.
   Status BeforeResolve(const base::Env& env) const;
   // Validates and reports; fails only when the run cannot be completed, or checks nothing.

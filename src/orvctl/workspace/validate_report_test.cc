@@ -187,7 +187,7 @@ TEST(GithubReport, SurvivesGithubsParsing) {
 TEST(GitlabReport, FingerprintsNameTheProblemNotItsLine) {
   auto fingerprints = [](std::vector<schema::Finding> findings, std::string path = "a.yaml") {
     std::string text =
-        RenderReport(ReportFormat::kGitlab, runOf({invalid(path, std::move(findings))}));
+        RenderReport(ReportFormat::kGitlab, runOf({invalid(std::move(path), std::move(findings))}));
     std::vector<std::string> out;
     auto issues = json::ParseJson(text, json::KeyOrder::kText);
     EXPECT_TRUE(issues.has_value()) << text;

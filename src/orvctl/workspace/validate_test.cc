@@ -131,8 +131,9 @@ TEST(Validate, BadDocumentsAreReportedAndTheRunGoesOn) {
       {"bomb.yaml", alias_bomb},
       {"huge.yaml", "name: " + std::string(kMaxDocumentSize, 'x') + "\n"},
   };
-  for (const auto& c : cases)
+  for (const auto& c : cases) {
     dir.Write(std::string(".orvane/workflows/") + std::string(c.name), c.content);
+  }
   dir.Write(".orvane/workflows/workflow.yaml", kWorkflow);
   auto result = RunValidate(dir.path() / ".orvane");
   ASSERT_TRUE(result.status.has_value()) << result.status.error().message();
