@@ -3,8 +3,6 @@
 
 #include "orvctl/workspace/validate.h"
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -258,7 +256,7 @@ TEST(Validate, AFolderInsideAWorkspaceIsCheckedAsItsPart) {
                             ": invalid YAML:\n    - description is required\n"
                             "    - stages is required\n");
 
-  // Deeper, and written as a working directory would give it: the part under its path.
+  // Deeper, and written unclean: the part under its path in the workspace.
   const std::string deeper = ws.string() + "/workflows/./workflow-fw/tests/";
   auto part = RunValidate(deeper);
   ASSERT_TRUE(part.status.has_value()) << part.status.error().message();
