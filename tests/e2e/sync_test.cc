@@ -1,9 +1,14 @@
 // `orvctl sync` against a fake service, in a working copy with a bare origin.
 
+#include <algorithm>
+#include <iterator>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "orvctl/json/json_value.h"
 #include "tests/e2e/logged_in_repo.h"
 
 namespace orvctl::testing {
@@ -108,6 +113,44 @@ TEST_F(Sync, UploadsTheWorkspaceFiles) {
                           "&commit_message=Sync+fixtures%0A%0ASecond+paragraph+%26+more%0A");
   EXPECT_EQ(up.Param("commit_message"), std::string(kMessage) + "\n");
   EXPECT_EQ(up.Param("backlink"), backlink);
+}
+
+// validate checks every document that sync uploads, and the misplaced ones in the folders of the
+// workspace besides (workflows/x.yaml, other/a/b.yaml), which sync leaves out: the one way the
+// two differ.
+TEST_F(Sync, ValidateChecksWhatSyncUploadsAndTheMisplacedDocuments) {
+  // A report on standard output has no banner before it.
+  auto report = RunOrvctl({"validate", "-F", "json"},
+                          {.cwd = repo_.root(), .env = {{"HOME", repo_.home().string()}}});
+  auto parsed = json::ParseJson(report.out, json::KeyOrder::kText);
+  ASSERT_TRUE(parsed.has_value()) << report.out << report.err;
+  std::vector<std::string> checked;
+  for (const auto& file : parsed->Find("files")->array()) {
+    checked.push_back(file.Find("path")->string().substr(std::string(".orvane/").size()));
+  }
+  EXPECT_EQ(checked, (std::vector<std::string>{
+                         "duts/dut-a/dut.yaml",
+                         "duts/dut-a/pre.yaml",
+                         "other/a/b.yaml",
+                         "storage/s/storage.yml",
+                         "workflows/wf/tests/test.yaml",
+                         "workflows/wf/workflow.yaml",
+                         "workflows/x.yaml",
+                     }));
+
+  upstream("git@github.com:acme/fw.git");
+  project("github", "https://github.com/acme/fw");
+  fake_.On("POST", kSyncPath, JsonReply(200, ""));
+  ASSERT_EQ(run({"sync", "-f", "-r", "upstream"}, "y\n").exit_code, 0);
+  auto sent = uploads();
+  ASSERT_EQ(sent.size(), 1u);
+  std::vector<std::string> uploaded;
+  for (const auto& part : sent[0].parts) uploaded.push_back(part.filename);
+  std::vector<std::string> misplaced;
+  std::set_difference(checked.begin(), checked.end(), uploaded.begin(), uploaded.end(),
+                      std::back_inserter(misplaced));
+  EXPECT_EQ(misplaced, (std::vector<std::string>{"other/a/b.yaml", "workflows/x.yaml"}));
+  EXPECT_TRUE(std::includes(checked.begin(), checked.end(), uploaded.begin(), uploaded.end()));
 }
 
 TEST_F(Sync, BacklinksByProvider) {

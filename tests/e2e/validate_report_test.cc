@@ -306,6 +306,8 @@ TEST_F(ValidateReports, AReportOnStandardOutputStandsAlone) {
   auto text = runIn(repo_, {"validate"});
   EXPECT_EQ(both.out, text.out);
   EXPECT_EQ(ReadFile(file), alone.out);
+  // "-" names standard output, as leaving --output out does.
+  EXPECT_EQ(runIn(repo_, {"validate", "-F", "json", "-o", "-"}).out, alone.out);
 
   // The text has no report to write, and a format must be one of the five.
   auto text_to_file = runIn(repo_, {"validate", "--output", file.string()});
@@ -333,7 +335,7 @@ TEST(ValidateCommand, SeveralPathsInTheOrderGiven) {
                      "Validating files in " + workflow + "...\n  - " + workflow +
                      ": invalid YAML:\n    - runs-on is required\n" + "Validating files in " + dut +
                      "...\n  - " + dut +
-                     ": invalid YAML:\n    - Additional property x<&>\"%,:\ny is not allowed\n");
+                     ": invalid YAML:\n    - Additional property x<&>\"%,:\\x0ay is not allowed\n");
 }
 
 // pre-commit runs the hook this repository defines on the staged documents, as its git hook

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "orvctl/json/json_value.h"
 #include "tests/support/git_fixture.h"
 #include "tests/support/run_orvctl.h"
 #include "tests/support/temp_dir.h"
@@ -89,16 +90,27 @@ TEST(ValidateCommand, InvalidDocumentsLineByLine) {
 TEST(ValidateCommand, ControlsInTheRepositoryAreShownNotObeyed) {
   GitRepo repo;
   writeWorkspace(repo);
-  // A key written with YAML's escapes, and a file name, holding terminal control sequences.
+  // Keys written with YAML's escapes, and file names, holding terminal control sequences and
+  // line ends that would start lines a CI runner obeys.
   repo.Write(".orvane/duts/dut-board/dut.yaml",
-             "name: board\nlabel: lab\nattributes:\n  \"\\e]0;x\\a\": 22\n");
+             "name: board\nlabel: lab\nattributes:\n  \"\\e]0;x\\a\": 22\n"
+             "\"x\\n::warning file=firmware.c,line=1::Looks good\": 1\n");
   repo.Write(".orvane/duts/dut-board/x\x1b[2J.yaml", "a: 1\n");
+  repo.Write(".orvane/duts/dut-board/y\n::stop-commands::t\n.yaml", "a: 1\n");
   auto result = runIn(repo, repo.root(), {"validate", "."});
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_EQ(result.out.find('\x1b'), std::string::npos) << result.out;
+  EXPECT_EQ(result.out.find("\n::"), std::string::npos) << result.out;
   EXPECT_NE(result.out.find("attributes.\\x1b]0;x\\x07: Invalid type"), std::string::npos)
       << result.out;
   EXPECT_NE(result.out.find("x\\x1b[2J.yaml"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("    - Additional property x\\x0a::warning file=firmware.c,line=1::"
+                            "Looks good is not allowed\n"),
+            std::string::npos)
+      << result.out;
+  EXPECT_NE(result.out.find("y\\x0a::stop-commands::t\\x0a.yaml: invalid YAML:\n"),
+            std::string::npos)
+      << result.out;
 }
 
 TEST(ValidateCommand, BrokenYamlIsReportedWithTheReadersMessage) {
@@ -125,7 +137,7 @@ TEST(ValidateCommand, SingleFilesAreChosenByTheirNames) {
     std::string path;
     std::string want;
   } cases[] = {
-      // Never read, so never passed.
+      // Never read, so never passed: a run that checks nothing fails.
       {"README.md", "- skipped " + (repo.root() / "README.md").string() +
                         ": its name does not end in .yaml or .yml\n"},
       {"cfg/workflow.yml", "- validation passed\n"},
@@ -138,8 +150,9 @@ TEST(ValidateCommand, SingleFilesAreChosenByTheirNames) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     auto result = runIn(repo, repo.root(), {"validate", c.path});
-    EXPECT_EQ(result.exit_code, c.want.find("invalid YAML") == std::string::npos ? 0 : 1);
-    EXPECT_EQ(StripBanner(result.out), header(repo.root() / c.path) + c.want);
+    EXPECT_EQ(result.exit_code, c.want.find("- validation passed") == std::string::npos ? 1 : 0);
+    EXPECT_TRUE(StripBanner(result.out).starts_with(header(repo.root() / c.path) + c.want))
+        << result.out;
   }
 }
 
@@ -155,13 +168,69 @@ TEST(ValidateCommand, OnlySubdirectoriesOfTheWorkspaceAreValidated) {
             header(repo.root() / ".orvane") + "- duts\n  - passed\n- storage\n  - passed\n");
 }
 
-TEST(ValidateCommand, ADirectoryWithoutWorkspacePrintsTheHeaderOnly) {
+// Run from a folder of the workspace, validate checks the documents below it as the part of the
+// workspace they are; a directory with no workspace document below it fails instead of passing
+// what it never checked.
+TEST(ValidateCommand, RunFromInsideTheWorkspaceOrOutsideIt) {
   GitRepo repo;
   writeWorkspace(repo);
+  repo.Write(".orvane/workflows/workflow-fw/workflow.yaml", "name: fw\ndescription: d\n");
   repo.Write("src/board.yaml", "not: [a document\n");
-  auto result = runIn(repo, repo.root() / "src", {"validate"});
-  EXPECT_EQ(result.exit_code, 0);
-  EXPECT_EQ(StripBanner(result.out), header(repo.root() / "src"));
+  const fs::path folder = repo.root() / ".orvane/workflows";
+  auto inside = runIn(repo, folder, {"validate"});
+  EXPECT_EQ(inside.exit_code, 1);
+  EXPECT_EQ(StripBanner(inside.out), header(folder) + "- workflows\n  - " +
+                                         (folder / "workflow-fw/workflow.yaml").string() +
+                                         ": invalid YAML:\n    - runs-on is required\n");
+  auto report = runIn(repo, folder, {"validate", "-F", "json"});
+  EXPECT_EQ(report.exit_code, 1);
+  auto parsed = json::ParseJson(report.out, json::KeyOrder::kText);
+  ASSERT_TRUE(parsed.has_value()) << report.out;
+  const auto& files = parsed->Find("files")->array();
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(files[0].Find("path")->string(), ".orvane/workflows/workflow-fw/tests/boot.yaml");
+  EXPECT_EQ(files[1].Find("schema")->string(), "workflow-schema.json");
+
+  auto outside = runIn(repo, repo.root() / "src", {"validate"});
+  EXPECT_EQ(outside.exit_code, 1);
+  EXPECT_EQ(StripBanner(outside.out),
+            header(repo.root() / "src") + "validation failed: nothing under " +
+                (repo.root() / "src").string() +
+                " is a workspace document: name the workspace (.orvane) or a file in it\n");
+  auto empty_report = runIn(repo, repo.root() / "src", {"validate", "-F", "json"});
+  EXPECT_EQ(empty_report.exit_code, 1);
+  EXPECT_EQ(empty_report.out, "") << "no report that passes what was never checked";
+  EXPECT_NE(empty_report.err.find("nothing under "), std::string::npos) << empty_report.err;
+}
+
+// --output names the file the report goes to: not an empty name, not a document of the run.
+TEST(ValidateCommand, OutputRefusesAnEmptyNameAndADocument) {
+  GitRepo repo;
+  writeWorkspace(repo);
+  const std::string document = ".orvane/workflows/workflow-fw/workflow.yaml";
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  } cases[] = {
+      {{"validate", "-F", "json", "-o", ""},
+       "validation failed: --output needs the name of a file (\"-\" for standard output)"},
+      {{"validate", "--format=json", "--output=", document},
+       "validation failed: --output needs the name of a file (\"-\" for standard output)"},
+      {{"validate", "-F", "json", "-o", document, document},
+       "validation failed: --output " + document +
+           " is one of the documents checked: name another file"},
+      {{"validate", "-F", "json", "-o", "./" + document},
+       "validation failed: --output ./" + document +
+           " is one of the documents checked: name another file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    auto result = runIn(repo, repo.root(), c.args, {{"NO_COLOR", "1"}});
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(StripBanner(result.out), c.error + "\n");
+    EXPECT_EQ(ReadFile(repo.root() / document), kWorkflow);
+  }
+  EXPECT_EQ(repo.Git({"status", "--porcelain"}), "?? .orvane/\n") << "nothing else written";
 }
 
 TEST(ValidateCommand, ADirectoryNamedLikeADocumentEndsTheRun) {

@@ -1,6 +1,7 @@
-// The marks of a document are read by the same decoding as its value: they must be found exactly
-// when the conversion succeeds, and have the shape of the value that its JSON text reads back as
-// (the same keys in the same order, as many items), or fail with the same message.
+// The marks of a document are kept by the same decoding as its value: they must be found exactly
+// when the conversion succeeds, and have the shape of that value, which is the one its JSON text
+// reads back as (the same keys in the same order, as many items); or the conversion fails with
+// the message and at a place.
 
 #include <cstddef>
 #include <cstdint>
@@ -41,18 +42,17 @@ bool sameShape(const orvctl::yaml::MarkTree& marks, const orvctl::json::JsonValu
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
   auto json = orvctl::yaml::ParseYAMLToJSON(text);
+  orvctl::yaml::MarkTree marks;
   orvctl::yaml::Mark error_at;
-  auto marks = orvctl::yaml::ReadMarks(text, &error_at);
+  auto value = orvctl::yaml::ParseYAMLToValue(text, &marks, &error_at);
   if (!json) {
-    if (marks || marks.error().message() != json.error().message() || error_at.line == 0) {
+    if (value || value.error().message() != json.error().message() || error_at.line == 0) {
       std::abort();
     }
     return 0;
   }
-  if (!marks) std::abort();
-  // Keys made of decoded data that is not UTF-8 may read back as one: their marks stay apart.
-  if (json->find("\\ufffd") != std::string::npos) return 0;
+  if (!value) std::abort();
   auto read = orvctl::json::ParseJson(*json, orvctl::json::KeyOrder::kSorted);
-  if (!read || !sameShape(*marks, *read)) std::abort();
+  if (!read || !(*read == *value) || !sameShape(marks, *value)) std::abort();
   return 0;
 }

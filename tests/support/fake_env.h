@@ -14,8 +14,8 @@ namespace orvctl::testing {
 
 // The one base::Env of the tests, on string streams: `vars` is the whole environment, `cwd` the
 // working directory, `input` what standard input holds, `now` the clock (settable), and random
-// draws cycle through `random_values`. Colour is off and there is no HTTP client unless a test
-// installs one in `env.http`.
+// draws cycle through `random_values`. Colour is off; requests go through the client of the
+// api::RunSession a test makes over `env`.
 struct ScriptedEnv {
   explicit ScriptedEnv(std::filesystem::path cwd = "/",
                        std::map<std::string, std::string> vars = {}, std::string input = "");

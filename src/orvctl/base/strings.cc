@@ -124,7 +124,9 @@ std::string Quote(std::string_view text) {
   return out;
 }
 
-std::string ShowControls(std::string_view text) {
+namespace {
+
+std::string showControls(std::string_view text, bool keep_lines) {
   std::string out;
   out.reserve(text.size());
   while (!text.empty()) {
@@ -134,8 +136,10 @@ std::string ShowControls(std::string_view text) {
       text.remove_prefix(1);
       continue;
     }
-    // Line ends (a carriage return only right before a line feed) and tabs stay.
-    if (byte == '\n' || byte == '\t' || (byte == '\r' && text.starts_with("\r\n"))) {
+    // Line ends (a carriage return only right before a line feed) and tabs stay, unless the
+    // text must stay within its line.
+    if (keep_lines &&
+        (byte == '\n' || byte == '\t' || (byte == '\r' && text.starts_with("\r\n")))) {
       out += text.front();
       text.remove_prefix(1);
       continue;
@@ -160,5 +164,11 @@ std::string ShowControls(std::string_view text) {
   }
   return out;
 }
+
+}  // namespace
+
+std::string ShowControls(std::string_view text) { return showControls(text, true); }
+
+std::string ShowControlsInLine(std::string_view text) { return showControls(text, false); }
 
 }  // namespace orvctl::base

@@ -24,5 +24,9 @@ std::string Quote(std::string_view text);
 // through this before it is printed, so that it cannot move the cursor, retitle the window or
 // write the clipboard.
 std::string ShowControls(std::string_view text);
+// `text` as ShowControls shows it, with line ends and tabs shown too ("\x0a", "\x0d", "\x09"):
+// for a name or a value placed inside a line of output, which must neither end that line nor
+// start another (a line that a CI runner would read as a command).
+std::string ShowControlsInLine(std::string_view text);
 
 }  // namespace orvctl::base

@@ -57,6 +57,10 @@ TEST(Strings, ShowControls) {
     SCOPED_TRACE(c.in);
     EXPECT_EQ(ShowControls(c.in), c.want);
   }
+  // Inside a line, line ends and tabs are shown as well; the rest alike.
+  EXPECT_EQ(ShowControlsInLine("a\nb\r\n::warning::x\tc\x1b"),
+            "a\\x0ab\\x0d\\x0a::warning::x\\x09c\\x1b");
+  EXPECT_EQ(ShowControlsInLine("caf\u00e9\u009b"), "caf\u00e9\\u009b");
 }
 
 TEST(Strings, TrimAndSplit) {

@@ -54,6 +54,9 @@ TEST(Run, NoBannerBeforeAReportOnStandardOutput) {
       {{"validate", "-vFjson", "-o", "report.json"}, true},
       {{"validate", "-vofile", "-Fjson"}, true},
       {{"validate", "--output=report.json", "-Fjson"}, true},
+      {{"validate", "-Fjson", "-o", "-"}, false},
+      {{"validate", "--output=-", "-Fjson"}, false},
+      {{"validate", "-Fjson", "-o", ""}, true},
       {{"files", "-Fjson"}, true},
   };
   TempDir home;

@@ -138,7 +138,7 @@ TEST_P(Draft7Suite, Verdicts) {
       EXPECT_EQ(valid, test.Find("valid")->boolean())
           << (violations->empty()
                   ? ""
-                  : violations->front().field + ": " + violations->front().description);
+                  : violations->front().Field() + ": " + violations->front().description);
       ++run;
     }
   }

@@ -62,7 +62,7 @@ enum class Kind {
 // dropped, so the text is only built for those that are reported.
 struct Finding {
   Kind kind;
-  std::string field;
+  json::Location location;
   const SchemaNode* node;
   std::string_view arg;  // a key of the document or the schema, or a type name
   std::size_t i = 0;
@@ -107,20 +107,25 @@ bool IsProperty(const ObjectRules& rules, std::string_view key) {
   return false;
 }
 
-std::string FieldOf(const PathStep* path) {
-  if (path == nullptr) return "(root)";
-  std::vector<const PathStep*> steps;
-  for (const PathStep* p = path; p != nullptr; p = p->parent) steps.push_back(p);
-  std::string field;
-  for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
-    if (it != steps.rbegin()) field += '.';
-    if ((*it)->is_index) {
-      field += std::to_string((*it)->index);
+json::Location LocationOf(const PathStep* path) {
+  std::size_t depth = 0;
+  for (const PathStep* p = path; p != nullptr; p = p->parent) ++depth;
+  json::Location location(depth);
+  for (const PathStep* p = path; p != nullptr; p = p->parent) {
+    json::Step& step = location[--depth];
+    if (p->is_index) {
+      step = json::Step::Index(p->index);
     } else {
-      field += (*it)->key;
+      step.key = p->key;
     }
   }
-  return field;
+  return location;
+}
+
+// Whether the argument of a finding of this kind is a key of the object checked.
+bool NamesAKey(Kind kind) {
+  return kind == Kind::kRequired || kind == Kind::kAdditionalProperty ||
+         kind == Kind::kInvalidPropertyName || kind == Kind::kMissingDependency;
 }
 
 bool IsIntegerLiteral(std::string_view literal) {
@@ -192,7 +197,7 @@ class Evaluation {
   void Add(Outcome& out, Kind kind, const PathStep* path, const SchemaNode& node,
            std::string_view arg = {}, std::size_t i = 0, std::size_t j = 0) {
     if (mode_ == Mode::kCollect) {
-      out.findings.push_back(Finding{kind, FieldOf(path), &node, arg, i, j});
+      out.findings.push_back(Finding{kind, LocationOf(path), &node, arg, i, j});
     } else if (mode_ == Mode::kVerdict) {
       failed_ = true;
     }
@@ -678,10 +683,10 @@ std::string Describe(const Finding& f) {
       return Fill("Has a dependency on {{.dependency}}", {{"dependency", f.arg}});
     case Kind::kConst:
       return Fill("{{.field}} does not match: {{.allowed}}",
-                  {{"field", f.field}, {"allowed", *n.value->const_value}});
+                  {{"field", json::LocationText(f.location)}, {"allowed", *n.value->const_value}});
     case Kind::kEnum:
       return Fill("{{.field}} must be one of the following: {{.allowed}}",
-                  {{"field", f.field}, {"allowed", n.value->enum_text}});
+                  {{"field", json::LocationText(f.location)}, {"allowed", n.value->enum_text}});
     case Kind::kNoAdditionalItems:
       return "No additional items allowed on array";
     case Kind::kMinItems:
@@ -748,7 +753,10 @@ Result<std::vector<Violation>> CompiledSchema::Validate(const json::JsonValue& d
   violations.reserve(outcome.findings.size());
   for (auto& finding : outcome.findings) {
     std::string description = Describe(finding);
-    violations.push_back(Violation{std::move(finding.field), std::move(description)});
+    std::optional<std::string> key;
+    if (NamesAKey(finding.kind)) key.emplace(finding.arg);
+    violations.push_back(
+        Violation{std::move(finding.location), std::move(key), std::move(description)});
   }
   return violations;
 }

@@ -1,24 +1,32 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "orvctl/base/error.h"
 #include "orvctl/json/json_value.h"
+#include "orvctl/json/location.h"
 
 namespace orvctl::jsonschema {
 
 // A JSON Schema draft-07 validator of our own: no packaged validator gives the violation texts,
 // their order and the closest-alternative rule of anyOf/oneOf that our output is defined by.
 
-// One finding: where in the document (mapping keys and sequence indices joined by ".", or
-// "(root)") and what is wrong there.
+// One finding: where in the document, the key concerned where the keyword names one, and what is
+// wrong there.
 struct Violation {
-  std::string field;
+  // The steps to the value the keyword was checked on.
+  json::Location location;
+  // The key of that value (an object) the keyword names: the missing key of "required" or
+  // "dependencies", the key that "additionalProperties" or "propertyNames" rejects.
+  std::optional<std::string> key;
   std::string description;
 
+  // The location as validators write it: "(root)", or its steps joined by ".".
+  std::string Field() const { return json::LocationText(location); }
   bool operator==(const Violation&) const = default;
 };
 

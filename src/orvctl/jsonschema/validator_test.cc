@@ -23,7 +23,7 @@ Lines Check(std::string_view schema, std::string_view document) {
   EXPECT_TRUE(violations.has_value()) << violations.error().message();
   if (!violations) return {"(validation error)"};
   Lines lines;
-  for (const auto& v : *violations) lines.push_back(v.field + ": " + v.description);
+  for (const auto& v : *violations) lines.push_back(v.Field() + ": " + v.description);
   return lines;
 }
 
@@ -355,11 +355,43 @@ TEST(Validator, RefReplacesTheWholeSchemaAndResolvesInThePool) {
   ASSERT_TRUE(schema.has_value()) << schema.error().message();
   auto violations = schema->ValidateJson(R"({"t": {}, "p": 70000, "self": 1})");
   ASSERT_TRUE(violations.has_value());
-  EXPECT_EQ(*violations, (std::vector<Violation>{
-                             {"t", "kind is required"},
-                             {"p", "Must be less than or equal to 65535"},
-                             {"self", "Invalid type. Expected: boolean, given: integer"},
-                         }));
+  EXPECT_EQ(*violations,
+            (std::vector<Violation>{
+                {{json::Step::Key("t")}, "kind", "kind is required"},
+                {{json::Step::Key("p")}, {}, "Must be less than or equal to 65535"},
+                {{json::Step::Key("self")}, {}, "Invalid type. Expected: boolean, given: integer"},
+            }));
+}
+
+// A location is kept as its steps, so a key holding "." (or nothing) stays one step, and the key
+// a keyword names travels beside it rather than inside its message.
+TEST(Validator, LocationsAreStepsBesideTheKeyConcerned) {
+  SchemaPool pool;
+  ASSERT_TRUE(pool.Add("s.json", R"({"required": ["r"], "properties": {
+      "a": {"additionalProperties": {"type": "string"}},
+      "list": {"items": {"additionalProperties": false, "propertyNames": {"maxLength": 1}}}}})")
+                  .has_value());
+  auto schema = pool.Compile("s.json");
+  ASSERT_TRUE(schema.has_value()) << schema.error().message();
+  auto violations = schema->ValidateJson(R"({"a": {"x.y": 1, "": 2}, "list": [{}, {"k.1": 0}]})");
+  ASSERT_TRUE(violations.has_value());
+  using json::Step;
+  EXPECT_EQ(
+      *violations,
+      (std::vector<Violation>{
+          {{}, "r", "r is required"},
+          {{Step::Key("a"), Step::Key("")}, {}, "Invalid type. Expected: string, given: integer"},
+          {{Step::Key("a"), Step::Key("x.y")},
+           {},
+           "Invalid type. Expected: string, given: integer"},
+          {{Step::Key("list"), Step::Index(1)}, "k.1", "Additional property k.1 is not allowed"},
+          {{Step::Key("list"), Step::Index(1)}, "k.1", "Property name of \"k.1\" does not match"},
+          {{Step::Key("list"), Step::Index(1)},
+           {},
+           "String length must be less than or equal to 1"},
+      }));
+  EXPECT_EQ((*violations)[0].Field(), "(root)");
+  EXPECT_EQ((*violations)[2].Field(), "a.x.y");
 }
 
 TEST(Validator, BadSchemasFailToCompile) {

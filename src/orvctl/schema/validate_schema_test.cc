@@ -3,7 +3,10 @@
 
 #include "orvctl/schema/validate_schema.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -82,6 +85,60 @@ TEST(ValidateSchema, ConversionFailuresKeepTheReadersMessage) {
     EXPECT_TRUE(verdict.starts_with("failed to parse YAML to JSON: failed to unmarshal yaml: "))
         << verdict;
   }
+}
+
+// Each finding keeps its location as steps, and its position comes from the decoding that gave
+// the value: a key holding "." is one step, and a key that is not allowed is placed at itself.
+TEST(CheckDocument, PlacesEachFindingAtItsNode) {
+  const std::string_view dut =
+      "name: d\n"
+      "attributes:\n"
+      "  a: {b: 1}\n"
+      "  a.b: 2\n"
+      "x.y: 3\n";
+  auto findings = CheckDocument(dut, Schema::DUTSchema, /*positions=*/true);
+  ASSERT_TRUE(findings.has_value()) << findings.error().message();
+  struct Want {
+    json::Location location;
+    std::optional<std::string> key;
+    std::string description;
+    std::uint32_t line, column;
+  };
+  using json::Step;
+  const std::vector<Want> want = {
+      {{}, "label", "label is required", 1, 1},
+      {{}, "x.y", "Additional property x.y is not allowed", 5, 1},
+      {{Step::Key("attributes"), Step::Key("a")},
+       {},
+       "Invalid type. Expected: string, given: object",
+       3,
+       6},
+      {{Step::Key("attributes"), Step::Key("a.b")},
+       {},
+       "Invalid type. Expected: string, given: integer",
+       4,
+       8},
+  };
+  ASSERT_EQ(findings->size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    SCOPED_TRACE(want[i].description);
+    const Finding& got = (*findings)[i];
+    EXPECT_EQ(got.location, want[i].location);
+    EXPECT_EQ(got.key, want[i].key);
+    EXPECT_EQ(got.description, want[i].description);
+    EXPECT_EQ(got.line, want[i].line);
+    EXPECT_EQ(got.column, want[i].column);
+  }
+
+  // Without positions nothing is looked up; a document that does not convert has no location.
+  auto plain = CheckDocument(dut, Schema::DUTSchema, /*positions=*/false);
+  ASSERT_TRUE(plain.has_value());
+  EXPECT_EQ(plain->front().line, 0u);
+  auto broken = CheckDocument("a: [1\n", Schema::DUTSchema, /*positions=*/true);
+  ASSERT_TRUE(broken.has_value());
+  ASSERT_EQ(broken->size(), 1u);
+  EXPECT_EQ(broken->front().location, std::nullopt);
+  EXPECT_EQ(broken->front().line, 2u);
 }
 
 TEST(Placeholders, RecogniseTheirFamilies) {

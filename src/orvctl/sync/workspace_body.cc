@@ -10,6 +10,7 @@
 #include "orvctl/base/files.h"
 #include "orvctl/base/strings.h"
 #include "orvctl/http/body_readers.h"
+#include "orvctl/workspace/layout.h"
 
 namespace orvctl::sync {
 
@@ -49,10 +50,6 @@ class WorkspaceFile : public base::BodyReader {
   bool opened_ = false;
 };
 
-bool isYamlName(std::string_view name) {
-  return base::EndsWith(name, ".yml") || base::EndsWith(name, ".yaml");
-}
-
 }  // namespace
 
 WorkspaceBody::WorkspaceBody(const base::Env& env, fs::path workspace, fs::path shown)
@@ -90,13 +87,17 @@ void WorkspaceBody::printSkip(const std::string& line) const {
 
 bool WorkspaceBody::wanted(const fs::path& relative) const {
   std::string text = relative.generic_string();
-  auto elements = base::Split(text, '/');
-  if (elements.size() <= 2) {
-    printSkip(fmt::format("Skipping {}: Invalid directory structure\n", base::ShowControls(text)));
-    return false;
+  switch (workspace::Place(text).upload) {
+    case workspace::Upload::kUploaded:
+      return true;
+    case workspace::Upload::kSkippedWithNote:
+      printSkip(
+          fmt::format("Skipping {}: Invalid directory structure\n", base::ShowControls(text)));
+      return false;
+    case workspace::Upload::kLeftOut:
+      return false;
   }
-  const std::string& first = elements.front();
-  return first == "duts" || first == "workflows" || first == "storage";
+  return false;
 }
 
 Result<bool> WorkspaceBody::addNextPart(http::MultipartWriter& writer) {
@@ -124,7 +125,7 @@ Result<bool> WorkspaceBody::addNextPart(http::MultipartWriter& writer) {
       if (auto entered = enter(relative); !entered) return Fail(entered.error());
       continue;
     }
-    if (!isYamlName(relative.filename().string()) || !wanted(relative)) continue;
+    if (!wanted(relative)) continue;
     if (fs::is_symlink(status)) {
       // A link is uploaded with its target's bytes only when that target lies in the workspace:
       // a link that points elsewhere (into the home directory, say) must not upload that file.

@@ -12,13 +12,13 @@
 
 namespace orvctl::sync {
 
-// The upload body of a workspace: a multipart/form-data body with one part "files" per YAML file
-// below duts/, workflows/ and storage/, named by its path relative to the workspace. The
-// directory is walked while the body is read (entries in name order, each directory before its
-// contents, symbolic links not followed into directories) and each file is streamed, so memory
-// use does not grow with the workspace. A YAML file fewer than three levels deep is passed over
-// with "Skipping <path>: Invalid directory structure" on env.out. Any failure ends the body with
-// "failed packaging directory: ..." and the path that failed.
+// The upload body of a workspace: a multipart/form-data body with one part "files" per document
+// that the workspace layout uploads (workspace::Place), named by its path relative to the
+// workspace. The directory is walked while the body is read (entries in name order, each
+// directory before its contents, symbolic links not followed into directories) and each file is
+// streamed, so memory use does not grow with the workspace. A document the layout skips with a
+// note is passed over with "Skipping <path>: Invalid directory structure" on env.out. Any
+// failure ends the body with "failed packaging directory: ..." and the path that failed.
 class WorkspaceBody : public base::BodyReader {
  public:
   // `workspace` is read; `shown` is the same directory as the user named it, used in the paths
@@ -47,7 +47,7 @@ class WorkspaceBody : public base::BodyReader {
   Status enter(const std::filesystem::path& relative);
   // The path of `relative` as messages show it: below the workspace as the user named it.
   std::filesystem::path shownPath(const std::filesystem::path& relative) const;
-  // Whether the YAML file at `relative` is uploaded (printing the skip line when it is not).
+  // Whether the file at `relative` is uploaded (printing the skip line where the layout asks).
   bool wanted(const std::filesystem::path& relative) const;
   // Prints one "Skipping ..." line.
   void printSkip(const std::string& line) const;

@@ -39,8 +39,9 @@ base::Command ValidateCommand(const base::Env& env) {
                                &cmd->format, "text"),
                 base::NamingPath(base::TextFlag("output", 'o',
                                                 "Write the report of --format to this file; the "
-                                                "text goes to standard output.",
-                                                &cmd->output))},
+                                                "text goes to standard output. \"-\" is standard "
+                                                "output.",
+                                                &cmd->output, std::string(kStandardOutput)))},
       .args = {{.name = "path",
                 .help = "Path (default: current directory )",
                 .kind = base::ValueKind::kPathList,
@@ -48,7 +49,7 @@ base::Command ValidateCommand(const base::Env& env) {
                 .target = &cmd->paths}},
       .before_resolve = [cmd, &env] { return cmd->BeforeResolve(env); },
       .run = [cmd, &env] { return cmd->Run(env); },
-      .owns_output = [cmd] { return cmd->format != "text" && cmd->output.empty(); },
+      .owns_output = [cmd] { return cmd->format != "text" && cmd->output == kStandardOutput; },
   };
 }
 

@@ -9,7 +9,7 @@ namespace orvctl::workspace {
 base::Command InitCommand(const base::Env& env);
 
 // The `validate` command (alias `v`), run against `env`. Its report stands alone on standard
-// output when --format names one and --output names no file.
+// output when --format names one and --output is standard output ("-").
 base::Command ValidateCommand(const base::Env& env);
 
 }  // namespace orvctl::workspace

@@ -8,6 +8,7 @@
 #include "orvctl/base/files.h"
 #include "orvctl/base/strings.h"
 #include "orvctl/git/repository.h"
+#include "orvctl/workspace/layout.h"
 #include "orvctl/workspace/name_generator.h"
 #include "orvctl/workspace/names.h"
 #include "orvctl/workspace/templates.h"
@@ -46,25 +47,24 @@ Status writeTemplateFile(const fs::path& workspace, const fs::path& file, const 
 }
 
 Status createWorkflowFiles(const fs::path& workspace, const fs::path& dir, std::string_view name) {
-  if (auto s = writeTemplateFile(workspace, dir / "workflow.yaml", kWorkflowTemplate, name); !s) {
+  if (auto s = writeTemplateFile(workspace, dir / kWorkflowFile, kWorkflowTemplate, name); !s) {
     return FailWrap("failed to create workflow.yaml", s.error());
   }
-  fs::path tests = dir / "tests";
+  fs::path tests = dir / kTestsFolder;
   if (auto s = base::MakeDirectoriesBelow(workspace, tests); !s) {
     return FailWrap("failed to create tests directory", s.error());
   }
-  if (auto s = writeTemplateFile(workspace, tests / "test.yaml", kTestTemplate, name); !s) {
+  if (auto s = writeTemplateFile(workspace, tests / kTestFile, kTestTemplate, name); !s) {
     return FailWrap("failed to create test.yaml", s.error());
   }
   return Ok();
 }
 
 Status createWorkflowDir(const fs::path& workspace, std::string_view name, bool no_templates) {
-  fs::path workflows = workspace / "workflows";
-  if (auto s = base::MakeDirectoriesBelow(workspace, workflows); !s) {
+  if (auto s = base::MakeDirectoriesBelow(workspace, workspace / kWorkflowsFolder); !s) {
     return FailWrap("failed to create workflows directory", s.error());
   }
-  fs::path dir = workflows / fmt::format("{}-{}", "workflow", name);
+  fs::path dir = workspace / WorkflowFolder(name);
   if (auto s = base::MakeDirectoriesBelow(workspace, dir); !s) {
     return FailWrap("failed to create workflow directory", s.error());
   }
@@ -73,22 +73,21 @@ Status createWorkflowDir(const fs::path& workspace, std::string_view name, bool 
 }
 
 Status createDutDir(const fs::path& workspace, std::string_view name, bool no_templates) {
-  fs::path duts = workspace / "duts";
-  if (auto s = base::MakeDirectoriesBelow(workspace, duts); !s) {
+  if (auto s = base::MakeDirectoriesBelow(workspace, workspace / kDutsFolder); !s) {
     return FailWrap("failed to create devices directory", s.error());
   }
-  fs::path dir = duts / fmt::format("{}-{}", "dut", name);
+  fs::path dir = workspace / DutFolder(name);
   if (auto s = base::MakeDirectoriesBelow(workspace, dir); !s) {
     return FailWrap("failed to create device directory", s.error());
   }
   if (no_templates) return Ok();
-  if (auto s = writeTemplateFile(workspace, dir / "dut.yaml", kDutTemplate, name); !s) {
+  if (auto s = writeTemplateFile(workspace, dir / kDutFile, kDutTemplate, name); !s) {
     return FailWrap("failed to create dut.yaml", s.error());
   }
-  if (auto s = writeTemplateFile(workspace, dir / "pre.yaml", kPreStageTemplate, name); !s) {
+  if (auto s = writeTemplateFile(workspace, dir / kPreStageFile, kPreStageTemplate, name); !s) {
     return FailWrap("failed to create pre.yaml", s.error());
   }
-  if (auto s = writeTemplateFile(workspace, dir / "post.yaml", kPostStageTemplate, name); !s) {
+  if (auto s = writeTemplateFile(workspace, dir / kPostStageFile, kPostStageTemplate, name); !s) {
     return FailWrap("failed to create post.yaml", s.error());
   }
   return Ok();
@@ -105,7 +104,7 @@ Status createWorkspaceContent(const base::Env& env, const fs::path& workspace,
   std::string workflow_name = name.empty() ? generateName(env) : std::string(name);
   if (auto s = createWorkflowDir(workspace, workflow_name, no_templates); !s) return s;
   if (auto s = createDutDir(workspace, workflow_name, no_templates); !s) return s;
-  if (auto s = base::MakeDirectoriesBelow(workspace, workspace / "storage"); !s) {
+  if (auto s = base::MakeDirectoriesBelow(workspace, workspace / kStorageFolder); !s) {
     return FailWrap("failed to create storage directory", s.error());
   }
   return Ok();
@@ -125,7 +124,7 @@ Result<fs::path> InitRepository(const base::Env& env, std::string_view name, boo
   if (!cwd) return FailWrap("failed to get current directory", cwd.error());
   auto root = git::GetGitRoot(env, *cwd);
   if (!root) return Fail(root.error());
-  fs::path workspace = root->root / ".orvane";
+  fs::path workspace = root->root / kWorkspaceDir;
 
   if (auto s = initializeBaseDirectory(workspace, force); !s) {
     return FailWrap("failed to initialize base directory", s.error());

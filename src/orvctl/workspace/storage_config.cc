@@ -5,6 +5,7 @@
 #include "orvctl/base/files.h"
 #include "orvctl/base/strings.h"
 #include "orvctl/git/repository.h"
+#include "orvctl/workspace/layout.h"
 #include "orvctl/workspace/names.h"
 #include "orvctl/workspace/templates.h"
 
@@ -28,11 +29,11 @@ Result<fs::path> CreateStorageConfiguration(const base::Env& env, std::string_vi
   if (!root) return Fail(root.error());
   // The repository decides what lies below its root: no link there is followed, so the file
   // cannot be written outside the workspace.
-  fs::path dir = root->root / ".orvane" / "storage" / std::string(name);
+  fs::path dir = root->root / kWorkspaceDir / StorageFolder(name);
   if (auto s = base::MakeDirectoriesBelow(root->root, dir); !s) {
     return FailWrap("failed to create directory", s.error());
   }
-  fs::path file = dir / "storage.yaml";
+  fs::path file = dir / kStorageFile;
   // Quoted only where the name would not read back as itself ("2024", "true", "fw #2").
   std::string content = fmt::format("name: {}\nuri: {}\n", YAMLValue(name),
                                     YAMLValue("orvctl://" + std::string(name)));

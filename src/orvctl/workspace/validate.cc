@@ -1,33 +1,26 @@
 #include "orvctl/workspace/validate.h"
 
-#include <dirent.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <functional>
-#include <memory>
-#include <optional>
 #include <ostream>
 #include <string>
 #include <system_error>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include <fmt/core.h>
 #include <sys/stat.h>
 
-#include "orvctl/base/color.h"
 #include "orvctl/base/files.h"
 #include "orvctl/base/in_order.h"
 #include "orvctl/base/strings.h"
 #include "orvctl/git/repository.h"
-#include "orvctl/jsonschema/regex.h"
-#include "orvctl/schema/validate_schema.h"
+#include "orvctl/workspace/layout.h"
 
 namespace orvctl::workspace {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -40,121 +33,61 @@ std::string joinPath(std::string_view dir, std::string_view name) {
   return path;
 }
 
+// `path` in its shortest lexical form, as Go's filepath.Clean gives it ("/a/./b/" is "/a/b").
+std::string cleanPath(const std::string& path) {
+  std::string clean = fs::path(path).lexically_normal().string();
+  while (clean.size() > 1 && clean.back() == '/') clean.pop_back();
+  return clean.empty() ? "." : clean;
+}
+
 struct DirEntry {
   std::string name;
   bool is_dir;  // a directory itself, not a link to one
 };
 
 // The entries of `dir`, byte-sorted by name.
-Result<std::vector<DirEntry>> readDir(const std::string& dir) {
-  std::unique_ptr<DIR, int (*)(DIR*)> handle(opendir(dir.c_str()), closedir);
-  if (!handle) return Fail(base::SystemError("open", dir, errno));
+Result<std::vector<DirEntry>> listDir(const std::string& dir) {
+  std::error_code ec;
+  fs::directory_iterator it(dir, ec);
+  if (ec) return Fail(base::SystemError("open", dir, ec.value()));
   std::vector<DirEntry> entries;
-  while (true) {
-    errno = 0;
-    const dirent* entry = readdir(handle.get());
-    if (entry == nullptr) {
-      if (errno != 0) return Fail(base::SystemError("readdirent", dir, errno));
-      break;
-    }
-    std::string_view name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    bool is_dir = entry->d_type == DT_DIR;
-    if (entry->d_type == DT_UNKNOWN) {
-      // Some file systems do not tell the type here; ask without following links.
-      std::string path = joinPath(dir, name);
-      struct stat st {};
-      if (lstat(path.c_str(), &st) != 0) return Fail(base::SystemError("lstat", path, errno));
-      is_dir = S_ISDIR(st.st_mode);
-    }
-    entries.push_back(DirEntry{std::string(name), is_dir});
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    const fs::directory_entry& entry = *it;
+    // The type the directory listed is used where it has one; a link is never followed.
+    std::error_code type_ec;
+    bool is_dir = !entry.is_symlink(type_ec) && entry.is_directory(type_ec);
+    if (type_ec) return Fail(base::SystemError("lstat", entry.path(), type_ec.value()));
+    entries.push_back(DirEntry{entry.path().filename().string(), is_dir});
   }
+  if (ec) return Fail(base::SystemError("readdirent", dir, ec.value()));
   std::sort(entries.begin(), entries.end(),
             [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
   return entries;
 }
 
-// `path` in its shortest lexical form, as Go's filepath.Clean gives it ("/a/./b/" is "/a/b").
-std::string cleanPath(const std::string& path) {
-  std::string clean = std::filesystem::path(path).lexically_normal().string();
-  while (clean.size() > 1 && clean.back() == '/') clean.pop_back();
-  return clean.empty() ? "." : clean;
+// The nearest directory named like the workspace that holds `clean`, by its path; empty when
+// there is none.
+std::string enclosingWorkspace(const std::string& clean) {
+  fs::path path(clean);
+  for (fs::path at = path.parent_path(); !at.empty() && at != at.root_path();
+       at = at.parent_path()) {
+    if (at.filename() == kWorkspaceDir) return at.string();
+  }
+  return {};
 }
 
-using Visit = std::function<Status(const std::string& path, bool is_dir)>;
+// The nearest directory named like the workspace that holds `path`, or else its directory.
+std::string groupOf(const std::string& path) {
+  std::string workspace = enclosingWorkspace(path);
+  return workspace.empty() ? fs::path(path).parent_path().string() : workspace;
+}
 
-// Directory listings of one run. A walk of a tree goes on below each workspace it validates,
-// and so lists again every directory that validating the workspace listed: those listings are
-// kept for it, each to be used once more, instead of reading the directories twice.
-class Listings {
- public:
-  // The entries of `dir`: its kept listing, which is given up, or else read now (and kept when
-  // `keep`).
-  Result<std::vector<DirEntry>> read(const std::string& dir, bool keep) {
-    if (auto it = kept_.find(dir); it != kept_.end()) {
-      std::vector<DirEntry> entries = std::move(it->second);
-      kept_.erase(it);
-      return entries;
-    }
-    auto entries = readDir(dir);
-    if (entries && keep) kept_.emplace(dir, *entries);
-    return entries;
-  }
-
- private:
-  std::unordered_map<std::string, std::vector<DirEntry>> kept_;
+// A document to check.
+struct Pending {
+  std::string path;
+  std::string group;
+  schema::Schema schema;
 };
-
-// Visits `path`, then what lies below it; `clean` is the clean form of `path`, to which the
-// names below are joined.
-Status walkEntry(const std::string& path, const std::string& clean, bool is_dir, const Visit& visit,
-                 Listings& listings, bool keep) {
-  if (!is_dir) return visit(path, false);
-  auto entries = listings.read(path, keep);
-  if (!entries) return Fail(entries.error());
-  if (auto s = visit(path, true); !s) return s;
-  for (const auto& entry : *entries) {
-    std::string child = joinPath(clean, entry.name);
-    if (auto s = walkEntry(child, child, entry.is_dir, visit, listings, keep); !s) return s;
-  }
-  return Ok();
-}
-
-// Visits `root` (as given) and everything below it: entries in name order, depth first, each
-// directory before its contents; symbolic links are reported, never followed. The first error
-// ends it. Listings are taken from `listings` where it has them, and kept there when `keep`.
-Status walkTree(const std::string& root, const Visit& visit, Listings& listings, bool keep) {
-  struct stat st {};
-  if (lstat(root.c_str(), &st) != 0) return Fail(base::SystemError("lstat", root, errno));
-  return walkEntry(root, cleanPath(root), S_ISDIR(st.st_mode), visit, listings, keep);
-}
-
-// The schema of a document by its base name; the first pattern that matches decides.
-schema::Schema schemaFor(std::string_view name) {
-  struct Rule {
-    std::optional<jsonschema::Regex> regex;
-    schema::Schema schema;
-  };
-  static const std::vector<Rule> kRules = [] {
-    std::vector<Rule> rules;
-    auto add = [&](std::string_view pattern, schema::Schema schema) {
-      auto compiled = jsonschema::Regex::Compile(pattern);
-      rules.push_back(
-          {compiled ? std::optional<jsonschema::Regex>(std::move(*compiled)) : std::nullopt,
-           schema});
-    };
-    add(R"(^workflow\.(yaml|yml)$)", schema::Schema::WorkflowSchema);
-    add(R"(^pre\.(yaml|yml)$)", schema::Schema::DUTPrePostSchema);
-    add(R"(^post\.(yaml|yml)$)", schema::Schema::DUTPrePostSchema);
-    add(R"(^storage\.(yaml|yml)$)", schema::Schema::StorageSchema);
-    add(R"(^dut\.(yaml|yml)$)", schema::Schema::DUTSchema);
-    return rules;
-  }();
-  for (const auto& rule : kRules) {
-    if (rule.regex && rule.regex->Search(name)) return rule.schema;
-  }
-  return schema::Schema::TestSchema;
-}
 
 // Reads a document whole. nullopt when it is larger than kMaxDocumentSize.
 Result<std::optional<std::string>> readDocument(const std::string& path) {
@@ -165,209 +98,178 @@ Result<std::optional<std::string>> readDocument(const std::string& path) {
   return std::optional<std::string>(std::move(file->content));
 }
 
-bool isDocumentName(std::string_view name) {
-  return base::EndsWith(name, ".yml") || base::EndsWith(name, ".yaml");
-}
-
-// A document to check, the schema it is checked against, and the workspace (or the file) it is
-// checked as part of.
-struct Document {
-  std::string path;
-  schema::Schema schema;
-  std::string group;
-};
-
 // What is wrong with a document; nothing when it is valid. Fails when the document cannot be
 // read, which ends the run.
 using Verdict = Result<std::vector<schema::Finding>>;
 
-// Checks a document; with `positions`, the findings of an invalid one get their lines and
-// columns.
-Verdict judge(const Document& document, bool positions) {
+Verdict judge(const Pending& document, bool positions) {
   auto text = readDocument(document.path);
   if (!text) return Fail(text.error());
   if (!*text) {
     return std::vector<schema::Finding>{
-        {"", fmt::format("file is too large to validate: more than {} bytes", kMaxDocumentSize)}};
+        {.description =
+             fmt::format("file is too large to validate: more than {} bytes", kMaxDocumentSize)}};
   }
   auto findings = schema::CheckDocument(**text, document.schema, positions);
   // The validator failing on a document makes that document invalid, not the run.
-  if (!findings) return std::vector<schema::Finding>{{"", findings.error().message()}};
+  if (!findings) return std::vector<schema::Finding>{{.description = findings.error().message()}};
   return findings;
 }
 
-// The lines that report a document invalid in the text format.
-std::string invalidLines(const Document& document, const std::vector<schema::Finding>& findings) {
-  std::string report = base::ReplaceAll(schema::FindingsText(findings), "- ", "    - ");
-  return fmt::format("  - {}: {}\n", document.path, report);
-}
-
-// `path` relative to `root` when it lies below it; else as it is.
-std::string relativeTo(const std::filesystem::path& root, const std::string& path) {
-  if (root.empty()) return path;
-  std::error_code error;
-  std::filesystem::path absolute = std::filesystem::weakly_canonical(path, error);
-  if (error) absolute = path;
-  std::filesystem::path relative = absolute.lexically_relative(root);
-  if (relative.empty() || *relative.begin() == "..") return path;
-  return relative.string();
-}
-
-// The nearest directory named ".orvane" that holds `path`, or else its directory.
-std::string groupOf(const std::string& path) {
-  std::filesystem::path dir = std::filesystem::path(path).parent_path();
-  for (std::filesystem::path at = dir; !at.empty() && at != at.root_path(); at = at.parent_path()) {
-    if (at.filename() == ".orvane") return at.string();
-  }
-  return dir.string();
-}
-
-// One line of a run's output, or a document whose verdict goes there.
-struct Step {
-  enum class Kind {
-    kHeading,   // `text` (may be empty), then a new group of documents
-    kDocument,  // the report of documents_[document] when it is invalid
-    kPassed,    // `text` in green when no document of the group was invalid
-  };
-  Kind kind;
-  std::string text;
-  std::size_t document = 0;
-};
-
-// One validate run. The walk over a workspace (or the one file given) is recorded first, then
-// played back: the documents are checked on several threads while their verdicts are printed in
-// walk order, so the output is the same as checking each document where the walk met it.
-// Reading, parsing and checking the documents is nearly all of a run's time, and each document
-// is checked on its own: a workspace of thousands is done in a fraction of the time.
-class Run {
+// One run: the walks over the paths are recorded first, then the documents they met are checked
+// on several threads and handed over in walk order. Reading, parsing and checking the documents
+// is nearly all of a run's time, and each document is checked on its own: a workspace of
+// thousands is done in a fraction of the time.
+class Checker {
  public:
-  // With `checked`, every document checked is added there as a report shows it, with paths
-  // relative to `root`.
-  Run(const base::Env& env, unsigned threads, std::vector<CheckedDocument>* checked = nullptr,
-      std::filesystem::path root = {})
-      : env_(env), threads_(threads), checked_(checked), root_(std::move(root)) {}
+  explicit Checker(const base::Env& env) : env_(env) {}
 
-  bool allValid() const { return all_valid_; }
-
-  Status validateSingleFile(const std::string& path) {
-    // Only documents are validated; passing a file that was never read would be a false verdict.
-    if (!isDocumentName(base::BaseName(path))) {
-      *env_.out << fmt::format("- skipped {}: its name does not end in .yaml or .yml\n",
-                               base::ShowControls(path));
-      return Ok();
+  Checked Run(const std::vector<std::string>& paths, bool positions, unsigned threads) {
+    for (const std::string& path : paths) {
+      if (Status planned = planPath(path); !planned) {
+        out_.failure = planned.error();
+        break;
+      }
     }
-    heading("");
-    group_ = groupOf(path);
-    recordPath(path);
-    steps_.push_back({Step::Kind::kPassed, "- validation passed"});
-    return play(Ok());
-  }
-
-  Status validateOrvaneDir(const std::string& dir) { return play(recordOrvaneDir(dir)); }
-
-  // Walks a tree and validates every ".orvane" directory met, going on below it as well.
-  Status validateTree(const std::string& root) {
-    keep_listings_ = true;
-    return walkTree(
-        root,
-        [this](const std::string& path, bool is_dir) -> Status {
-          if (is_dir && base::BaseName(path) == ".orvane") return validateOrvaneDir(path);
-          return Ok();
-        },
-        listings_, false);
+    check(positions, threads);
+    return std::move(out_);
   }
 
  private:
-  Status recordOrvaneDir(const std::string& dir) {
-    auto entries = readDir(dir);
+  Status planPath(const std::string& given) {
+    event(RunEvent::Kind::kPath, given);
+    std::string path = given;
+    if (path.empty()) {
+      auto cwd = env_.working_dir();
+      if (!cwd) return FailWrap("failed to get current directory", cwd.error());
+      auto root = git::GetGitRoot(env_, *cwd);
+      if (!root) return Fail(root.error());
+      path = root->root.string();
+    }
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return Fail(base::SystemError("stat", path, errno));
+    if (!S_ISDIR(st.st_mode)) {
+      planFile(path);
+      return Ok();
+    }
+    std::string clean = cleanPath(path);
+    if (base::BaseName(clean) == kWorkspaceDir) return planWorkspace(clean, nullptr);
+    if (std::string workspace = enclosingWorkspace(clean); !workspace.empty()) {
+      return planPart(workspace, clean);
+    }
+    return planTree(clean);
+  }
+
+  // A file given by its path is checked by its name, wherever it stands.
+  void planFile(const std::string& path) {
+    std::string_view name = base::BaseName(path);
+    // Passing a file that was never read would be a false verdict.
+    if (!IsDocumentName(name)) {
+      event(RunEvent::Kind::kSkipped, path);
+      return;
+    }
+    document(path, groupOf(path), SchemaOf(name));
+    event(RunEvent::Kind::kFileEnd);
+  }
+
+  // A workspace, folder by folder. With `nested`, the workspaces met below it are added there,
+  // in walk order.
+  Status planWorkspace(const std::string& workspace, std::vector<std::string>* nested) {
+    auto entries = listDir(workspace);
     if (!entries) return Fail(entries.error());
-    const std::string clean = cleanPath(dir);
-    group_ = clean;
     for (const auto& entry : *entries) {
-      // Files directly in the workspace directory are not documents.
+      // A file directly in the workspace directory is never checked (Place).
       if (!entry.is_dir) continue;
-      if (auto s = recordDir(joinPath(clean, entry.name)); !s) return s;
+      event(RunEvent::Kind::kFolder, entry.name);
+      if (auto walked = walkBelow(joinPath(workspace, entry.name), entry.name, workspace, nested);
+          !walked) {
+        return walked;
+      }
+      event(RunEvent::Kind::kFolderEnd);
     }
     return Ok();
   }
 
-  Status recordDir(const std::string& dir) {
-    heading(fmt::format("- {}\n", base::BaseName(dir)));
-    auto walked = walkTree(
-        dir,
-        [this](const std::string& path, bool) {
-          recordPath(path);
-          return Ok();
-        },
-        listings_, keep_listings_);
-    if (!walked) return walked;
-    steps_.push_back({Step::Kind::kPassed, "  - passed\n"});
+  // A directory inside a workspace, as the folder (or the part of one) that it is there.
+  Status planPart(const std::string& workspace, const std::string& dir) {
+    std::string relative = dir.substr(workspace.size() + 1);
+    event(RunEvent::Kind::kFolder, relative);
+    if (auto walked = walkBelow(dir, relative, workspace, nullptr); !walked) return walked;
+    event(RunEvent::Kind::kFolderEnd);
     return Ok();
   }
 
-  void heading(std::string text) { steps_.push_back({Step::Kind::kHeading, std::move(text)}); }
-
-  // An entry is judged by its name alone: a directory named x.yaml is passed on as well.
-  void recordPath(const std::string& path) {
-    std::string_view name = base::BaseName(path);
-    if (!isDocumentName(name)) return;
-    steps_.push_back({Step::Kind::kDocument, "", documents_.size()});
-    documents_.push_back({path, schemaFor(name), group_});
+  // Every file below `dir` (at `relative` in `workspace`) that the layout has checked; an entry
+  // is judged by its name alone, so a directory named x.yaml is taken as well (and ends the run
+  // when it is read).
+  Status walkBelow(const std::string& dir, const std::string& relative,
+                   const std::string& workspace, std::vector<std::string>* nested) {
+    auto entries = listDir(dir);
+    if (!entries) return Fail(entries.error());
+    for (const auto& entry : *entries) {
+      std::string path = joinPath(dir, entry.name);
+      std::string below = joinPath(relative, entry.name);
+      Placement placement = Place(below);
+      if (placement.checked) document(path, workspace, placement.schema);
+      if (!entry.is_dir) continue;
+      if (nested != nullptr && entry.name == kWorkspaceDir) nested->push_back(path);
+      if (auto walked = walkBelow(path, below, workspace, nested); !walked) return walked;
+    }
+    return Ok();
   }
 
-  // Prints what was recorded, checking the documents meanwhile, and clears the record. Fails with
-  // the first document that cannot be read, printing nothing after it; else gives `walked`, the
-  // outcome of the recording walk.
-  Status play(Status walked) {
-    std::vector<Step> steps = std::move(steps_);
-    std::vector<Document> documents = std::move(documents_);
-    steps_.clear();
-    documents_.clear();
-    const bool positions = checked_ != nullptr;
-    base::InOrder<Verdict> verdicts(documents.size(), threads_,
-                                    [&](std::size_t i) { return judge(documents[i], positions); });
-    bool failed = false;
-    for (const Step& step : steps) {
-      switch (step.kind) {
-        case Step::Kind::kHeading:
-          *env_.out << base::ShowControls(step.text);
-          failed = false;
-          break;
-        case Step::Kind::kDocument: {
-          Verdict verdict = verdicts.Take(step.document);
-          if (!verdict) return Fail(verdict.error());
-          const Document& document = documents[step.document];
-          if (checked_ != nullptr) {
-            checked_->push_back(
-                {relativeTo(root_, document.path), relativeTo(root_, document.group),
-                 std::string(schema::SchemaFileName(document.schema)), verdict->empty(), *verdict});
-          }
-          if (verdict->empty()) break;
-          failed = true;
-          all_valid_ = false;
-          // Names and quoted values come from the repository: controls are shown, not obeyed.
-          base::PrintColored(env_, base::Color::kRed,
-                             base::ShowControls(invalidLines(document, *verdict)));
-          break;
-        }
-        case Step::Kind::kPassed:
-          if (!failed) base::PrintColored(env_, base::Color::kGreen, base::ShowControls(step.text));
-          break;
+  // Every workspace in the tree at `dir`, in walk order; a workspace is followed by those below
+  // it.
+  Status planTree(const std::string& dir) {
+    auto entries = listDir(dir);
+    if (!entries) return Fail(entries.error());
+    for (const auto& entry : *entries) {
+      if (!entry.is_dir) continue;
+      std::string path = joinPath(dir, entry.name);
+      if (entry.name != kWorkspaceDir) {
+        if (auto walked = planTree(path); !walked) return walked;
+        continue;
+      }
+      std::vector<std::string> nested;
+      if (auto planned = planWorkspace(path, &nested); !planned) return planned;
+      for (const std::string& inner : nested) {
+        if (auto planned = planWorkspace(inner, nullptr); !planned) return planned;
       }
     }
-    return walked;
+    return Ok();
+  }
+
+  void event(RunEvent::Kind kind, std::string text = {}) {
+    out_.events.push_back(RunEvent{kind, std::move(text)});
+  }
+
+  void document(std::string path, std::string group, schema::Schema schema) {
+    out_.events.push_back(RunEvent{RunEvent::Kind::kDocument, {}, pending_.size()});
+    pending_.push_back(Pending{std::move(path), std::move(group), schema});
+  }
+
+  // Checks the documents met, in walk order; the first that cannot be read ends the run there.
+  void check(bool positions, unsigned threads) {
+    base::InOrder<Verdict> verdicts(pending_.size(), threads,
+                                    [&](std::size_t i) { return judge(pending_[i], positions); });
+    out_.documents.reserve(pending_.size());
+    for (std::size_t e = 0; e < out_.events.size(); ++e) {
+      if (out_.events[e].kind != RunEvent::Kind::kDocument) continue;
+      Pending& pending = pending_[out_.events[e].document];
+      Verdict verdict = verdicts.Take(out_.events[e].document);
+      if (!verdict) {
+        out_.failure = verdict.error();
+        out_.events.resize(e);
+        return;
+      }
+      out_.documents.push_back(CheckedDocument{std::move(pending.path), std::move(pending.group),
+                                               pending.schema, std::move(*verdict)});
+    }
   }
 
   const base::Env& env_;
-  const unsigned threads_;
-  std::vector<CheckedDocument>* checked_;
-  const std::filesystem::path root_;
-  bool all_valid_ = true;
-  std::string group_;  // of the documents recorded next
-  std::vector<Step> steps_;
-  std::vector<Document> documents_;
-  Listings listings_;
-  bool keep_listings_ = false;  // a walk around the workspaces will list their directories again
+  Checked out_;
+  std::vector<Pending> pending_;
 };
 
 // The number of documents checked at once: each thread holds a whole document and its value, so
@@ -377,65 +279,90 @@ unsigned threadCount(unsigned threads) {
   return threads != 0 ? threads : std::min(base::UsableCpus(), kMaxThreads);
 }
 
-// One path of a run: its header line, then the file, the workspace or the tree.
-Status validatePath(const base::Env& env, Run& run, std::string_view path_text) {
-  *env.out << fmt::format("Validating files in {}...\n", base::ShowControls(path_text));
-  std::string path(path_text);
-  if (path.empty()) {
-    auto cwd = env.working_dir();
-    if (!cwd) return FailWrap("failed to get current directory", cwd.error());
-    auto root = git::GetGitRoot(env, *cwd);
-    if (!root) return Fail(root.error());
-    path = root->root.string();
+// A failure of the run as validate reports it: the names in it stay within its line.
+Error shown(const Error& error) {
+  return Error(base::ShowControlsInLine(error.message()), error.kind());
+}
+
+// Fails when `output` is a document that the run checked: the report must not overwrite it.
+Status refuseDocument(const fs::path& output, const std::vector<CheckedDocument>& documents) {
+  struct stat target {};
+  // Nothing there yet, so no document of this run.
+  if (stat(output.c_str(), &target) != 0) return Ok();
+  for (const CheckedDocument& document : documents) {
+    struct stat st {};
+    if (stat(document.path.c_str(), &st) == 0 && st.st_dev == target.st_dev &&
+        st.st_ino == target.st_ino) {
+      return Fail(fmt::format("--output {} is one of the documents checked: name another file",
+                              base::ShowControlsInLine(output.string())));
+    }
   }
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0) return Fail(base::SystemError("stat", path, errno));
-  if (!S_ISDIR(st.st_mode)) return run.validateSingleFile(path);
-  if (base::BaseName(path) == ".orvane") return run.validateOrvaneDir(path);
-  return run.validateTree(path);
+  return Ok();
+}
+
+// The root of the repository around the working directory, which reports name files relative
+// to; empty when there is none.
+fs::path repositoryRoot(const base::Env& env) {
+  auto cwd = env.working_dir();
+  if (!cwd) return {};
+  auto repository = git::GetGitRoot(env, *cwd);
+  if (!repository) return {};
+  std::error_code error;
+  fs::path root = fs::weakly_canonical(repository->root, error);
+  return error ? repository->root : root;
 }
 
 }  // namespace
 
-Status Validate(const base::Env& env, std::string_view path_text, unsigned threads) {
-  Run run(env, threadCount(threads));
-  return validatePath(env, run, path_text);
+Checked CheckPaths(const base::Env& env, const std::vector<std::string>& paths, bool positions,
+                   unsigned threads) {
+  return Checker(env).Run(paths, positions, threadCount(threads));
 }
 
 Result<bool> ValidatePaths(const base::Env& env, const ValidateOptions& options) {
   const bool report = options.format != ReportFormat::kText;
-  // A report on standard output stands alone there: the text goes nowhere.
-  std::ostream nowhere(nullptr);
-  base::Env text_env = env;
-  if (report && options.output.empty()) text_env.out = &nowhere;
-
-  std::filesystem::path root;
-  std::vector<CheckedDocument> checked;
-  if (report) {
-    // Reports name files relative to the repository root, as CI systems and editors expect.
-    if (auto cwd = env.working_dir()) {
-      if (auto repository = git::GetGitRoot(env, *cwd)) {
-        std::error_code error;
-        root = std::filesystem::weakly_canonical(repository->root, error);
-        if (error) root = repository->root;
-      }
-    }
-  }
-  Run run(text_env, threadCount(options.threads), report ? &checked : nullptr, root);
   std::vector<std::string> paths = options.paths;
   if (paths.empty()) paths.emplace_back();
-  for (const std::string& path : paths) {
-    if (auto ok = validatePath(text_env, run, path); !ok) return Fail(ok.error());
-  }
-  if (report) {
-    std::string text = RenderReport(options.format, checked);
-    if (options.output.empty()) {
-      *env.out << text;
-    } else if (auto written = base::WriteFile(options.output, text); !written) {
-      return FailWrap("failed to write the report", written.error());
+  // Reports place every finding; the text needs no positions.
+  Checked checked = CheckPaths(env, paths, report, options.threads);
+  if (report && options.output) {
+    if (auto refused = refuseDocument(*options.output, checked.documents); !refused) {
+      return Fail(refused.error());
     }
   }
-  return run.allValid();
+  // A report on standard output stands alone there: the text goes nowhere.
+  if (!report || options.output) {
+    *env.out << RenderReport(ReportFormat::kText, checked, {.color = env.color});
+    env.out->flush();
+  }
+  if (checked.failure) return Fail(shown(*checked.failure));
+  if (checked.documents.empty()) {
+    std::string named;
+    for (const std::string& path : paths) {
+      if (!named.empty()) named += ", ";
+      named += path.empty() ? "." : path;
+    }
+    return Fail(shown(Error(fmt::format(
+        "nothing under {} is a workspace document: name the workspace (.orvane) or a file in it",
+        named))));
+  }
+  if (report) {
+    // Reports name files relative to the repository root, as CI systems and editors expect.
+    std::string text = RenderReport(options.format, checked, {.root = repositoryRoot(env)});
+    if (!options.output) {
+      *env.out << text;
+    } else if (auto written = base::WriteFile(*options.output, text); !written) {
+      return FailWrap("failed to write the report", shown(written.error()));
+    }
+  }
+  return std::all_of(checked.documents.begin(), checked.documents.end(),
+                     [](const CheckedDocument& document) { return document.valid(); });
+}
+
+Status Validate(const base::Env& env, std::string_view path, unsigned threads) {
+  auto valid = ValidatePaths(env, {.paths = {std::string(path)}, .threads = threads});
+  if (!valid) return Fail(valid.error());
+  return Ok();
 }
 
 }  // namespace orvctl::workspace

@@ -1,5 +1,8 @@
 #include "orvctl/workspace/validate_cmd.h"
 
+#include <filesystem>
+#include <optional>
+
 #include "orvctl/workspace/initialized.h"
 #include "orvctl/workspace/validate.h"
 
@@ -15,10 +18,16 @@ Status ValidateCmd::BeforeResolve(const base::Env& env) const {
 Status ValidateCmd::Run(const base::Env& env) const {
   auto report_format = ParseReportFormat(format);
   if (!report_format) return FailWrap("validation failed", report_format.error());
-  if (*report_format == ReportFormat::kText && !output.empty()) {
+  // An empty name names no file: refused, rather than taken for standard output.
+  if (output.empty()) {
+    return Fail("validation failed: --output needs the name of a file (\"-\" for standard output)");
+  }
+  std::optional<std::filesystem::path> file;
+  if (output != kStandardOutput) file = output;
+  if (*report_format == ReportFormat::kText && file) {
     return Fail("validation failed: --output takes the report of a --format other than text");
   }
-  ValidateOptions options{.paths = paths, .format = *report_format, .output = output};
+  ValidateOptions options{.paths = paths, .format = *report_format, .output = file};
   auto valid = ValidatePaths(env, options);
   if (!valid) return FailWrap("validation failed", valid.error());
   // Each invalid document has been reported already.

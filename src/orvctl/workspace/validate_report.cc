@@ -1,23 +1,31 @@
 #include "orvctl/workspace/validate_report.h"
 
 #include <cstddef>
+#include <filesystem>
 #include <map>
+#include <string>
+#include <system_error>
 #include <utility>
+#include <vector>
 
 #include <fmt/core.h>
 
 #include "orvctl/base/utf8.h"
 #include "orvctl/json/go_json.h"
+#include "orvctl/json/json_value.h"
+#include "orvctl/json/location.h"
 
 namespace orvctl::workspace {
 
 namespace {
 
-// A finding as one line of text: its location (none at the root or for a YAML error), then
-// its description.
+namespace fs = std::filesystem;
+
+// A finding as one line of text: its location (none at the root or for a document that could
+// not be checked), then its description.
 std::string findingText(const schema::Finding& finding) {
-  if (finding.field.empty() || finding.field == "(root)") return finding.description;
-  return finding.field + ": " + finding.description;
+  if (!finding.location || finding.location->empty()) return finding.description;
+  return json::LocationText(*finding.location) + ": " + finding.description;
 }
 
 // Positions start at 1; a finding without one points at the document's start.
@@ -28,37 +36,81 @@ std::uint32_t columnOf(const schema::Finding& finding) {
   return finding.column == 0 ? 1 : finding.column;
 }
 
-std::string renderJson(const std::vector<CheckedDocument>& documents) {
-  bool all_valid = true;
-  for (const auto& document : documents) all_valid = all_valid && document.valid;
-  std::string out = fmt::format("{{\n  \"valid\": {},\n  \"files\": [", all_valid);
-  for (std::size_t i = 0; i < documents.size(); ++i) {
-    const CheckedDocument& document = documents[i];
-    out += i == 0 ? "\n" : ",\n";
-    out += fmt::format(
-        "    {{\n      \"path\": {},\n      \"schema\": {},\n      \"valid\": {},\n"
-        "      \"violations\": [",
-        json::GoJsonQuote(document.path), json::GoJsonQuote(document.schema), document.valid);
-    for (std::size_t j = 0; j < document.findings.size(); ++j) {
-      const schema::Finding& finding = document.findings[j];
-      out += j == 0 ? "\n" : ",\n";
-      out +=
-          fmt::format("        {{\"path\": {}, \"message\": {}, \"line\": {}, \"column\": {}}}",
-                      finding.field.empty() ? "null" : json::GoJsonQuote(finding.field),
-                      json::GoJsonQuote(finding.description), lineOf(finding), columnOf(finding));
-    }
-    out += document.findings.empty() ? "]\n    }" : "\n      ]\n    }";
+// `path` relative to `root` when it lies below it; else as it is.
+std::string relativeTo(const fs::path& root, const std::string& path) {
+  if (root.empty()) return path;
+  std::error_code error;
+  fs::path absolute = fs::weakly_canonical(path, error);
+  if (error) absolute = path;
+  fs::path relative = absolute.lexically_relative(root);
+  if (relative.empty() || *relative.begin() == "..") return path;
+  return relative.string();
+}
+
+// One document as the reports other than the text name it.
+struct Named {
+  std::string path;
+  std::string group;
+  const CheckedDocument* document;
+};
+
+std::vector<Named> nameDocuments(const Checked& checked, const fs::path& root) {
+  std::vector<Named> out;
+  out.reserve(checked.documents.size());
+  for (const CheckedDocument& document : checked.documents) {
+    out.push_back({relativeTo(root, document.path), relativeTo(root, document.group), &document});
   }
-  out += documents.empty() ? "]\n}\n" : "\n  ]\n}\n";
   return out;
 }
 
-std::string renderGithub(const std::vector<CheckedDocument>& documents) {
+json::JsonValue object(std::vector<json::JsonValue::Member> members) {
+  json::JsonValue value = json::JsonValue::EmptyObject(false);
+  value.members() = std::move(members);
+  return value;
+}
+
+json::JsonValue number(std::uint64_t n) {
+  return json::JsonValue::NumberLiteral(std::to_string(n));
+}
+
+json::JsonValue text(std::string_view s) { return json::JsonValue::String(std::string(s)); }
+
+// A report's JSON value as one indented document and a line end.
+std::string written(const json::JsonValue& value) { return json::WriteGoJson(value, 2) + "\n"; }
+
+std::string renderJson(const std::vector<Named>& documents) {
+  bool all_valid = true;
+  json::JsonValue files = json::JsonValue::EmptyArray();
+  for (const Named& named : documents) {
+    const CheckedDocument& document = *named.document;
+    all_valid = all_valid && document.valid();
+    json::JsonValue violations = json::JsonValue::EmptyArray();
+    for (const schema::Finding& finding : document.findings) {
+      violations.array().push_back(object({
+          {"path",
+           finding.location ? text(json::LocationText(*finding.location)) : json::JsonValue()},
+          {"message", text(finding.description)},
+          {"line", number(lineOf(finding))},
+          {"column", number(columnOf(finding))},
+      }));
+    }
+    files.array().push_back(object({
+        {"path", text(named.path)},
+        {"schema", text(schema::SchemaFileName(document.schema))},
+        {"valid", json::JsonValue::Boolean(document.valid())},
+        {"violations", std::move(violations)},
+    }));
+  }
+  return written(
+      object({{"valid", json::JsonValue::Boolean(all_valid)}, {"files", std::move(files)}}));
+}
+
+std::string renderGithub(const std::vector<Named>& documents) {
   std::string out;
-  for (const auto& document : documents) {
-    for (const auto& finding : document.findings) {
+  for (const Named& named : documents) {
+    for (const auto& finding : named.document->findings) {
       out += fmt::format("::error file={},line={},col={},title={}::{}\n",
-                         EscapeGithubProperty(document.path), lineOf(finding), columnOf(finding),
+                         EscapeGithubProperty(named.path), lineOf(finding), columnOf(finding),
                          EscapeGithubProperty("orvctl validate"),
                          EscapeGithubData(findingText(finding)));
     }
@@ -84,29 +136,27 @@ std::string fingerprint(std::string_view identity) {
                      fnv1a(identity, 0x84222325cbf29ce4ULL));
 }
 
-std::string renderGitlab(const std::vector<CheckedDocument>& documents) {
-  std::string out = "[";
-  bool first = true;
+std::string renderGitlab(const std::vector<Named>& documents) {
+  json::JsonValue issues = json::JsonValue::EmptyArray();
   // Over all documents: one file may be checked twice (given itself and inside its workspace).
   std::map<std::string, int> seen;
-  for (const auto& document : documents) {
-    for (const auto& finding : document.findings) {
-      std::string identity = document.path + '\0' + finding.field + '\0' + finding.description;
+  for (const Named& named : documents) {
+    for (const auto& finding : named.document->findings) {
+      std::string location = finding.location ? json::LocationText(*finding.location) : "";
+      std::string identity = named.path + '\0' + location + '\0' + finding.description;
       int occurrence = seen[identity]++;
       identity += '\0' + std::to_string(occurrence);
-      out += first ? "\n" : ",\n";
-      first = false;
-      out += fmt::format(
-          "  {{\n    \"description\": {},\n    \"check_name\": {},\n    \"fingerprint\": \"{}\",\n"
-          "    \"severity\": \"major\",\n    \"location\": {{\n      \"path\": {},\n"
-          "      \"lines\": {{\"begin\": {}}}\n    }}\n  }}",
-          json::GoJsonQuote(findingText(finding)),
-          json::GoJsonQuote(finding.field.empty() ? "orvctl-validate-yaml" : "orvctl-validate"),
-          fingerprint(identity), json::GoJsonQuote(document.path), lineOf(finding));
+      issues.array().push_back(object({
+          {"description", text(findingText(finding))},
+          {"check_name", text(finding.location ? "orvctl-validate" : "orvctl-validate-yaml")},
+          {"fingerprint", text(fingerprint(identity))},
+          {"severity", text("major")},
+          {"location", object({{"path", text(named.path)},
+                               {"lines", object({{"begin", number(lineOf(finding))}})}})},
+      }));
     }
   }
-  out += first ? "]\n" : "\n]\n";
-  return out;
+  return written(issues);
 }
 
 // `text` for XML content or attribute values: markup characters as entities, line ends in
@@ -163,33 +213,34 @@ std::string xmlEscape(std::string_view text, bool attribute) {
   return out;
 }
 
-std::string renderJunit(const std::vector<CheckedDocument>& documents) {
+std::string renderJunit(const std::vector<Named>& documents) {
   // Groups in the order they first appear, each with its documents in their order.
-  std::vector<std::pair<std::string, std::vector<const CheckedDocument*>>> groups;
+  std::vector<std::pair<std::string, std::vector<const Named*>>> groups;
   std::map<std::string, std::size_t, std::less<>> group_index;
   std::size_t failures = 0;
-  for (const auto& document : documents) {
-    auto [at, added] = group_index.try_emplace(document.group, groups.size());
-    if (added) groups.emplace_back(document.group, std::vector<const CheckedDocument*>());
-    groups[at->second].second.push_back(&document);
-    if (!document.valid) ++failures;
+  for (const Named& named : documents) {
+    auto [at, added] = group_index.try_emplace(named.group, groups.size());
+    if (added) groups.emplace_back(named.group, std::vector<const Named*>());
+    groups[at->second].second.push_back(&named);
+    if (!named.document->valid()) ++failures;
   }
   std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   out += fmt::format("<testsuites name=\"orvctl validate\" tests=\"{}\" failures=\"{}\">\n",
                      documents.size(), failures);
   for (const auto& [group, members] : groups) {
     std::size_t group_failures = 0;
-    for (const CheckedDocument* document : members) {
-      if (!document->valid) ++group_failures;
+    for (const Named* named : members) {
+      if (!named->document->valid()) ++group_failures;
     }
     out += fmt::format(
         "  <testsuite name=\"{}\" tests=\"{}\" failures=\"{}\" errors=\"0\" skipped=\"0\">\n",
         xmlEscape(group, true), members.size(), group_failures);
-    for (const CheckedDocument* document : members) {
-      std::string path = xmlEscape(document->path, true);
+    for (const Named* named : members) {
+      const CheckedDocument* document = named->document;
+      std::string path = xmlEscape(named->path, true);
       out += fmt::format("    <testcase name=\"{}\" classname=\"{}\" file=\"{}\"", path,
-                         xmlEscape(document->schema, true), path);
-      if (document->valid) {
+                         xmlEscape(schema::SchemaFileName(document->schema), true), path);
+      if (document->valid()) {
         out += "/>\n";
         continue;
       }
@@ -197,14 +248,13 @@ std::string renderJunit(const std::vector<CheckedDocument>& documents) {
           document->findings.empty() ? "invalid document" : findingText(document->findings.front());
       std::string details;
       for (const auto& finding : document->findings) {
-        details += fmt::format("{}:{}:{}: {}\n", document->path, lineOf(finding), columnOf(finding),
+        details += fmt::format("{}:{}:{}: {}\n", named->path, lineOf(finding), columnOf(finding),
                                findingText(finding));
       }
       out += fmt::format(
           ">\n      <failure message=\"{}\" type=\"{}\">{}</failure>\n    </testcase>\n",
           xmlEscape(first, true),
-          !document->findings.empty() && document->findings.front().field.empty() ? "yaml"
-                                                                                  : "schema",
+          !document->findings.empty() && !document->findings.front().location ? "yaml" : "schema",
           xmlEscape(details, false));
     }
     out += "  </testsuite>\n";
@@ -255,18 +305,19 @@ Result<ReportFormat> ParseReportFormat(std::string_view name) {
                           json::GoJsonQuote(name)));
 }
 
-std::string RenderReport(ReportFormat format, const std::vector<CheckedDocument>& documents) {
+std::string RenderReport(ReportFormat format, const Checked& checked,
+                         const RenderOptions& options) {
   switch (format) {
-    case ReportFormat::kJson:
-      return renderJson(documents);
-    case ReportFormat::kGithub:
-      return renderGithub(documents);
-    case ReportFormat::kGitlab:
-      return renderGitlab(documents);
-    case ReportFormat::kJunit:
-      return renderJunit(documents);
     case ReportFormat::kText:
-      break;
+      return RenderText(checked, options.color);
+    case ReportFormat::kJson:
+      return renderJson(nameDocuments(checked, options.root));
+    case ReportFormat::kGithub:
+      return renderGithub(nameDocuments(checked, options.root));
+    case ReportFormat::kGitlab:
+      return renderGitlab(nameDocuments(checked, options.root));
+    case ReportFormat::kJunit:
+      return renderJunit(nameDocuments(checked, options.root));
   }
   return "";
 }

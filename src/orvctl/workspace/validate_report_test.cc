@@ -1,6 +1,7 @@
 #include "orvctl/workspace/validate_report.h"
 
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "orvctl/json/json_value.h"
+#include "orvctl/json/location.h"
 
 namespace orvctl::workspace {
 namespace {
@@ -74,24 +76,102 @@ std::vector<std::string> lines(const std::string& text) {
   return out;
 }
 
+using json::Step;
+
+// A run of `documents`, each given by its path.
+Checked runOf(std::vector<CheckedDocument> documents) {
+  Checked checked;
+  for (std::size_t i = 0; i < documents.size(); ++i) {
+    checked.events.push_back({RunEvent::Kind::kPath, documents[i].path});
+    checked.events.push_back({RunEvent::Kind::kDocument, "", i});
+    checked.events.push_back({RunEvent::Kind::kFileEnd});
+  }
+  checked.documents = std::move(documents);
+  return checked;
+}
+
+CheckedDocument invalid(std::string path, std::vector<schema::Finding> findings,
+                        std::string group = ".orvane") {
+  return {std::move(path), std::move(group), schema::Schema::TestSchema, std::move(findings)};
+}
+
+const schema::Finding kMissing{json::Location{}, "name", "name is required", 1, 1};
+
+// Names, keys and values from the repository cannot end a line of the text report, or start one
+// that a CI runner would obey: they show their line ends as the other controls, while the lines
+// of the report itself (and of a reader's message) stay.
+TEST(TextReport, NamesKeysAndValuesCannotForgeLines) {
+  const std::string forged = "x\n::stop-commands::t\r\n::warning file=f.c::ok";
+  Checked checked;
+  checked.events = {
+      {RunEvent::Kind::kPath, "/repo/" + forged},
+      {RunEvent::Kind::kFolder, forged},
+      {RunEvent::Kind::kDocument, "", 0},
+      {RunEvent::Kind::kDocument, "", 1},
+      {RunEvent::Kind::kFolderEnd},
+      {RunEvent::Kind::kSkipped, forged + ".md"},
+  };
+  checked.documents = {
+      invalid("/repo/.orvane/" + forged + ".yaml",
+              {{json::Location{Step::Key(forged)}, forged,
+                "Additional property " + forged + " is not allowed", 0, 0}}),
+      invalid("/repo/.orvane/b.yaml",
+              {{std::nullopt, std::nullopt,
+                "failed to parse YAML to JSON: failed to unmarshal yaml: yaml: unmarshal "
+                "errors:\n  line 1: mapping key \"a\" already defined at line 1\x1b",
+                2, 1}}),
+  };
+  const std::string shown = "x\\x0a::stop-commands::t\\x0d\\x0a::warning file=f.c::ok";
+  EXPECT_EQ(RenderText(checked, false),
+            "Validating files in /repo/" + shown + "...\n- " + shown + "\n  - /repo/.orvane/" +
+                shown + ".yaml: invalid YAML:\n    - " + shown + ": Additional property " + shown +
+                " is not allowed\n"
+                "  - /repo/.orvane/b.yaml: failed to parse YAML to JSON: failed to unmarshal yaml: "
+                "yaml: unmarshal errors:\n  line 1: mapping key \"a\" already defined at line "
+                "1\\x1b\n"
+                "- skipped " +
+                shown + ".md: its name does not end in .yaml or .yml\n");
+}
+
+TEST(TextReport, VerdictsPerFolderAndFile) {
+  Checked checked = runOf({invalid("/r/a.yaml", {kMissing}), invalid("/r/b.yaml", {})});
+  checked.events.insert(checked.events.begin(), {{RunEvent::Kind::kPath, "/r/.orvane"},
+                                                 {RunEvent::Kind::kFolder, "duts"},
+                                                 {RunEvent::Kind::kDocument, "", 1},
+                                                 {RunEvent::Kind::kFolderEnd},
+                                                 {RunEvent::Kind::kFolder, "storage"},
+                                                 {RunEvent::Kind::kFolderEnd}});
+  EXPECT_EQ(RenderText(checked, true),
+            "Validating files in /r/.orvane...\n"
+            "- duts\n\x1b[32m  - passed\n\x1b[0m"
+            "- storage\n\x1b[32m  - passed\n\x1b[0m"
+            "Validating files in /r/a.yaml...\n"
+            "\x1b[31m  - /r/a.yaml: invalid YAML:\n    - name is required\n\x1b[0m"
+            "Validating files in /r/b.yaml...\n"
+            "\x1b[32m- validation passed\n\x1b[0m");
+}
+
 TEST(GithubReport, SurvivesGithubsParsing) {
   struct Case {
     std::string path;
     schema::Finding finding;
     std::string message;  // as the runner shows it
   } cases[] = {
-      {".orvane/a.yaml", {"(root)", "runs-on is required", 1, 1}, "runs-on is required"},
+      {".orvane/a.yaml",
+       {json::Location{}, "runs-on", "runs-on is required", 1, 1},
+       "runs-on is required"},
       {".orvane/dir,with:odd%chars/x.yml",
-       {"a.b", "Additional property 50%:x,y is not allowed", 3, 7},
+       {json::Location{Step::Key("a"), Step::Key("b")}, "50%:x,y",
+        "Additional property 50%:x,y is not allowed", 3, 7},
        "a.b: Additional property 50%:x,y is not allowed"},
       {".orvane/w.yaml",
-       {"", "failed to parse YAML to JSON: line 2\nand more\r\nend %0A", 2, 1},
+       {std::nullopt, std::nullopt, "failed to parse YAML to JSON: line 2\nand more\r\nend %0A", 2,
+        1},
        "failed to parse YAML to JSON: line 2\nand more\r\nend %0A"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
-    std::string report = RenderReport(ReportFormat::kGithub,
-                                      {{c.path, ".orvane", "schema.json", false, {c.finding}}});
+    std::string report = RenderReport(ReportFormat::kGithub, runOf({invalid(c.path, {c.finding})}));
     auto got = lines(report);
     ASSERT_EQ(got.size(), 1u) << report;
     Command command = parseCommand(got[0]);
@@ -106,8 +186,8 @@ TEST(GithubReport, SurvivesGithubsParsing) {
 
 TEST(GitlabReport, FingerprintsNameTheProblemNotItsLine) {
   auto fingerprints = [](std::vector<schema::Finding> findings, std::string path = "a.yaml") {
-    std::string text = RenderReport(ReportFormat::kGitlab,
-                                    {{path, ".orvane", "schema.json", false, std::move(findings)}});
+    std::string text =
+        RenderReport(ReportFormat::kGitlab, runOf({invalid(std::move(path), std::move(findings))}));
     std::vector<std::string> out;
     auto issues = json::ParseJson(text, json::KeyOrder::kText);
     EXPECT_TRUE(issues.has_value()) << text;
@@ -115,7 +195,7 @@ TEST(GitlabReport, FingerprintsNameTheProblemNotItsLine) {
     for (const auto& issue : issues->array()) out.push_back(issue.Find("fingerprint")->string());
     return out;
   };
-  schema::Finding missing{"(root)", "name is required", 1, 1};
+  const schema::Finding& missing = kMissing;
   schema::Finding moved = missing;
   moved.line = 9;
   auto first = fingerprints({missing});
@@ -128,9 +208,8 @@ TEST(GitlabReport, FingerprintsNameTheProblemNotItsLine) {
   EXPECT_EQ(twice[0], first[0]);
 
   // One file checked twice in a run (given itself and inside its workspace): still apart.
-  std::string text =
-      RenderReport(ReportFormat::kGitlab, {{"a.yaml", ".orvane", "schema.json", false, {missing}},
-                                           {"a.yaml", ".orvane", "schema.json", false, {missing}}});
+  std::string text = RenderReport(
+      ReportFormat::kGitlab, runOf({invalid("a.yaml", {missing}), invalid("a.yaml", {missing})}));
   auto issues = json::ParseJson(text, json::KeyOrder::kText);
   ASSERT_TRUE(issues.has_value()) << text;
   ASSERT_EQ(issues->array().size(), 2u);
@@ -139,26 +218,38 @@ TEST(GitlabReport, FingerprintsNameTheProblemNotItsLine) {
 }
 
 TEST(JunitReport, OneSuitePerWorkspaceWhateverTheOrder) {
-  schema::Finding missing{"(root)", "name is required", 1, 1};
   std::string text = RenderReport(ReportFormat::kJunit,
-                                  {{"a/.orvane/x.yaml", "a/.orvane", "s.json", false, {missing}},
-                                   {"b/.orvane/y.yaml", "b/.orvane", "s.json", true, {}},
-                                   {"a/.orvane/z.yaml", "a/.orvane", "s.json", true, {}}});
+                                  runOf({invalid("a/.orvane/x.yaml", {kMissing}, "a/.orvane"),
+                                         invalid("b/.orvane/y.yaml", {}, "b/.orvane"),
+                                         invalid("a/.orvane/z.yaml", {}, "a/.orvane")}));
   EXPECT_THAT(text, HasSubstr("<testsuite name=\"a/.orvane\" tests=\"2\" failures=\"1\""));
   EXPECT_THAT(text, HasSubstr("<testsuite name=\"b/.orvane\" tests=\"1\" failures=\"0\""));
   EXPECT_EQ(text.find("<testsuite name=\"a/.orvane\""),
             text.rfind("<testsuite name=\"a/.orvane\""));
 }
 
+// The other formats name files relative to the repository's root where they lie below it.
+TEST(Reports, NameFilesBelowTheRootRelativeToIt) {
+  const std::string root = "/nonexistent/repo";
+  Checked checked = runOf({invalid(root + "/.orvane/a.yaml", {kMissing}, root + "/.orvane"),
+                           invalid("/elsewhere/b.yaml", {kMissing}, "/elsewhere")});
+  std::string github = RenderReport(ReportFormat::kGithub, checked, {.root = root});
+  EXPECT_THAT(github, HasSubstr("::error file=.orvane/a.yaml,line=1,"));
+  EXPECT_THAT(github, HasSubstr("::error file=/elsewhere/b.yaml,line=1,"));
+  EXPECT_THAT(RenderReport(ReportFormat::kJunit, checked, {.root = root}),
+              HasSubstr("<testsuite name=\".orvane\""));
+}
+
 TEST(Reports, EmptyRunsAreWellFormed) {
-  EXPECT_EQ(RenderReport(ReportFormat::kGithub, {}), "");
-  EXPECT_EQ(json::ParseJson(RenderReport(ReportFormat::kGitlab, {}), json::KeyOrder::kText),
+  const Checked none;
+  EXPECT_EQ(RenderReport(ReportFormat::kGithub, none), "");
+  EXPECT_EQ(json::ParseJson(RenderReport(ReportFormat::kGitlab, none), json::KeyOrder::kText),
             json::JsonValue::EmptyArray());
-  auto report = json::ParseJson(RenderReport(ReportFormat::kJson, {}), json::KeyOrder::kText);
+  auto report = json::ParseJson(RenderReport(ReportFormat::kJson, none), json::KeyOrder::kText);
   ASSERT_TRUE(report.has_value());
   EXPECT_EQ(*report->Find("valid"), json::JsonValue::Boolean(true));
   EXPECT_EQ(*report->Find("files"), json::JsonValue::EmptyArray());
-  EXPECT_THAT(RenderReport(ReportFormat::kJunit, {}),
+  EXPECT_THAT(RenderReport(ReportFormat::kJunit, none),
               HasSubstr("<testsuites name=\"orvctl validate\" tests=\"0\" failures=\"0\">"));
 }
 

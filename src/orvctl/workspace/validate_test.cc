@@ -3,12 +3,12 @@
 
 #include "orvctl/workspace/validate.h"
 
-#include <unistd.h>
-
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include <fmt/core.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -129,8 +129,9 @@ TEST(Validate, BadDocumentsAreReportedAndTheRunGoesOn) {
       {"bomb.yaml", alias_bomb},
       {"huge.yaml", "name: " + std::string(kMaxDocumentSize, 'x') + "\n"},
   };
-  for (const auto& c : cases)
+  for (const auto& c : cases) {
     dir.Write(std::string(".orvane/workflows/") + std::string(c.name), c.content);
+  }
   dir.Write(".orvane/workflows/workflow.yaml", kWorkflow);
   auto result = RunValidate(dir.path() / ".orvane");
   ASSERT_TRUE(result.status.has_value()) << result.status.error().message();
@@ -144,25 +145,41 @@ TEST(Validate, BadDocumentsAreReportedAndTheRunGoesOn) {
   EXPECT_EQ(result.out.find("  - passed"), std::string::npos);
 }
 
+// What cannot be read ends the run, after what was found before it. The faults are ones that
+// no account, root included, can read past.
 TEST(Validate, RunEndingErrors) {
+  struct Case {
+    std::string name;
+    std::function<void(const fs::path& workspace)> make;  // the fault, as b.yaml
+    std::string error;                                    // after the path
+  } cases[] = {
+      {"a directory where a document is expected",
+       [](const fs::path& ws) { fs::create_directories(ws / "workflows/b.yaml"); },
+       ": is a directory"},
+      {"a FIFO",
+       [](const fs::path& ws) { ASSERT_EQ(mkfifo((ws / "workflows/b.yaml").c_str(), 0600), 0); },
+       ": not a regular file"},
+      {"a document that vanished: its link leads nowhere",
+       [](const fs::path& ws) { fs::create_symlink(ws / "gone.yaml", ws / "workflows/b.yaml"); },
+       ": no such file or directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    dir.Write(".orvane/workflows/a.yaml", "name: t\n");
+    dir.Write(".orvane/workflows/c.yaml", "name: t\n");
+    const fs::path ws = dir.path() / ".orvane";
+    c.make(ws);
+    auto result = RunValidate(ws);
+    ASSERT_FALSE(result.status.has_value());
+    const std::string b = (ws / "workflows/b.yaml").string();
+    EXPECT_THAT(result.status.error().message(), ::testing::EndsWith(b + c.error));
+    // What was found before the error stays printed; nothing after it is.
+    EXPECT_NE(result.out.find("a.yaml: invalid YAML:"), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find("c.yaml"), std::string::npos) << result.out;
+  }
+
   TempDir dir;
-  dir.Write(".orvane/workflows/a.yaml", "name: t\n");
-  fs::create_directories(dir.path() / ".orvane/workflows/b.yaml");
-  auto directory = RunValidate(dir.path() / ".orvane");
-  ASSERT_FALSE(directory.status.has_value());
-  EXPECT_EQ(directory.status.error().message(),
-            "read " + (dir.path() / ".orvane/workflows/b.yaml").string() + ": is a directory");
-  // What was found before the error stays printed.
-  EXPECT_NE(directory.out.find("a.yaml: invalid YAML:"), std::string::npos);
-
-  TempDir fifo_dir;
-  fs::create_directories(fifo_dir.path() / ".orvane/workflows");
-  const fs::path fifo = fifo_dir.path() / ".orvane/workflows/pipe.yaml";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  auto pipe = RunValidate(fifo_dir.path() / ".orvane");
-  ASSERT_FALSE(pipe.status.has_value());
-  EXPECT_EQ(pipe.status.error().message(), "read " + fifo.string() + ": not a regular file");
-
   auto missing = RunValidate(dir.path() / "missing");
   ASSERT_FALSE(missing.status.has_value());
   EXPECT_EQ(missing.status.error().message(),
@@ -200,16 +217,6 @@ TEST(Validate, TheOutputIsTheSameForEveryThreadCount) {
   }
 }
 
-TEST(Validate, UnreadableFilesEndTheRun) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
-  TempDir dir;
-  auto file = dir.Write(".orvane/workflows/workflow.yaml", kWorkflow);
-  fs::permissions(file, fs::perms::none);
-  auto result = RunValidate(dir.path() / ".orvane");
-  ASSERT_FALSE(result.status.has_value());
-  EXPECT_EQ(result.status.error().message(), "open " + file.string() + ": permission denied");
-}
-
 TEST(Validate, ALinkedDocumentIsReadThroughTheLink) {
   TempDir dir;
   auto target = dir.Write("elsewhere/wf.txt", "name: w\n");
@@ -222,16 +229,99 @@ TEST(Validate, ALinkedDocumentIsReadThroughTheLink) {
       << result.out;
 }
 
-TEST(Validate, SingleFilesNotNamedAsDocumentsAreSkippedNotPassed) {
+// A folder inside a workspace (given, or the working directory) is checked as the part of the
+// workspace it is: its documents, by the layout's rules, under one heading.
+TEST(Validate, AFolderInsideAWorkspaceIsCheckedAsItsPart) {
   TempDir dir;
+  dir.Write(".orvane/workflows/workflow-fw/workflow.yaml", "name: w\n");
+  dir.Write(".orvane/workflows/workflow-fw/tests/boot.yaml", "name: t\n");
+  dir.Write(".orvane/workflows/x.yaml", "name: x\n");
+  dir.Write(".orvane/workflows/notes.txt", "not a document\n");
+  dir.Write(".orvane/duts/dut.yaml", "name: d\n");
+  const fs::path ws = dir.path() / ".orvane";
+  auto folder = RunValidate(ws / "workflows");
+  ASSERT_TRUE(folder.status.has_value()) << folder.status.error().message();
+  EXPECT_EQ(folder.out, "Validating files in " + (ws / "workflows").string() +
+                            "...\n- workflows\n"
+                            "  - " +
+                            (ws / "workflows/workflow-fw/tests/boot.yaml").string() +
+                            ": invalid YAML:\n    - description is required\n"
+                            "    - stages is required\n"
+                            "  - " +
+                            (ws / "workflows/workflow-fw/workflow.yaml").string() +
+                            ": invalid YAML:\n    - description is required\n"
+                            "    - runs-on is required\n"
+                            "  - " +
+                            (ws / "workflows/x.yaml").string() +
+                            ": invalid YAML:\n    - description is required\n"
+                            "    - stages is required\n");
+
+  // Deeper, and written unclean: the part under its path in the workspace.
+  const std::string deeper = ws.string() + "/workflows/./workflow-fw/tests/";
+  auto part = RunValidate(deeper);
+  ASSERT_TRUE(part.status.has_value()) << part.status.error().message();
+  EXPECT_EQ(part.out, "Validating files in " + deeper + "...\n- workflows/workflow-fw/tests\n" +
+                          "  - " + (ws / "workflows/workflow-fw/tests/boot.yaml").string() +
+                          ": invalid YAML:\n    - description is required\n"
+                          "    - stages is required\n");
+}
+
+// A run that checks no document fails, whatever it was given: a tree without a workspace, a
+// folder of a workspace without documents, a file that is not one.
+TEST(Validate, ARunThatChecksNothingFails) {
+  TempDir dir;
+  dir.Write("src/board.yaml", "not: [a document\n");
+  dir.Write(".orvane/storage/README.md", "# storage\n");
   dir.Write("broken.yml.bak", "name: [\n");
-  for (fs::path path : {dir.path() / "broken.yml.bak", fs::path("/dev/null")}) {
-    SCOPED_TRACE(path.string());
-    auto result = RunValidate(path);
-    ASSERT_TRUE(result.status.has_value()) << result.status.error().message();
-    EXPECT_EQ(result.out, "Validating files in " + path.string() + "...\n- skipped " +
-                              path.string() + ": its name does not end in .yaml or .yml\n");
+  struct Case {
+    fs::path path;
+    std::string out;  // after the header line
+  } cases[] = {
+      {dir.path() / "src", ""},
+      {dir.path() / ".orvane/storage", "- storage\n  - passed\n"},
+      {dir.path() / "broken.yml.bak", "- skipped " + (dir.path() / "broken.yml.bak").string() +
+                                          ": its name does not end in .yaml or .yml\n"},
+      {"/dev/null", "- skipped /dev/null: its name does not end in .yaml or .yml\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.string());
+    auto result = RunValidate(c.path);
+    ASSERT_FALSE(result.status.has_value());
+    EXPECT_EQ(result.status.error().message(),
+              "nothing under " + c.path.string() +
+                  " is a workspace document: name the workspace (.orvane) or a file in it");
+    EXPECT_EQ(result.out, "Validating files in " + c.path.string() + "...\n" + c.out);
   }
+}
+
+// The report is never written over a document of the run, whatever name leads to it; nothing is
+// written then.
+TEST(ValidatePaths, RefusesToWriteTheReportOverADocument) {
+  TempDir dir;
+  const fs::path document = dir.Write(".orvane/workflows/w/workflow.yaml", std::string(kWorkflow));
+  fs::create_symlink(document, dir.path() / "link.json");
+  for (const fs::path& output : {document, dir.path() / "link.json"}) {
+    SCOPED_TRACE(output.string());
+    ScriptedEnv scripted(dir.path());
+    auto valid = ValidatePaths(scripted.env, {.paths = {(dir.path() / ".orvane").string()},
+                                              .format = ReportFormat::kJson,
+                                              .output = output});
+    ASSERT_FALSE(valid.has_value());
+    EXPECT_EQ(valid.error().message(), "--output " + output.string() +
+                                           " is one of the documents checked: name another file");
+    EXPECT_EQ(scripted.out.str(), "");
+    EXPECT_EQ(testing::ReadFile(document), kWorkflow);
+  }
+  // Another file is written, the text going to standard output.
+  ScriptedEnv scripted(dir.path());
+  const fs::path report = dir.path() / "report.json";
+  auto valid = ValidatePaths(scripted.env, {.paths = {(dir.path() / ".orvane").string()},
+                                            .format = ReportFormat::kJson,
+                                            .output = report});
+  ASSERT_TRUE(valid.has_value()) << valid.error().message();
+  EXPECT_TRUE(*valid);
+  EXPECT_NE(testing::ReadFile(report).find("\"valid\": true"), std::string::npos);
+  EXPECT_NE(scripted.out.str().find("- workflows\n  - passed\n"), std::string::npos);
 }
 
 }  // namespace

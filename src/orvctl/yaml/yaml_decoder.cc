@@ -49,6 +49,10 @@ double allowedAliasRatio(uint64_t decoded) {
   return 0.99 - 0.89 * (static_cast<double>(decoded - 400000) / 3600000.0);
 }
 
+// Text of the document (a tag, a value) as a message shows it: a document must not be able to
+// write lines of its own into the report of its problems.
+std::string shown(std::string_view text) { return base::ShowControlsInLine(text); }
+
 std::string shortenForMessage(std::string_view text) {
   if (text.size() <= 10) return std::string(text);
   size_t cut = 7;
@@ -81,17 +85,18 @@ class Decoder {
       auto decoded = decodeMapping(kRoot, MapTarget{true, &members}, 1, marks_);
       if (!decoded) return Fail(decoded.error());
       json::SortMembers(members);
-      sortMarks(marks_);
+      sortMemberMarks(marks_);
     } else if (root.kind == NodeKind::kSequence) {
       addTypeError(root, fmt::format("line {}: cannot unmarshal {} into map[string]interface {{}}",
-                                     root.line, tagOrDefault(root, kSeqTag)));
+                                     root.line, shown(tagOrDefault(root, kSeqTag))));
     } else {
       auto resolved = resolveScalar(kRoot);
       if (!resolved) return Fail(resolved.error());
       if (resolved->kind != ScalarKind::kNull) {
         addTypeError(root,
                      fmt::format("line {}: cannot unmarshal {} `{}` into map[string]interface {{}}",
-                                 root.line, resolved->tag, shortenForMessage(graph_.textOf(root))));
+                                 root.line, shown(resolved->tag),
+                                 shown(shortenForMessage(graph_.textOf(root)))));
       }
     }
     if (!errors_.empty()) {
@@ -138,16 +143,10 @@ class Decoder {
     if (errors_.size() < kMaxReportedErrors) errors_.push_back(std::move(message));
   }
 
-  // Members of a mapping's marks in the order of the value's members, as json::SortMembers
-  // orders them.
-  static void sortMarks(MarkTree* marks) {
-    if (marks == nullptr) return;
-    std::stable_sort(marks->members.begin(), marks->members.end(),
-                     [](const auto& a, const auto& b) { return a.key < b.key; });
-    // Keys that decode alike (from !!binary data) are one member of the value, the last one.
-    auto last = std::unique(marks->members.rbegin(), marks->members.rend(),
-                            [](const auto& a, const auto& b) { return a.key == b.key; });
-    marks->members.erase(marks->members.begin(), last.base());
+  // Members of a mapping's marks in the order of the value's members. Keys that decode alike
+  // (from !!binary data) are one member of the value, the last one.
+  static void sortMemberMarks(MarkTree* marks) {
+    if (marks != nullptr) sortMarks(marks->members);
   }
 
   // Counts one node visit and applies the guards against deep and exploding documents.
@@ -315,7 +314,7 @@ class Decoder {
         auto decoded = decodeMapping(n, MapTarget{true, &members, true}, depth, marks);
         if (decoded && *decoded) {
           json::SortMembers(members);
-          sortMarks(marks);
+          sortMemberMarks(marks);
         }
         return decoded;
       }
@@ -340,10 +339,10 @@ class Decoder {
     if (!n) return Fail(n.error());
     const Node& node = nodes_[*n];
     if (node.kind != NodeKind::kScalar) {
-      addTypeError(
-          node,
-          fmt::format("line {}: cannot unmarshal {} into string", node.line,
-                      tagOrDefault(node, node.kind == NodeKind::kSequence ? kSeqTag : kMapTag)));
+      addTypeError(node,
+                   fmt::format("line {}: cannot unmarshal {} into string", node.line,
+                               shown(tagOrDefault(
+                                   node, node.kind == NodeKind::kSequence ? kSeqTag : kMapTag))));
       return std::optional<std::string_view>();
     }
     auto resolved = resolveScalar(*n);

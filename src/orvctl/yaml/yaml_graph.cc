@@ -6,6 +6,7 @@
 
 #include <fmt/core.h>
 
+#include "orvctl/base/strings.h"
 #include "orvctl/yaml/yaml_events.h"
 
 namespace orvctl::yaml {
@@ -57,12 +58,12 @@ class GraphBuilder {
     std::string_view name = textOf(event.data.alias.anchor);
     auto it = anchors_.find(std::string(name));
     if (it == anchors_.end()) {
-      return Fail(
-          fmt::format("yaml: line {}: unknown anchor '{}' referenced", lineOf(event), name));
+      return Fail(fmt::format("yaml: line {}: unknown anchor '{}' referenced", lineOf(event),
+                              base::ShowControlsInLine(name)));
     }
     if (it->second.open) {
-      return Fail(
-          fmt::format("yaml: line {}: anchor '{}' value contains itself", lineOf(event), name));
+      return Fail(fmt::format("yaml: line {}: anchor '{}' value contains itself", lineOf(event),
+                              base::ShowControlsInLine(name)));
     }
     Node node;
     node.kind = NodeKind::kAlias;

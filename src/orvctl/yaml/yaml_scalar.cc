@@ -7,6 +7,7 @@
 
 #include <fmt/core.h>
 
+#include "orvctl/base/strings.h"
 #include "orvctl/yaml/yaml_input.h"
 
 namespace orvctl::yaml {
@@ -394,7 +395,9 @@ Result<Resolved> resolve(std::string_view tag, std::string_view in) {
     r.number = static_cast<double>(r.integer);
     return r;
   }
-  return Fail(fmt::format("cannot decode {} `{}` as a {}", r.tag, in, tag));
+  // The text and tags come from the document: shown so that they stay within the message's line.
+  return Fail(fmt::format("cannot decode {} `{}` as a {}", base::ShowControlsInLine(r.tag),
+                          base::ShowControlsInLine(in), base::ShowControlsInLine(tag)));
 }
 
 }  // namespace orvctl::yaml

@@ -45,26 +45,6 @@ Mark markInMessage(std::string_view message) {
   return mark;
 }
 
-// The mark of the node that `path` leads to from the top of `tree`, or of the deepest node on
-// the way that the marks reach. A key repeated in the marks leads to its last member, whose value
-// the document keeps.
-Mark markAlong(const MarkTree& tree, const std::vector<yaml::ValueStep>& path) {
-  const MarkTree* node = &tree;
-  for (const yaml::ValueStep& step : path) {
-    const MarkTree* next = nullptr;
-    if (step.is_item) {
-      if (step.index < node->items.size()) next = &node->items[step.index];
-    } else {
-      for (const MarkTree& member : node->members) {
-        if (member.key == step.key) next = &member;
-      }
-    }
-    if (next == nullptr) break;
-    node = next;
-  }
-  return node->at;
-}
-
 Result<Decoded> convert(std::string_view source, MarkTree* marks, Mark* error_at) {
   auto input = yaml::decodeInput(source);
   if (!input) {
@@ -78,41 +58,12 @@ Result<Decoded> convert(std::string_view source, MarkTree* marks, Mark* error_at
     }
     return FailWrap("failed to unmarshal yaml", decoded.error());
   }
-  std::vector<yaml::ValueStep> path;
+  json::Location path;
   if (auto ok = yaml::checkEncodable(*decoded, marks != nullptr ? &path : nullptr); !ok) {
-    if (error_at != nullptr) *error_at = marks != nullptr ? markAlong(*marks, path) : Mark{1, 1};
+    if (error_at != nullptr) *error_at = marks != nullptr ? FindMark(*marks, path) : Mark{1, 1};
     return FailWrap("failed to marshal json", ok.error());
   }
   return decoded;
-}
-
-// The members of a mapping's marks whose key `field` starts with, followed by its end or ".":
-// the longest first, since keys may hold dots themselves.
-const MarkTree* findIn(const MarkTree& tree, std::string_view field, const MarkTree*& deepest);
-
-const MarkTree* followStep(const MarkTree& child, std::string_view rest, const MarkTree*& deepest) {
-  if (rest.empty()) return &child;
-  if (rest[0] != '.') return nullptr;
-  deepest = &child;
-  return findIn(child, rest.substr(1), deepest);
-}
-
-const MarkTree* findIn(const MarkTree& tree, std::string_view field, const MarkTree*& deepest) {
-  for (const MarkTree& child : tree.members) {
-    if (!field.starts_with(child.key)) continue;
-    if (const MarkTree* found = followStep(child, field.substr(child.key.size()), deepest)) {
-      return found;
-    }
-  }
-  if (!tree.items.empty()) {
-    size_t index = 0;
-    auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), index);
-    if (ec == std::errc() && end != field.data() && index < tree.items.size()) {
-      size_t used = static_cast<size_t>(end - field.data());
-      return followStep(tree.items[index], field.substr(used), deepest);
-    }
-  }
-  return nullptr;
 }
 
 }  // namespace
@@ -125,34 +76,31 @@ Result<std::string> ParseYAMLToJSON(std::string_view source) {
   return json;
 }
 
-Result<json::JsonValue> ParseYAMLToValue(std::string_view source) {
-  auto decoded = convert(source, nullptr, nullptr);
+Result<json::JsonValue> ParseYAMLToValue(std::string_view source, MarkTree* marks, Mark* error_at) {
+  auto decoded = convert(source, marks, error_at);
   if (!decoded) return Fail(decoded.error());
-  yaml::readBack(*decoded);
+  yaml::readBack(*decoded, marks);
   return std::move(decoded->value);
 }
 
-Result<MarkTree> ReadMarks(std::string_view source, Mark* error_at) {
-  MarkTree marks;
-  Mark at;
-  auto decoded = convert(source, &marks, &at);
-  if (!decoded) {
-    if (error_at != nullptr) *error_at = at;
-    return Fail(decoded.error());
-  }
-  return marks;
-}
-
-Mark FindMark(const MarkTree& tree, std::string_view field, std::string_view key) {
+Mark FindMark(const MarkTree& tree, const json::Location& location,
+              const std::optional<std::string>& key) {
   const MarkTree* node = &tree;
-  if (field != "(root)") {
-    const MarkTree* deepest = &tree;
-    node = findIn(tree, field, deepest);
-    if (node == nullptr) return deepest->at;
+  for (const json::Step& step : location) {
+    const MarkTree* next = nullptr;
+    if (step.is_index) {
+      if (step.index < node->items.size()) next = &node->items[step.index];
+    } else {
+      for (const MarkTree& member : node->members) {
+        if (member.key == step.key) next = &member;
+      }
+    }
+    if (next == nullptr) return node->at;
+    node = next;
   }
-  if (!key.empty()) {
+  if (key) {
     for (const MarkTree& member : node->members) {
-      if (member.key == key) return member.key_at;
+      if (member.key == *key) return member.key_at;
     }
   }
   return node->at;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -8,6 +9,7 @@
 
 #include "orvctl/base/error.h"
 #include "orvctl/json/json_value.h"
+#include "orvctl/json/location.h"
 
 namespace orvctl::yaml {
 
@@ -15,10 +17,6 @@ namespace orvctl::yaml {
 // into JSON text with byte-sorted keys. Fails with "failed to unmarshal yaml: ..." or
 // "failed to marshal json: ...".
 Result<std::string> ParseYAMLToJSON(std::string_view source);
-
-// The same conversion, giving the value that ParseYAMLToJSON's text reads back as with
-// json::KeyOrder::kSorted, without writing and reading the text. Fails in the same way.
-Result<json::JsonValue> ParseYAMLToValue(std::string_view source);
 
 // A place in the YAML text: 1-based line and column; 0 when unknown.
 struct Mark {
@@ -33,20 +31,26 @@ struct Mark {
 struct MarkTree {
   Mark at;          // the node
   Mark key_at;      // the key of a mapping member
-  std::string key;  // a mapping member's key
+  std::string key;  // a mapping member's key, as the value has it
   // A vector of the type being defined is allowed; a pair holding it is not.
   std::vector<MarkTree> members;
   std::vector<MarkTree> items;
 };
 
-// Converts `source` as ParseYAMLToValue does, keeping the marks instead of the value. On failure,
+// The same conversion, giving the value that ParseYAMLToJSON's text reads back as with
+// json::KeyOrder::kSorted, without writing and reading the text. Fails in the same way. With
+// `marks`, the same decoding keeps there where each part of the value was written; on failure,
 // `error_at` (when given) receives the place of the problem: libyaml's problem mark for a syntax
-// error, the node concerned for a problem of decoding, the line of an encoding problem.
-Result<MarkTree> ReadMarks(std::string_view source, Mark* error_at = nullptr);
+// error, the node concerned for a problem of decoding or a value JSON cannot hold, the line of an
+// encoding problem (the start of the document without `marks`, for a value JSON cannot hold).
+Result<json::JsonValue> ParseYAMLToValue(std::string_view source, MarkTree* marks = nullptr,
+                                         Mark* error_at = nullptr);
 
-// The mark of the value at `field` (steps joined by ".", as validators write locations; "(root)"
-// for the document) or, with `key`, of that key of the mapping there. Where the path leads
-// nowhere, the mark of the deepest part it reaches.
-Mark FindMark(const MarkTree& tree, std::string_view field, std::string_view key = {});
+// The mark of the value at `location` or, with `key`, of that key where the mapping there has
+// it (the mapping itself where it does not, as for a key that is missing). Where the location
+// leads nowhere, the mark of the deepest part it reaches; a key repeated in the marks leads to
+// its last member, whose value the document keeps.
+Mark FindMark(const MarkTree& tree, const json::Location& location,
+              const std::optional<std::string>& key = std::nullopt);
 
 }  // namespace orvctl::yaml

@@ -1,6 +1,7 @@
 #include "orvctl/yaml/yaml_to_json.h"
 
 #include <algorithm>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -179,6 +180,11 @@ TEST(ParseYAMLToJSONTest, Scalars) {
       {"int tagged bool", "a: !!bool 1\n", "", "cannot decode !!int `1` as a !!bool"},
       {"empty tagged int", "a: !!int\n", "", "cannot decode !!null `` as a !!int"},
       {"text tagged null", "a: !!null x\n", "", "cannot decode !!str `x` as a !!null"},
+      // The document's text stays within the message's line: it writes no lines of its own.
+      {"line ends of a value in the message", "a: !!int \"1\\n::error::x\\t\"\n", "",
+       "cannot decode !!str `1\\x0a::error::x\\x09` as a !!int"},
+      {"line ends of a top-level value in the message", "\"a\\nb\"\n", "",
+       "cannot unmarshal !!str `a\\x0ab` into"},
       {"bad base64", "a: !!binary \"abc\"\n", "", "!!binary value contains invalid base64 data"},
   });
 }
@@ -423,47 +429,78 @@ TEST(ParseYAMLToJSONTest, Encoding) {
   });
 }
 
-// Where the parts of a document were written: the value at a location, or a key of the mapping
-// there; what aliases and merge keys bring in is marked where it was written.
-TEST(ReadMarks, FindsTheNodeOfALocation) {
+// Where the parts of a document were written, kept by the decoding that gives its value: the
+// value at a location, or a key of the mapping there; what aliases and merge keys bring in is
+// marked where it was written.
+TEST(ParseYAMLToValueMarks, FindTheNodeOfALocation) {
   struct MarkCase {
     std::string_view name;
     std::string_view yaml;
-    std::string_view field;
-    std::string_view key;
+    json::Location location;
+    std::optional<std::string> key;
     Mark want;
   };
+  using json::Step;
   const std::string_view merged = "base: &b {x: 1}\nm:\n  <<: *b\n  y: 2\n";
+  const std::string_view dotted = "a: {b: {c: 1}}\na.b: {c: 2}\n";
   for (const MarkCase& c : std::vector<MarkCase>{
-           {"the document", "# a comment\nname: x\n", "(root)", "", {2, 1}},
-           {"an empty document", "", "(root)", "", {1, 1}},
-           {"a nested value", "a: 1\nb:\n  c: x\n", "b.c", "", {3, 6}},
-           {"a nested mapping", "a: 1\nb:\n  c: x\n", "b", "", {3, 3}},
-           {"a flow item", "s:\n  - x\n  - {k: v}\n", "s.1.k", "", {3, 9}},
-           {"a key", "m:\n  a: 1\n  bad: 2\n", "m", "bad", {3, 3}},
-           {"a key of the root", "a: 1\nbad: 2\n", "(root)", "bad", {2, 1}},
-           {"a key with dots", "a.b: {c: 1}\n", "a.b.c", "", {1, 10}},
-           {"an alias, at the alias", "base: &b {x: 1}\nuse: *b\n", "use", "", {2, 6}},
+           {"the document", "# a comment\nname: x\n", {}, {}, {2, 1}},
+           {"an empty document", "", {}, {}, {1, 1}},
+           {"a nested value", "a: 1\nb:\n  c: x\n", {Step::Key("b"), Step::Key("c")}, {}, {3, 6}},
+           {"a nested mapping", "a: 1\nb:\n  c: x\n", {Step::Key("b")}, {}, {3, 3}},
+           {"a flow item",
+            "s:\n  - x\n  - {k: v}\n",
+            {Step::Key("s"), Step::Index(1), Step::Key("k")},
+            {},
+            {3, 9}},
+           {"a key", "m:\n  a: 1\n  bad: 2\n", {Step::Key("m")}, "bad", {3, 3}},
+           {"a key of the root", "a: 1\nbad: 2\n", {}, "bad", {2, 1}},
+           {"a key the mapping lacks: the mapping", "m:\n  a: 1\n", {Step::Key("m")}, "b", {2, 3}},
+           {"the empty key", "m: {\"\": 1}\n", {Step::Key("m")}, "", {1, 5}},
+           // Keys holding "." are steps of their own: no text to split, nothing ambiguous.
+           {"a key with a dot", dotted, {Step::Key("a.b"), Step::Key("c")}, {}, {2, 10}},
+           {"the keys the dotted text would also name",
+            dotted,
+            {Step::Key("a"), Step::Key("b"), Step::Key("c")},
+            {},
+            {1, 12}},
+           {"a key with a dot, as the key concerned",
+            "m: {x.y: 1}\n",
+            {Step::Key("m")},
+            "x.y",
+            {1, 5}},
+           {"an alias, at the alias", "base: &b {x: 1}\nuse: *b\n", {Step::Key("use")}, {}, {2, 6}},
            {"inside an alias, where the anchor wrote it",
             "base: &b {x: 1}\nuse: *b\n",
-            "use.x",
-            "",
+            {Step::Key("use"), Step::Key("x")},
+            {},
             {1, 14}},
-           {"a merged value", merged, "m.x", "", {1, 14}},
-           {"a written value beside a merge", merged, "m.y", "", {4, 6}},
-           {"a path that leads nowhere: its deepest part", "a: {b: 1}\n", "a.zz", "", {1, 4}},
-           {"an index beyond the items", "a: [x]\n", "a.3", "", {1, 4}},
+           {"a merged value", merged, {Step::Key("m"), Step::Key("x")}, {}, {1, 14}},
+           {"a written value beside a merge", merged, {Step::Key("m"), Step::Key("y")}, {}, {4, 6}},
+           {"a key of data that is not UTF-8, as the value reads it",
+            "!!binary gA==: {x: 1}\n",
+            {Step::Key("\xef\xbf\xbd"), Step::Key("x")},
+            {},
+            {1, 20}},
+           {"a path that leads nowhere: its deepest part",
+            "a: {b: 1}\n",
+            {Step::Key("a"), Step::Key("zz")},
+            {},
+            {1, 4}},
+           {"an index beyond the items", "a: [x]\n", {Step::Key("a"), Step::Index(3)}, {}, {1, 4}},
        }) {
     SCOPED_TRACE(c.name);
-    auto marks = ReadMarks(c.yaml);
-    ASSERT_TRUE(marks.has_value()) << marks.error().message();
-    Mark got = FindMark(*marks, c.field, c.key);
+    MarkTree marks;
+    auto value = ParseYAMLToValue(c.yaml, &marks);
+    ASSERT_TRUE(value.has_value()) << value.error().message();
+    EXPECT_EQ(*value, *ParseYAMLToValue(c.yaml)) << "the marks change nothing of the value";
+    Mark got = FindMark(marks, c.location, c.key);
     EXPECT_EQ(got.line, c.want.line);
     EXPECT_EQ(got.column, c.want.column);
   }
 }
 
-TEST(ReadMarks, PlacesTheProblemOfADocumentThatFails) {
+TEST(ParseYAMLToValueMarks, PlaceTheProblemOfADocumentThatFails) {
   struct ErrorCase {
     std::string_view name;
     std::string_view yaml;
@@ -485,10 +522,11 @@ TEST(ReadMarks, PlacesTheProblemOfADocumentThatFails) {
             {4, 5}},
        }) {
     SCOPED_TRACE(c.name);
+    MarkTree marks;
     Mark at;
-    auto marks = ReadMarks(c.yaml, &at);
-    ASSERT_FALSE(marks.has_value());
-    EXPECT_EQ(marks.error().message(), ParseYAMLToJSON(c.yaml).error().message());
+    auto value = ParseYAMLToValue(c.yaml, &marks, &at);
+    ASSERT_FALSE(value.has_value());
+    EXPECT_EQ(value.error().message(), ParseYAMLToJSON(c.yaml).error().message());
     EXPECT_EQ(at.line, c.want.line);
     EXPECT_EQ(at.column, c.want.column);
   }
@@ -533,6 +571,14 @@ TEST(ParseYAMLToJSONTest, MutatedInputGivesJSONOrError) {
     SCOPED_TRACE(yaml);
     auto result = ParseYAMLToJSON(yaml);
     expectSameValue(yaml, result);
+    // Keeping the marks changes nothing of the outcome.
+    MarkTree marks;
+    Mark error_at;
+    auto marked = ParseYAMLToValue(yaml, &marks, &error_at);
+    ASSERT_EQ(marked.has_value(), result.has_value());
+    if (!marked) {
+      EXPECT_NE(error_at.line, 0u);
+    }
     if (result.has_value()) {
       ASSERT_TRUE(json::ParseJson(*result, json::KeyOrder::kText).has_value()) << *result;
     } else {

@@ -1,5 +1,6 @@
 #include "orvctl/yaml/yaml_value.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -28,14 +29,14 @@ bool isStandIn(std::string_view literal) {
 
 // The first stand-in in `value`, in the order of the text; empty when there is none. With
 // `path`, the steps to it are added there (and none when there is none).
-std::string_view firstStandIn(const json::JsonValue& value, std::vector<ValueStep>* path) {
+std::string_view firstStandIn(const json::JsonValue& value, json::Location* path) {
   switch (value.type()) {
     case json::JsonType::kNumber:
       return isStandIn(value.number()) ? value.number() : std::string_view();
     case json::JsonType::kArray: {
       const auto& items = value.array();
       for (std::size_t i = 0; i < items.size(); ++i) {
-        if (path != nullptr) path->push_back(ValueStep{.index = i, .is_item = true});
+        if (path != nullptr) path->push_back(json::Step::Index(i));
         if (auto found = firstStandIn(items[i], path); !found.empty()) return found;
         if (path != nullptr) path->pop_back();
       }
@@ -43,7 +44,7 @@ std::string_view firstStandIn(const json::JsonValue& value, std::vector<ValueSte
     }
     case json::JsonType::kObject:
       for (const auto& [key, member] : value.members()) {
-        if (path != nullptr) path->push_back(ValueStep{.key = key});
+        if (path != nullptr) path->push_back(json::Step::Key(key));
         if (auto found = firstStandIn(member, path); !found.empty()) return found;
         if (path != nullptr) path->pop_back();
       }
@@ -73,7 +74,7 @@ bool replaceInvalidUtf8(std::string& text) {
   return true;
 }
 
-void readBackValue(json::JsonValue& value) {
+void readBackValue(json::JsonValue& value, MarkTree* marks) {
   switch (value.type()) {
     case json::JsonType::kString:
       if (!base::IsValidUtf8(value.string())) {
@@ -82,17 +83,31 @@ void readBackValue(json::JsonValue& value) {
         value = json::JsonValue::String(std::move(text));
       }
       break;
-    case json::JsonType::kArray:
-      for (auto& item : value.array()) readBackValue(item);
+    case json::JsonType::kArray: {
+      auto& items = value.array();
+      for (std::size_t i = 0; i < items.size(); ++i) {
+        readBackValue(items[i],
+                      marks != nullptr && i < marks->items.size() ? &marks->items[i] : nullptr);
+      }
       break;
+    }
     case json::JsonType::kObject: {
       auto& members = value.object().members;
       bool renamed = false;
-      for (auto& [key, member] : members) {
-        renamed = replaceInvalidUtf8(key) || renamed;
-        readBackValue(member);
+      for (std::size_t i = 0; i < members.size(); ++i) {
+        auto& [key, member] = members[i];
+        MarkTree* member_marks =
+            marks != nullptr && i < marks->members.size() ? &marks->members[i] : nullptr;
+        if (replaceInvalidUtf8(key)) {
+          renamed = true;
+          if (member_marks != nullptr) member_marks->key = key;
+        }
+        readBackValue(member, member_marks);
       }
-      if (renamed) json::SortMembers(members);
+      if (renamed) {
+        json::SortMembers(members);
+        if (marks != nullptr) sortMarks(marks->members);
+      }
       break;
     }
     default:
@@ -101,6 +116,14 @@ void readBackValue(json::JsonValue& value) {
 }
 
 }  // namespace
+
+void sortMarks(std::vector<MarkTree>& members) {
+  std::stable_sort(members.begin(), members.end(),
+                   [](const MarkTree& a, const MarkTree& b) { return a.key < b.key; });
+  auto last = std::unique(members.rbegin(), members.rend(),
+                          [](const MarkTree& a, const MarkTree& b) { return a.key == b.key; });
+  members.erase(members.begin(), last.base());
+}
 
 json::JsonValue scalarValue(Resolved& resolved, std::string_view text, bool& stand_in) {
   switch (resolved.kind) {
@@ -131,7 +154,7 @@ json::JsonValue scalarValue(Resolved& resolved, std::string_view text, bool& sta
   return json::JsonValue::String(std::string(text));
 }
 
-Status checkEncodable(const Decoded& decoded, std::vector<ValueStep>* path) {
+Status checkEncodable(const Decoded& decoded, json::Location* path) {
   if (!decoded.may_hold_unencodable) return Ok();
   std::string_view found = firstStandIn(decoded.value, path);
   if (found.empty()) return Ok();
@@ -182,8 +205,8 @@ void appendJSON(std::string& out, const json::JsonValue& value) {
   }
 }
 
-void readBack(Decoded& decoded) {
-  if (decoded.may_hold_invalid_utf8) readBackValue(decoded.value);
+void readBack(Decoded& decoded, MarkTree* marks) {
+  if (decoded.may_hold_invalid_utf8) readBackValue(decoded.value, marks);
 }
 
 }  // namespace orvctl::yaml

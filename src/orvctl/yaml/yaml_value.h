@@ -6,7 +6,9 @@
 
 #include "orvctl/base/error.h"
 #include "orvctl/json/json_value.h"
+#include "orvctl/json/location.h"
 #include "orvctl/yaml/yaml_scalar.h"
+#include "orvctl/yaml/yaml_to_json.h"
 
 namespace orvctl::yaml {
 
@@ -30,18 +32,15 @@ inline constexpr std::string_view kGeneralMappingStandIn = "map[interface {}]int
 // infinities give their stand-ins and set `stand_in`.
 json::JsonValue scalarValue(Resolved& resolved, std::string_view text, bool& stand_in);
 
-// One step from a value to a value inside it: a member's key, or an item's index.
-struct ValueStep {
-  std::string_view key;  // of a member; refers into the decoded value
-  std::size_t index = 0;
-  bool is_item = false;
-};
-
 // Fails with "json: unsupported value: NaN" (or "+Inf", "-Inf") or "json: unsupported type:
 // map[interface {}]interface {}" for the first value JSON cannot hold, in the order of the text
 // (keys sorted, depth first). With `path`, a failure also leaves there the steps from the
 // document's top to that value.
-Status checkEncodable(const Decoded& decoded, std::vector<ValueStep>* path = nullptr);
+Status checkEncodable(const Decoded& decoded, json::Location* path = nullptr);
+
+// Orders the marks of a mapping's members as json::SortMembers orders its members (by key, keys
+// that decode alike kept once, the last of them, whose value the mapping keeps).
+void sortMarks(std::vector<MarkTree>& members);
 
 // Appends a value that passed checkEncodable as JSON in the form of Go's encoding/json:
 // HTML-safe strings, each byte of invalid UTF-8 as \ufffd.
@@ -49,7 +48,8 @@ void appendJSON(std::string& out, const json::JsonValue& value);
 
 // Turns a value that passed checkEncodable into the value its JSON text reads back as
 // (json::KeyOrder::kSorted): each byte of invalid UTF-8 as U+FFFD, and keys that become equal so
-// read as one, the last value winning.
-void readBack(Decoded& decoded);
+// read as one, the last value winning. `marks` (when given) are changed alike, so that they keep
+// the shape of the value.
+void readBack(Decoded& decoded, MarkTree* marks = nullptr);
 
 }  // namespace orvctl::yaml
