@@ -97,7 +97,8 @@ FakeService::FakeService(const std::optional<TlsFiles>& tls)
                   : std::make_unique<httplib::Server>()),
       tls_(tls.has_value()) {
   if (!server_->is_valid()) throw std::runtime_error("fake service: cannot set up the server");
-  auto serve = [this](const httplib::Request& req, httplib::Response& res, RecordedRequest rec) {
+  auto serve = [this](const httplib::Request& req, httplib::Response& res,
+                      const RecordedRequest& rec) {
     Reply reply = answer(rec);
     if (reply.delay.count() > 0) {
       std::unique_lock lock(mutex_);
@@ -162,7 +163,7 @@ FakeService::FakeService(const std::optional<TlsFiles>& tls)
         return true;
       });
     }
-    serve(req, res, std::move(rec));
+    serve(req, res, rec);
   };
   server_->Get(".*", plain);
   server_->Post(".*", with_reader);
@@ -204,7 +205,7 @@ std::string FakeService::url() const {
   return (tls_ ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port_);
 }
 
-void FakeService::On(const std::string& method, const std::string& path, Reply reply) {
+void FakeService::On(const std::string& method, const std::string& path, const Reply& reply) {
   On(method, path, Handler([reply](const RecordedRequest&) { return reply; }));
 }
 

@@ -90,7 +90,7 @@ class FakeService {
   int port() const { return port_; }
 
   // Answers `method` `path` with `reply` from now on (replacing an earlier route).
-  void On(const std::string& method, const std::string& path, Reply reply);
+  void On(const std::string& method, const std::string& path, const Reply& reply);
   // Answers `method` `path` with whatever `handler` returns for each request.
   void On(const std::string& method, const std::string& path, Handler handler);
   // Answers the next request for `method` `path` with `reply`, and later ones as its route did
