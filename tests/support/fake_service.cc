@@ -2,8 +2,16 @@
 
 #include <httplib.h>
 
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <stdexcept>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 namespace orvctl::testing {
 
@@ -38,6 +46,29 @@ RecordedRequest record(const httplib::Request& req) {
   return rec;
 }
 
+// Shuts down, both ways, this process's TCP connection from local port `local_port` to peer port
+// `peer_port`: the peer sees it closed, and what is written to it later fails. The server library
+// has no way to end a connection without answering, and does not hand out its sockets, so the
+// socket is found among the process's descriptors.
+void shutDownConnection(int local_port, int peer_port) {
+  // The server's answer then fails to go out instead of ending the process.
+  std::signal(SIGPIPE, SIG_IGN);
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    int fd = std::atoi(entry.path().filename().c_str());
+    sockaddr_in local{}, peer{};
+    socklen_t size = sizeof local;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &size) != 0 ||
+        local.sin_family != AF_INET || ntohs(local.sin_port) != local_port) {
+      continue;
+    }
+    size = sizeof peer;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) == 0 &&
+        ntohs(peer.sin_port) == peer_port) {
+      ::shutdown(fd, SHUT_RDWR);
+    }
+  }
+}
+
 }  // namespace
 
 std::optional<std::string> RecordedRequest::Header(std::string_view name) const {
@@ -66,11 +97,16 @@ FakeService::FakeService(const std::optional<TlsFiles>& tls)
                   : std::make_unique<httplib::Server>()),
       tls_(tls.has_value()) {
   if (!server_->is_valid()) throw std::runtime_error("fake service: cannot set up the server");
-  auto serve = [this](const httplib::Request& req, httplib::Response& res, RecordedRequest rec) {
+  auto serve = [this](const httplib::Request& req, httplib::Response& res,
+                      const RecordedRequest& rec) {
     Reply reply = answer(rec);
     if (reply.delay.count() > 0) {
       std::unique_lock lock(mutex_);
       stopping_cv_.wait_for(lock, reply.delay, [this] { return stopping_; });
+    }
+    if (reply.close_unanswered) {
+      shutDownConnection(port_, req.remote_port);
+      return;
     }
     res.status = reply.status;
     for (const auto& [key, value] : reply.headers) res.set_header(key, value);
@@ -92,7 +128,6 @@ FakeService::FakeService(const std::optional<TlsFiles>& tls)
       return;
     }
     res.set_content(reply.body, reply.content_type);
-    (void)req;
   };
   auto plain = [serve](const httplib::Request& req, httplib::Response& res) {
     serve(req, res, record(req));
@@ -128,7 +163,7 @@ FakeService::FakeService(const std::optional<TlsFiles>& tls)
         return true;
       });
     }
-    serve(req, res, std::move(rec));
+    serve(req, res, rec);
   };
   server_->Get(".*", plain);
   server_->Post(".*", with_reader);
@@ -170,13 +205,24 @@ std::string FakeService::url() const {
   return (tls_ ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port_);
 }
 
-void FakeService::On(const std::string& method, const std::string& path, Reply reply) {
+void FakeService::On(const std::string& method, const std::string& path, const Reply& reply) {
   On(method, path, Handler([reply](const RecordedRequest&) { return reply; }));
 }
 
 void FakeService::On(const std::string& method, const std::string& path, Handler handler) {
   std::lock_guard lock(mutex_);
   routes_[{method, path}] = std::move(handler);
+}
+
+void FakeService::OnNext(const std::string& method, const std::string& path, Reply reply) {
+  std::lock_guard lock(mutex_);
+  Handler& route = routes_[{method, path}];
+  // Requests are answered on several threads at once.
+  auto used = std::make_shared<std::atomic<bool>>(false);
+  route = [reply = std::move(reply), before = std::move(route), used](const RecordedRequest& r) {
+    if (!used->exchange(true) || !before) return reply;
+    return before(r);
+  };
 }
 
 Reply FakeService::answer(const RecordedRequest& request) {

@@ -60,6 +60,10 @@ struct Reply {
   // Send `body` over and over as a chunked answer that never ends (until the client hangs up or
   // the service stops).
   bool endless = false;
+  // Close the connection without any answer, once the request has been read whole, as a service
+  // does that goes away while it handles the request (or whose keep-alive time ran out just as
+  // the request came).
+  bool close_unanswered = false;
 };
 
 // The certificate and key a fake service shows over TLS (PEM files).
@@ -86,9 +90,12 @@ class FakeService {
   int port() const { return port_; }
 
   // Answers `method` `path` with `reply` from now on (replacing an earlier route).
-  void On(const std::string& method, const std::string& path, Reply reply);
+  void On(const std::string& method, const std::string& path, const Reply& reply);
   // Answers `method` `path` with whatever `handler` returns for each request.
   void On(const std::string& method, const std::string& path, Handler handler);
+  // Answers the next request for `method` `path` with `reply`, and later ones as its route did
+  // before (with `reply` too when it had none).
+  void OnNext(const std::string& method, const std::string& path, Reply reply);
 
   // From now on calls `watcher` whenever more of a request body arrives, with the bytes received
   // so far (of a multipart body, its parts' contents), on the service's thread while the client

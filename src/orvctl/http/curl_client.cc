@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
-#include <cstring>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -39,24 +37,21 @@ struct SlistDeleter {
 using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
 using HeaderList = std::unique_ptr<curl_slist, SlistDeleter>;
 
-// How much of a streamed body is kept for sending it again. libcurl sends a request once more on
-// a fresh connection when the kept-alive one it used turns out to be closed by the server, and
-// must then start the body again; by then the closed connection has taken at most a send buffer's
-// worth of it, far below this.
-constexpr std::size_t kMaxReplay = 1 << 20;
-
 // State shared with the callbacks of one transfer.
 struct Transfer {
   base::HttpResponse response;
   base::BodyReader* stream = nullptr;
   std::optional<Error> stream_error;
   bool body_too_large = false;
-  // The streamed body's bytes handed to libcurl so far, while they fit kMaxReplay; past that
-  // they are dropped and the body cannot start again. While `replayed` is below their size,
-  // the body is sent again from here before the stream is read on.
-  std::string sent;
-  std::size_t replayed = 0;
-  bool sent_dropped = false;
+  // The request may change something on the service, so it must not go out twice.
+  bool changes = false;
+  // The request has gone out (it passed onPrerequest), and a status line has come back since it
+  // last did.
+  bool sent = false;
+  bool answer_began = false;
+  // libcurl was about to send the request once more (after the connection it used ended) and
+  // was stopped.
+  bool resend_refused = false;
 };
 
 // The most redirects one request follows.
@@ -97,6 +92,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
   // Whatever an earlier response of the transfer left goes.
   transfer->response = base::HttpResponse{};
+  transfer->answer_began = true;
   auto first_space = line.find(' ');
   if (first_space == std::string_view::npos) return length;
   auto rest = line.substr(first_space + 1);
@@ -133,37 +129,30 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
 
 size_t onRead(char* buffer, size_t size, size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
-  std::span<char> space(buffer, size * count);
-  if (transfer->replayed < transfer->sent.size()) {
-    std::size_t n = std::min(space.size(), transfer->sent.size() - transfer->replayed);
-    std::memcpy(space.data(), transfer->sent.data() + transfer->replayed, n);
-    transfer->replayed += n;
-    return n;
-  }
-  auto read = transfer->stream->Read(space);
+  auto read = transfer->stream->Read(std::span<char>(buffer, size * count));
   if (!read) {
     transfer->stream_error = read.error();
     return CURL_READFUNC_ABORT;
   }
-  if (!transfer->sent_dropped) {
-    if (transfer->sent.size() + *read <= kMaxReplay) {
-      transfer->sent.append(space.data(), *read);
-      transfer->replayed = transfer->sent.size();
-    } else {
-      transfer->sent_dropped = true;
-      std::string().swap(transfer->sent);
-      transfer->replayed = 0;
-    }
-  }
   return *read;
 }
 
-// libcurl asks to start the body again (offset 0) before it sends the request once more.
-int onSeek(void* user, curl_off_t offset, int origin) {
+// Called each time the request is about to go out on a connection: once, or again after a
+// followed redirect, or when libcurl sends it once more because the connection it was written to
+// (a kept one) ended without an answer. Only the last is refused, and only for a request that
+// changes something: the service may have read it whole and acted on it before the connection
+// ended. A body streamed from a reader cannot start again anyway: with no seek callback libcurl
+// fails such a resend with CURLE_SEND_FAIL_REWIND, sometimes before it gets here.
+int onPrerequest(void* user, char* /*remote_ip*/, char* /*local_ip*/, int /*remote_port*/,
+                 int /*local_port*/) {
   auto* transfer = static_cast<Transfer*>(user);
-  if (offset != 0 || origin != SEEK_SET || transfer->sent_dropped) return CURL_SEEKFUNC_CANTSEEK;
-  transfer->replayed = 0;
-  return CURL_SEEKFUNC_OK;
+  if (transfer->changes && transfer->sent && !transfer->answer_began) {
+    transfer->resend_refused = true;
+    return CURL_PREREQFUNC_ABORT;
+  }
+  transfer->sent = true;
+  transfer->answer_began = false;
+  return CURL_PREREQFUNC_OK;
 }
 
 // The header lines for libcurl: the request's headers as given, then blanks that keep libcurl
@@ -207,6 +196,16 @@ Result<HeaderList> headerLines(const base::HttpRequest& request) {
 bool hasBody(const base::HttpRequest& request) {
   return request.stream != nullptr || !request.body.empty();
 }
+
+// Whether the service may change something on `request`: every method but GET. Such a request is
+// sent at most once.
+bool changesSomething(const base::HttpRequest& request) { return request.method != "GET"; }
+
+// The longest a connection may have been idle for a request that changes something to go out on
+// it. A server closes an idle connection when its keep-alive time runs out; a request written
+// just then is lost with it, and for such a request that is an error. Servers keep idle
+// connections for many seconds, so one idle for a second is safe to use.
+constexpr auto kMaxIdleForChange = std::chrono::seconds(1);
 
 // Whether two absolute URLs share scheme, host and port (default ports filled in).
 bool sameOrigin(const std::string& a, const std::string& b) {
@@ -300,6 +299,20 @@ void setCommonOptions(OptionSetter& set, const CurlSettings& settings,
   set(ORVCTL_OPTION(CURLOPT_HEADERDATA), &transfer);
   set(ORVCTL_OPTION(CURLOPT_WRITEFUNCTION), onBody);
   set(ORVCTL_OPTION(CURLOPT_WRITEDATA), &transfer);
+  set(ORVCTL_OPTION(CURLOPT_PREREQFUNCTION), onPrerequest);
+  set(ORVCTL_OPTION(CURLOPT_PREREQDATA), &transfer);
+  // A proxy's answer to CONNECT, which opens every new connection through it to an https://
+  // service, is no answer of the service: onHeader must not take it for one.
+  set(ORVCTL_OPTION(CURLOPT_SUPPRESS_CONNECT_HEADERS), 1L);
+  if (transfer.changes) {
+    // The client replaces a transport idle longer (CurlClient::transportFor); this covers a
+    // connection left idle while the transport served another host. libcurl counts whole
+    // seconds here in older releases (idle 1.9 s passes) and milliseconds in newer ones, where
+    // 0 turns the check off: 1 keeps it on in both.
+    set(ORVCTL_OPTION(CURLOPT_MAXAGE_CONN),
+        static_cast<long>(
+            std::chrono::duration_cast<std::chrono::seconds>(kMaxIdleForChange).count()));
+  }
   if (request.force_http1) {
     set(ORVCTL_OPTION(CURLOPT_HTTP_VERSION), static_cast<long>(CURL_HTTP_VERSION_1_1));
   }
@@ -321,8 +334,6 @@ void setMethodAndBody(OptionSetter& set, const base::HttpRequest& request, Trans
     set(ORVCTL_OPTION(CURLOPT_POST), 1L);
     set(ORVCTL_OPTION(CURLOPT_READFUNCTION), onRead);
     set(ORVCTL_OPTION(CURLOPT_READDATA), &transfer);
-    set(ORVCTL_OPTION(CURLOPT_SEEKFUNCTION), onSeek);
-    set(ORVCTL_OPTION(CURLOPT_SEEKDATA), &transfer);
     set(ORVCTL_OPTION(CURLOPT_POSTFIELDSIZE_LARGE),
         request.stream_length ? static_cast<curl_off_t>(*request.stream_length)
                               : static_cast<curl_off_t>(-1));
@@ -350,6 +361,21 @@ void setTimeout(OptionSetter& set, const base::Deadline& deadline) {
 
 #undef ORVCTL_OPTION
 
+// Whether `code` says that the connection ended under a request: closed or reset while it was
+// sent or before any answer came, or (over HTTP/2) its stream reset.
+bool connectionEnded(CURLcode code) {
+  switch (code) {
+    case CURLE_GOT_NOTHING:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_FAIL_REWIND:
+    case CURLE_HTTP2_STREAM:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // The outcome of a finished transfer: the body stream's error first, then the deadline, then
 // libcurl's own error text.
 Result<base::HttpResponse> outcome(const base::HttpRequest& request, const base::Deadline& deadline,
@@ -365,10 +391,12 @@ Result<base::HttpResponse> outcome(const base::HttpRequest& request, const base:
   if (code == CURLE_OPERATION_TIMEDOUT && deadline.has_limit()) {
     return requestFailure(request, "context deadline exceeded");
   }
-  if (code == CURLE_SEND_FAIL_REWIND) {
+  if (transfer.changes && transfer.sent && !transfer.answer_began &&
+      (transfer.resend_refused || connectionEnded(code))) {
     return requestFailure(request,
-                          "the server closed the connection while the body was sent, too late to "
-                          "send it again");
+                          "the connection ended before the service answered; the service may "
+                          "have carried out the request, so check it before running the command "
+                          "again");
   }
   if (code != CURLE_OK) {
     return requestFailure(request, error_text[0] != '\0' ? error_text : curl_easy_strerror(code));
@@ -390,13 +418,25 @@ class CurlClient : public base::HttpClient {
   }
 
  private:
-  // The handle that sends `request`, made on first use. It keeps its connections, resolved names
-  // and TLS sessions from one transfer to the next; the requests that want HTTP/1.1 only or no
-  // proxy get one of their own, so that they never ride on a connection opened for the others.
-  CURL* handleFor(const base::HttpRequest& request) {
-    EasyHandle& handle = request.force_http1 || request.no_proxy ? own_transport_ : shared_;
-    if (!handle) handle.reset(curl_easy_init());
-    return handle.get();
+  // A handle and when its last transfer ended.
+  struct Transport {
+    EasyHandle easy;
+    std::chrono::steady_clock::time_point idle_since;
+  };
+
+  // The transport that sends `request`, its handle made on first use. A handle keeps its
+  // connections, resolved names and TLS sessions from one transfer to the next; the requests that
+  // want HTTP/1.1 only or no proxy get one of their own, so that they never ride on a connection
+  // opened for the others. A request that changes something gets a new handle, and so a fresh
+  // connection, when the last transfer ended longer than kMaxIdleForChange ago.
+  Transport& transportFor(const base::HttpRequest& request) {
+    Transport& transport = request.force_http1 || request.no_proxy ? own_transport_ : shared_;
+    if (transport.easy && changesSomething(request) &&
+        std::chrono::steady_clock::now() - transport.idle_since > kMaxIdleForChange) {
+      transport.easy.reset();
+    }
+    if (!transport.easy) transport.easy.reset(curl_easy_init());
+    return transport;
   }
 
   // One transfer; libcurl follows redirects only for requests without a body.
@@ -404,11 +444,13 @@ class CurlClient : public base::HttpClient {
                                      const base::Deadline& deadline,
                                      std::string* redirect_url = nullptr) {
     if (deadline.Expired()) return requestFailure(request, "context deadline exceeded");
-    CURL* easy = handleFor(request);
+    Transport& transport = transportFor(request);
+    CURL* easy = transport.easy.get();
     if (easy == nullptr) return requestFailure(request, "cannot create a transfer handle");
     auto headers = headerLines(request);
     if (!headers) return Fail(headers.error());
     Transfer transfer;
+    transfer.changes = changesSomething(request);
     char error_text[CURL_ERROR_SIZE] = {};
     // The options of the last transfer go; its connections stay.
     curl_easy_reset(easy);
@@ -421,6 +463,7 @@ class CurlClient : public base::HttpClient {
       return requestFailure(request, *set.failure());
     }
     CURLcode code = curl_easy_perform(easy);
+    transport.idle_since = std::chrono::steady_clock::now();
     if (redirect_url != nullptr && code == CURLE_OK) {
       char* target = nullptr;
       curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &target);
@@ -474,8 +517,8 @@ class CurlClient : public base::HttpClient {
 
   CurlSettings settings_;
   std::mutex mutex_;
-  EasyHandle shared_;
-  EasyHandle own_transport_;
+  Transport shared_;
+  Transport own_transport_;
 };
 
 }  // namespace

@@ -45,7 +45,11 @@ CurlSettings CurlSettingsFromEnv(const base::Env& env);
 //
 // The client keeps its connections, resolved names and TLS sessions for its lifetime, so later
 // requests to the same server reuse the open connection. Requests that ask for HTTP/1.1 only or
-// no proxy use a connection of their own, never one opened for the others.
+// no proxy use a connection of their own, never one opened for the others. A GET that finds its
+// kept connection closed by the server is sent again on a new one. A request of any other method
+// is sent at most once: it goes out on a connection idle for at most a second, else on a new one,
+// and when the connection ends before an answer it fails saying that the service may have carried
+// it out.
 std::shared_ptr<base::HttpClient> NewCurlClient(CurlSettings settings = {});
 
 }  // namespace orvctl::http

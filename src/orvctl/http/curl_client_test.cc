@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 
 #include "orvctl/base/unique_fd.h"
 #include "orvctl/http/body_readers.h"
@@ -434,12 +435,19 @@ TEST(CurlClient, RequestsOfOneClientShareAConnectionAndUploadsKeepTheirOwn) {
   }
 }
 
-// Serves two connections on 127.0.0.1: the first answers one GET with keep-alive, then reads the
-// next request whole and closes without an answer, as a server does whose idle timeout ran out
-// just as the request came; the second answers whatever comes. Records each request's body.
+// Serves connections on 127.0.0.1, one at a time. The first answers `kept` requests with
+// keep-alive, then reads one more whole and closes without an answer, as a server does whose idle
+// timeout ran out just as the request came, or that went away while it handled it; later
+// connections answer every request. Records each request read whole.
 class DroppingServer {
  public:
-  DroppingServer() {
+  struct Received {
+    int connection;  // from 0, in the order accepted
+    std::string method;
+    std::string body;
+  };
+
+  explicit DroppingServer(int kept) : kept_(kept) {
     listener_.Reset(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -452,7 +460,8 @@ class DroppingServer {
     thread_ = std::thread([this] { serve(); });
   }
   ~DroppingServer() { Join(); }
-  // Waits for the server to end; an accept that no client answers any more is woken.
+  // Waits for the server to end, once the client has closed its connections; the accept that
+  // no client answers any more is woken.
   void Join() {
     if (!thread_.joinable()) return;
     ::shutdown(listener_.get(), SHUT_RDWR);
@@ -460,9 +469,8 @@ class DroppingServer {
   }
 
   std::string url() const { return fmt::format("http://127.0.0.1:{}", port_); }
-  // The bodies of the requests, in arrival order, the dropped one included. Read after the
-  // server is gone.
-  const std::vector<std::string>& bodies() const { return bodies_; }
+  // The requests in arrival order, the dropped one included. Read after Join.
+  const std::vector<Received>& received() const { return received_; }
 
  private:
   // Text of `pending` up to `delimiter`, taken off it, reading more as needed.
@@ -487,26 +495,29 @@ class DroppingServer {
   }
   // One request from `connection`: its head up to the empty line, then its body, by its
   // Content-Length or in chunks.
-  static std::optional<std::string> readRequest(int connection, std::string& pending) {
+  static std::optional<Received> readRequest(int connection, std::string& pending) {
     auto head = take(connection, pending, "\r\n\r\n");
     if (!head) return std::nullopt;
+    Received request{.method = head->substr(0, head->find(' '))};
     if (head->find("Transfer-Encoding: chunked") != std::string::npos) {
-      std::string body;
       while (true) {
         auto size_line = take(connection, pending, "\r\n");
         if (!size_line) return std::nullopt;
         std::size_t size = std::stoul(*size_line, nullptr, 16);
         auto chunk = takeBytes(connection, pending, size + 2);
         if (!chunk) return std::nullopt;
-        if (size == 0) return body;
-        body += chunk->substr(0, size);
+        if (size == 0) return request;
+        request.body += chunk->substr(0, size);
       }
     }
     std::size_t length = 0;
     if (auto at = head->find("Content-Length: "); at != std::string::npos) {
       length = std::stoul(head->substr(at + 16));
     }
-    return takeBytes(connection, pending, length);
+    auto body = takeBytes(connection, pending, length);
+    if (!body) return std::nullopt;
+    request.body = std::move(*body);
+    return request;
   }
   static bool readMore(int connection, std::string& pending) {
     char buffer[65536];
@@ -521,64 +532,105 @@ class DroppingServer {
   }
 
   void serve() {
-    for (int round = 0; round < 2; ++round) {
+    for (int number = 0;; ++number) {
       base::UniqueFd connection(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
       if (!connection.valid()) return;
+      // A client that stalls must not hold the test up for long.
+      timeval timeout{.tv_sec = 10, .tv_usec = 0};
+      ::setsockopt(connection.get(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
       std::string pending;
-      if (round == 0) {
-        if (auto body = readRequest(connection.get(), pending)) bodies_.push_back(*body);
+      for (int answered = 0;; ++answered) {
+        auto request = readRequest(connection.get(), pending);
+        if (!request) break;
+        request->connection = number;
+        received_.push_back(std::move(*request));
+        if (number == 0 && answered == kept_) break;
         answer(connection.get());
       }
-      if (auto body = readRequest(connection.get(), pending)) bodies_.push_back(*body);
-      if (round == 1) answer(connection.get());
     }
   }
 
+  int kept_;
   base::UniqueFd listener_;
   int port_ = 0;
   std::thread thread_;
-  std::vector<std::string> bodies_;
+  std::vector<Received> received_;
 };
 
-TEST(CurlClient, StreamedBodyIsSentAgainWhenTheReusedConnectionWasClosed) {
+TEST(CurlClient, OnlyReadsAreSentAgainWhenTheConnectionEndsUnanswered) {
+  const std::string carried_out =
+      "the connection ended before the service answered; the service may have carried out the "
+      "request, so check it before running the command again";
   struct Case {
     const char* name;
-    size_t size;
-    bool known_length;
-    bool sent_again;
+    int kept;  // requests answered on the connection before the dropped one
+    base::HttpRequest request;
+    std::vector<std::pair<int, std::string>> received;  // connection and method of each
+    std::string failure;                                // empty: answered
   } cases[] = {
-      {"with its length", 100000, true, true},
-      {"chunked", 100000, false, true},
-      // More than is kept for sending again has left: the request fails, and says why.
-      {"past what is kept", size_t{3} * 1024 * 1024, true, false},
+      {"a GET on a kept connection", 1, {}, {{0, "GET"}, {0, "GET"}, {1, "GET"}}, ""},
+      {"a POST on a kept connection",
+       1,
+       {.method = "POST", .body = R"({"workflow_id":"w"})"},
+       {{0, "GET"}, {0, "POST"}},
+       "Post"},
+      {"a streamed PUT of known length",
+       1,
+       {.method = "PUT",
+        .stream = std::make_shared<PatternReader>(100000),
+        .stream_length = 100000},
+       {{0, "GET"}, {0, "PUT"}},
+       "Put"},
+      {"a chunked POST larger than any send buffer",
+       1,
+       {.method = "POST", .stream = std::make_shared<PatternReader>(size_t{3} << 20)},
+       {{0, "GET"}, {0, "POST"}},
+       "Post"},
+      {"a DELETE without a body", 1, {.method = "DELETE"}, {{0, "GET"}, {0, "DELETE"}}, "Delete"},
+      {"a POST on a new connection", 0, {.method = "POST", .body = "{}"}, {{0, "POST"}}, "Post"},
   };
-  for (const auto& c : cases) {
+  for (auto& c : cases) {
     SCOPED_TRACE(c.name);
-    DroppingServer server;
+    DroppingServer server(c.kept);
     auto client = NewCurlClient();
-    auto first = client->Do({.url = server.url() + "/session"}, soon());
-    ASSERT_TRUE(first.has_value()) << first.error().message();
-    base::HttpRequest upload{.method = "POST",
-                             .url = server.url() + "/upload",
-                             .stream = std::make_shared<PatternReader>(c.size)};
-    if (c.known_length) upload.stream_length = c.size;
-    auto second = client->Do(upload, soon());
-    server.Join();
-    if (!c.sent_again) {
-      ASSERT_FALSE(second.has_value());
-      EXPECT_EQ(second.error().message(),
-                "Post \"" + server.url() +
-                    "/upload\": the server closed the connection while the body was sent, too "
-                    "late to send it again");
-      continue;
+    if (c.kept > 0) {
+      auto first = client->Do({.url = server.url() + "/session"}, soon());
+      ASSERT_TRUE(first.has_value()) << first.error().message();
     }
-    ASSERT_TRUE(second.has_value()) << second.error().message();
-    EXPECT_EQ(second->status, 200);
-    // The GET's empty body, the body the closed connection took, and the body sent again whole.
-    ASSERT_EQ(server.bodies().size(), 3u);
-    EXPECT_TRUE(server.bodies()[2] == PatternReader::Expected(c.size))
-        << server.bodies()[2].size() << " bytes";
+    c.request.url = server.url() + "/x";
+    auto response = client->Do(c.request, soon());
+    client.reset();
+    server.Join();
+    if (c.failure.empty()) {
+      ASSERT_TRUE(response.has_value()) << response.error().message();
+      EXPECT_EQ(response->body, "ok");
+    } else {
+      ASSERT_FALSE(response.has_value());
+      EXPECT_EQ(response.error().message(),
+                c.failure + " \"" + server.url() + "/x\": " + carried_out);
+    }
+    std::vector<std::pair<int, std::string>> received;
+    for (const auto& r : server.received()) received.emplace_back(r.connection, r.method);
+    // Each request was read whole, the dropped one included.
+    EXPECT_EQ(received, c.received);
   }
+}
+
+TEST(CurlClient, ChangingRequestAfterASecondIdleTakesANewConnection) {
+  // The first connection would drop the next request it gets.
+  DroppingServer server(1);
+  auto client = NewCurlClient();
+  auto read = client->Do({.url = server.url() + "/session"}, soon());
+  ASSERT_TRUE(read.has_value()) << read.error().message();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+  auto change =
+      client->Do({.method = "PUT", .url = server.url() + "/secret", .body = "{}"}, soon());
+  client.reset();
+  server.Join();
+  ASSERT_TRUE(change.has_value()) << change.error().message();
+  ASSERT_EQ(server.received().size(), 2u);
+  EXPECT_EQ(server.received()[1].method, "PUT");
+  EXPECT_EQ(server.received()[1].connection, 1);
 }
 
 TEST(CurlClient, CertificatesAreVerifiedAgainstTheGivenAuthorities) {
@@ -630,6 +682,13 @@ TEST(CurlClient, RefusedOptionFailsTheRequest) {
       {CURLOPT_PROXY,
        "CURLOPT_PROXY",
        {.method = "POST", .url = fake.url() + "/x", .body = "{}", .no_proxy = true}},
+      // Without them a POST could go out twice, or on a connection idle for long.
+      {CURLOPT_PREREQFUNCTION,
+       "CURLOPT_PREREQFUNCTION",
+       {.method = "POST", .url = fake.url() + "/x", .body = "{}"}},
+      {CURLOPT_MAXAGE_CONN,
+       "CURLOPT_MAXAGE_CONN",
+       {.method = "POST", .url = fake.url() + "/x", .body = "{}"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
