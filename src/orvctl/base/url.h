@@ -30,6 +30,10 @@ std::string RedactURL(std::string_view url);
 // "%2E" and "%2E%2E" so that no client or server takes them as steps up the path.
 std::string EscapePathSegment(std::string_view segment);
 
+// `url` without the slashes it ends in: a base URL that paths are appended to, so that
+// "https://h/api/" and "https://h/api" name the same service and no path begins with "//".
+std::string_view WithoutTrailingSlash(std::string_view url);
+
 // Whether `scheme` is a well-formed scheme: not empty, letters, digits, "+", "-" and ".".
 bool ValidScheme(std::string_view scheme);
 
