@@ -70,6 +70,7 @@ void AppendCommand(std::string& out, const CommandNode& node) {
   if (!command.flags.empty()) {
     out += ".PP\nFlags:\n";
     std::vector<const cli::Flag*> own;
+    own.reserve(command.flags.size());
     for (const auto& flag : command.flags) own.push_back(&flag);
     AppendFlags(out, own);
   }
