@@ -1,19 +1,24 @@
 // Credentials kept off the disk and off the command line: ORVCTL_TOKEN and ORVCTL_API in place
 // of the auth file, and the password, API token and secret values read from standard input.
+// Credentials kept to the service they belong to and away from the programs orvctl starts, and
+// values refused rather than changed on their way.
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "tests/e2e/pipeline_repo.h"
+#include "tests/support/test_jwt.h"
 
 namespace orvctl::testing {
 namespace {
@@ -242,6 +247,211 @@ TEST_F(Credentials, ATerminalReadsTheValueWithoutEcho) {
   auto puts = received("PUT", kSecretsPath);
   ASSERT_EQ(puts.size(), 1u);
   EXPECT_EQ(puts[0].body, R"({"key":"K","value":"typed-v4lue"})");
+}
+
+// The auth file as a login writes it.
+std::string storedLogin(const std::string& access, const std::string& refresh,
+                        const std::string& user, const std::string& api) {
+  return "{\n  \"access_token\": \"" + access + "\",\n  \"refresh_token\": \"" + refresh +
+         "\",\n  \"user_token\": \"" + user + "\",\n  \"user_org\": \"Acme\",\n  \"api_url\": \"" +
+         api + "\"\n}";
+}
+
+// ORVCTL_API naming another service than the stored login's gets none of its tokens: no refresh,
+// no request there or anywhere, the auth file untouched, and one line that says what to do.
+TEST_F(Credentials, AStoredLoginGoesOnlyToItsOwnService) {
+  FakeService other;
+  other.On("GET", "/session", JsonReply(200, kSessionAnswer));
+  Reply refreshed = JsonReply(200, R"({"code":200})");
+  refreshed.headers = {{"Set-Cookie", "access_token=other-access"}};
+  other.On("POST", "/token/refresh", refreshed);
+  fake_.On("POST", "/token/refresh", refreshed);
+  const std::string expiring = TestJwtExpiringIn(std::chrono::seconds(30));
+  const std::string other_api = other.url().insert(7, "user:pw@");  // http://user:pw@127...
+  const std::string shown = "http://xxxxx@" + other.url().substr(7);
+  const std::string refusal = "the stored login is for " + fake_.url() + " and ORVCTL_API names " +
+                              shown + ": set ORVCTL_TOKEN to an API token for " + shown +
+                              ", or log in there with \"orvctl login --api " + shown + "\"\n";
+  struct Case {
+    const char* name;
+    std::string stored;
+  } cases[] = {
+      {"credential login", storedLogin(expiring, "refresh-secret", "", fake_.url())},
+      {"token login", storedLogin("", "", "api-token", fake_.url())},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    repo_.tmp().Write("home/.config/orvctl/auth", c.stored);
+    size_t before = fake_.requests().size();
+    auto r = RunOrvctl({"files", "get"},
+                       {.cwd = repo_.root(),
+                        .env = {{"HOME", repo_.home().string()}, {"ORVCTL_API", other_api + "/"}}});
+    EXPECT_EQ(r.exit_code, 4);
+    EXPECT_TRUE(r.out.starts_with("Not authorized in ")) << r.out;
+    EXPECT_TRUE(r.out.ends_with("\n\n" + refusal)) << r.out;
+    EXPECT_EQ(r.out.find(":pw@"), std::string::npos) << r.out;
+    EXPECT_TRUE(other.requests().empty());
+    EXPECT_EQ(fake_.requests().size(), before);
+    EXPECT_EQ(ReadFile(authFile()), c.stored);
+  }
+
+  // The same service, written with a trailing slash, is no other service.
+  repo_.tmp().Write("home/.config/orvctl/auth", cases[0].stored);
+  size_t before = fake_.requests().size();
+  auto same = exec({"files", "get"}, {}, {{"ORVCTL_API", fake_.url() + "/"}});
+  EXPECT_EQ(same.exit_code, 0) << same.out << same.err;
+  auto requests = fake_.requests();
+  ASSERT_GT(requests.size(), before);
+  EXPECT_EQ(requests[before].path, "/token/refresh");
+  for (size_t i = before + 1; i < requests.size(); ++i) {
+    EXPECT_EQ(requests[i].Header("Authorization"), "other-access") << requests[i].path;
+  }
+  EXPECT_TRUE(other.requests().empty());
+}
+
+// A base URL written with a trailing slash (at login, in ORVCTL_API or in an auth file written
+// before) addresses the same paths as without it.
+TEST_F(Credentials, ATrailingSlashOfTheApiUrlIsDropped) {
+  size_t before = fake_.requests().size();
+  auto login = exec({"login", "--token", "api-token", "--api", fake_.url() + "/"});
+  EXPECT_EQ(login.exit_code, 0) << login.out << login.err;
+  EXPECT_EQ(login.out, "Token login successful for API '" + fake_.url() + "'\n");
+  EXPECT_EQ(ReadFile(authFile()), storedLogin("", "", "api-token", fake_.url()));
+
+  repo_.tmp().Write("home/.config/orvctl/auth",
+                    storedLogin("", "", "api-token", fake_.url() + "//"));
+  auto stored = exec({"files", "get"});
+  EXPECT_EQ(stored.exit_code, 0) << stored.out << stored.err;
+  auto environment = exec({"files", "get"}, {},
+                          {{"ORVCTL_TOKEN", "env-token"}, {"ORVCTL_API", fake_.url() + "/"}});
+  EXPECT_EQ(environment.exit_code, 0) << environment.out << environment.err;
+
+  auto requests = fake_.requests();
+  ASSERT_GT(requests.size(), before);
+  for (size_t i = before; i < requests.size(); ++i) {
+    EXPECT_FALSE(requests[i].target.starts_with("//")) << requests[i].target;
+  }
+  EXPECT_EQ(requests.back().target, "/v0/acme/files");
+  EXPECT_EQ(requests.back().Header("Authorization"), "env-token");
+}
+
+// A token is one line of printable text: one holding a control character is refused before it is
+// sent anywhere, and a token read from empty standard input is named as such.
+TEST_F(Credentials, MalformedTokensAreRefusedBeforeAnythingIsSent) {
+  fs::remove(authFile());
+  const size_t before = fake_.requests().size();
+  for (const char* token : {"tok\nen", "tok\ren", "tok\x01en", "tok\ten", "tok\x7f"}) {
+    SCOPED_TRACE(::testing::PrintToString(token));
+    auto environment = RunOrvctl({"files", "get"}, {.cwd = repo_.root(),
+                                                    .env = {{"HOME", repo_.home().string()},
+                                                            {"ORVCTL_TOKEN", token},
+                                                            {"ORVCTL_API", fake_.url()}}});
+    EXPECT_EQ(environment.exit_code, 1);
+    EXPECT_TRUE(environment.out.starts_with("Not authorized in ")) << environment.out;
+    EXPECT_TRUE(environment.out.ends_with(
+        "\n\nfailed to use ORVCTL_TOKEN: the token holds a control character\n"))
+        << environment.out;
+
+    auto argument = exec({"login", "--token", token, "--api", fake_.url()});
+    auto input = exec({"login", "--token", "-", "--api", fake_.url()},
+                      {.stdin_data = std::string(token) + "\n"});
+    for (const auto* r : {&argument, &input}) {
+      EXPECT_EQ(r->exit_code, 1);
+      EXPECT_EQ(r->out, "the token holds a control character\n");
+    }
+  }
+  for (const char* input : {"", "\n", " \r\n"}) {
+    SCOPED_TRACE(::testing::PrintToString(input));
+    auto r = exec({"login", "--token", "-", "--api", fake_.url()}, {.stdin_data = input});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, "the token read from standard input is empty\n");
+  }
+  EXPECT_EQ(fake_.requests().size(), before);
+  EXPECT_FALSE(fs::exists(authFile()));
+}
+
+// The service's JSON carries text only: a password, e-mail, secret key or secret value that is not
+// valid UTF-8 is refused with the offset of its first bad byte, and nothing of it is sent.
+TEST_F(Credentials, TextThatIsNotUtf8IsRefusedNotReplaced) {
+  Reply login = JsonReply(
+      200,
+      R"({"code":200,"data":{"user":{"email":"ada@example.com","organization":{"name":"Acme"}}}})");
+  login.headers = {{"Set-Cookie", "access_token=a"}, {"Set-Cookie", "refresh_token=r"}};
+  fake_.On("POST", "/login", login);
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string input;
+    std::string line;
+  } cases[] = {
+      {"secret value",
+       {"secrets", "update", "K", "caf\xE9", "-w", "nightly"},
+       "",
+       "the secret's value is not valid UTF-8: invalid byte at offset 3"},
+      {"secret value from standard input",
+       {"secrets", "update", "K", "-w", "nightly"},
+       "\xC3\xA9t\xC3\n",
+       "the secret's value is not valid UTF-8: invalid byte at offset 3"},
+      {"secret key",
+       {"secrets", "update", "\xFFK", "V", "-w", "nightly"},
+       "",
+       "the secret's key is not valid UTF-8: invalid byte at offset 0"},
+      {"password",
+       {"login", "ada@example.com", "pa\xC0\xAFss", "--api", fake_.url()},
+       "",
+       "the password is not valid UTF-8: invalid byte at offset 2"},
+      {"password from standard input",
+       {"login", "ada@example.com", "--api", fake_.url()},
+       "p\xE2\x28\xA1\n",
+       "the password is not valid UTF-8: invalid byte at offset 1"},
+      {"e-mail",
+       {"login", "ad\xE1@example.com", "pw", "--api", fake_.url()},
+       "",
+       "the e-mail is not valid UTF-8: invalid byte at offset 2"},
+  };
+  const std::string stored = ReadFile(authFile());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto r = exec(c.args, {.stdin_data = c.input});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, c.line + "\n");
+    EXPECT_TRUE(received("PUT", kSecretsPath).empty());
+    EXPECT_TRUE(received("POST", "/login").empty());
+  }
+  EXPECT_EQ(ReadFile(authFile()), stored);
+
+  // Valid UTF-8 passes as it is.
+  auto r =
+      exec({"secrets", "update", "K\xC3\xA9", "caf\xC3\xA9 \xF0\x9F\x94\x91", "-w", "nightly"});
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  auto puts = received("PUT", kSecretsPath);
+  ASSERT_EQ(puts.size(), 1u);
+  EXPECT_EQ(puts[0].body, "{\"key\":\"K\xC3\xA9\",\"value\":\"caf\xC3\xA9 \xF0\x9F\x94\x91\"}");
+}
+
+// Programs that orvctl starts (here xdg-open, and so the browser) do not inherit the credentials
+// it reads from the environment; everything else they do.
+TEST_F(Credentials, StartedProgramsInheritNoCredentials) {
+  const fs::path seen = repo_.tmp().path() / "opener-env";
+  std::ofstream(bin() / "xdg-open") << "#!/bin/sh\nenv > " << seen.string() << ".part && mv "
+                                    << seen.string() << ".part " << seen.string() << "\n";
+  auto r = exec({"integration", "add", "-s", "github:acme/other"}, {},
+                {{"ORVCTL_TOKEN", "env-token-secret"},
+                 {"ORVCTL_API", fake_.url()},
+                 {"GIT_TOKEN", "git-token-secret"},
+                 {"GITLAB_USERNAME", "ada"}});
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  for (int i = 0; i < 100 && !fs::exists(seen); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  const std::string env = "\n" + ReadFile(seen);
+  EXPECT_NE(env.find("\nHOME=" + repo_.home().string() + "\n"), std::string::npos) << env;
+  EXPECT_NE(env.find("\nORVCTL_API="), std::string::npos) << env;
+  EXPECT_NE(env.find("\nGITLAB_USERNAME=ada\n"), std::string::npos) << env;
+  EXPECT_EQ(env.find("secret"), std::string::npos) << env;
+  EXPECT_EQ(env.find("TOKEN"), std::string::npos) << env;
+  // The program itself still used the token.
+  EXPECT_EQ(received("POST", "/v0/project").at(0).Header("Authorization"), "env-token-secret");
 }
 
 }  // namespace

@@ -70,6 +70,7 @@ void AppendCommand(std::string& out, const CommandNode& node) {
   if (!command.flags.empty()) {
     out += ".PP\nFlags:\n";
     std::vector<const cli::Flag*> own;
+    own.reserve(command.flags.size());
     for (const auto& flag : command.flags) own.push_back(&flag);
     AppendFlags(out, own);
   }
@@ -179,10 +180,12 @@ the message and stops before it runs any command.
 An API token used in place of the stored login, as after \fBlogin \-\-token\fR; it is never
 written to disk.
 When it hides a stored login, one line on standard error says so.
+A token holding a control character is refused.
 .TP
 .B ORVCTL_API
-The API base URL used with \fBORVCTL_TOKEN\fR (default: as for \fBlogin \-\-api\fR), and in
-place of the one stored at login.
+The API base URL used with \fBORVCTL_TOKEN\fR (default: as for \fBlogin \-\-api\fR).
+Without \fBORVCTL_TOKEN\fR it may only name the URL of the stored login (a trailing slash
+aside): the stored tokens go to no other service, and such a run fails with status 4.
 .TP
 .B NO_COLOR
 When set and not empty, nothing is coloured.
@@ -201,6 +204,7 @@ given to \fBvalidate\fR that starts with \(dq~/\(dq is taken below it.
 .B GIT_TOKEN
 The token (or password) for fetching from a remote over HTTPS; without it, user name and
 token are asked for on the terminal.
+Programs that orvctl starts (\fBxdg\-open\fR) inherit neither it nor \fBORVCTL_TOKEN\fR.
 .TP
 .B GITLAB_USERNAME
 The user name sent with \fBGIT_TOKEN\fR to a host whose name contains \(dqgitlab\(dq

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -42,9 +43,23 @@ std::optional<std::string> accountField(char* passwd::*field) {
 
 }  // namespace
 
+std::map<std::string, std::string, std::less<>> TakeCredentialVariables() {
+  std::map<std::string, std::string, std::less<>> taken;
+  for (std::string_view name : kCredentialVariables) {
+    std::string key(name);
+    if (const char* value = std::getenv(key.c_str()); value != nullptr) {
+      taken.emplace(key, value);
+      unsetenv(key.c_str());
+    }
+  }
+  return taken;
+}
+
 Env& SystemEnv() {
   static Env* env = [] {
     auto* e = new Env();
+    auto credentials = std::make_shared<const std::map<std::string, std::string, std::less<>>>(
+        TakeCredentialVariables());
     e->in = &std::cin;
     e->out = &StandardOutput();
     // A question is on the screen before its answer is read.
@@ -54,7 +69,8 @@ Env& SystemEnv() {
     e->stdout_is_terminal = isatty(STDOUT_FILENO) == 1;
     e->stderr_is_terminal = isatty(STDERR_FILENO) == 1;
     e->in_fd = e->stdin_is_terminal ? STDIN_FILENO : -1;
-    e->lookup_env = [](const std::string& name) -> std::optional<std::string> {
+    e->lookup_env = [credentials](const std::string& name) -> std::optional<std::string> {
+      if (auto found = credentials->find(name); found != credentials->end()) return found->second;
       const char* value = std::getenv(name.c_str());
       if (value == nullptr) return std::nullopt;
       return std::string(value);

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <iosfwd>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -52,8 +54,20 @@ struct Env {
 // The process's standard output (the `out` of SystemEnv()), written straight to descriptor 1.
 FdOutput& StandardOutput();
 
+// The environment variables holding credentials that the program reads: the API token that takes
+// the place of a stored login (login/) and the token of HTTPS remotes (git/).
+inline constexpr std::array<std::string_view, 2> kCredentialVariables = {"ORVCTL_TOKEN",
+                                                                         "GIT_TOKEN"};
+
+// Removes the kCredentialVariables that are set from this process's environment and returns
+// their values by name, so that no program started afterwards inherits them. Not safe beside
+// other threads that read the environment.
+std::map<std::string, std::string, std::less<>> TakeCredentialVariables();
+
 // The environment of this process (streams, terminal flags, real getenv, cwd, clock, random).
-// Built on first use; the front end installs the HTTP client.
+// Built on first use, which must come before a second thread starts: it takes the credential
+// variables out of the process's environment (TakeCredentialVariables) and answers them itself,
+// so that xdg-open, the browser it starts and whatever a library runs never see them.
 Env& SystemEnv();
 
 // Decides whether output should be coloured from the variables and the terminal flag.

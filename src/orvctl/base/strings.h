@@ -8,6 +8,8 @@ namespace orvctl::base {
 
 // `text` without leading and trailing white space (space, \t, \n, \v, \f, \r).
 std::string_view TrimSpace(std::string_view text);
+// Whether `text` holds a C0 control character (tab and line ends included) or DEL.
+bool HasControlCharacter(std::string_view text);
 // ASCII lower case.
 std::string ToLower(std::string_view text);
 bool EndsWith(std::string_view text, std::string_view suffix);

@@ -63,6 +63,15 @@ TEST(Strings, ShowControls) {
   EXPECT_EQ(ShowControlsInLine("caf\u00e9\u009b"), "caf\u00e9\\u009b");
 }
 
+TEST(Strings, HasControlCharacter) {
+  EXPECT_FALSE(HasControlCharacter("tok-EN_1.x caf\xC3\xA9 \xC2\x85"));
+  for (const char* text : {"a\nb", "a\rb", "a\tb", "\x01", "a\x1b[2J", "a\x7f"}) {
+    SCOPED_TRACE(::testing::PrintToString(text));
+    EXPECT_TRUE(HasControlCharacter(text));
+  }
+  EXPECT_TRUE(HasControlCharacter(std::string_view("a\0b", 3)));
+}
+
 TEST(Strings, TrimAndSplit) {
   EXPECT_EQ(TrimSpace("  a b \t\n"), "a b");
   EXPECT_EQ(Split("a,b,,c", ','), (std::vector<std::string>{"a", "b", "", "c"}));

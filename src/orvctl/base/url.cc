@@ -74,6 +74,11 @@ std::string RedactURL(std::string_view url) {
   return out + std::string(parts.host) + std::string(parts.tail);
 }
 
+std::string_view WithoutTrailingSlash(std::string_view url) {
+  while (url.ends_with('/')) url.remove_suffix(1);
+  return url;
+}
+
 std::string EscapePathSegment(std::string_view segment) {
   if (segment == ".") return "%2E";
   if (segment == "..") return "%2E%2E";

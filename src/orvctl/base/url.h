@@ -39,6 +39,10 @@ struct HostPort {
 // Splits `authority` (the host of URLParts) without judging it.
 HostPort SplitHostPort(std::string_view authority);
 
+// `url` without the slashes it ends in: a base URL that paths are appended to, so that
+// "https://h/api/" and "https://h/api" name the same service and no path begins with "//".
+std::string_view WithoutTrailingSlash(std::string_view url);
+
 // Whether `scheme` is a well-formed scheme: not empty, letters, digits, "+", "-" and ".".
 bool ValidScheme(std::string_view scheme);
 

@@ -54,6 +54,23 @@ TEST(SplitHostPort, Parts) {
   }
 }
 
+TEST(WithoutTrailingSlash, DropsOnlyTheEndingSlashes) {
+  struct Case {
+    const char* url;
+    const char* want;
+  } cases[] = {
+      {"https://h.example", "https://h.example"},
+      {"https://h.example/", "https://h.example"},
+      {"http://127.0.0.1:8080/api//", "http://127.0.0.1:8080/api"},
+      {"https://h.example/a/b", "https://h.example/a/b"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    EXPECT_EQ(WithoutTrailingSlash(c.url), c.want);
+  }
+}
+
 TEST(EscapePathSegment, KeepsOnlyWhatCannotEndOrLeaveTheSegment) {
   struct Case {
     std::string in, want;

@@ -29,17 +29,19 @@ std::size_t ValidUtf8Length(std::string_view text) {
   return c.fault == Utf8Fault::kNone ? c.length : 0;
 }
 
-bool IsValidUtf8(std::string_view text) {
+bool IsValidUtf8(std::string_view text) { return !InvalidUtf8Offset(text).has_value(); }
+
+std::optional<std::size_t> InvalidUtf8Offset(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     if (static_cast<unsigned char>(text[i]) < 0x80) {
       ++i;
       continue;
     }
     std::size_t n = ValidUtf8Length(text.substr(i));
-    if (n == 0) return false;
+    if (n == 0) return i;
     i += n;
   }
-  return true;
+  return std::nullopt;
 }
 
 std::size_t Utf8CodePoints(std::string_view text) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,10 @@ std::size_t ValidUtf8Length(std::string_view text);
 
 // Whether all of `text` is valid UTF-8.
 bool IsValidUtf8(std::string_view text);
+
+// The offset of the first byte of `text` that starts no valid UTF-8 sequence, nullopt when all of
+// `text` is valid UTF-8.
+std::optional<std::size_t> InvalidUtf8Offset(std::string_view text);
 
 // Whether `c` continues a sequence (10xxxxxx) rather than starting one.
 inline bool IsUtf8Continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }

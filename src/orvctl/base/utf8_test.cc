@@ -1,5 +1,8 @@
 #include "orvctl/base/utf8.h"
 
+#include <optional>
+#include <string>
+
 #include <gtest/gtest.h>
 
 namespace orvctl::base {
@@ -44,6 +47,26 @@ TEST(Utf8, TellsWholeTextsValid) {
   EXPECT_TRUE(IsValidUtf8("plain caf\xC3\xA9 \xF0\x9F\x98\x80 end"));
   EXPECT_FALSE(IsValidUtf8("a fault only at the end \xC3"));
   EXPECT_FALSE(IsValidUtf8("\xED\xA0\x80 surrogate first"));
+}
+
+TEST(Utf8, NamesTheOffsetOfTheFirstBadByte) {
+  struct Case {
+    std::string text;
+    std::optional<std::size_t> offset;
+  } cases[] = {
+      {"", std::nullopt},
+      {"caf\xC3\xA9 \xF0\x9F\x98\x80", std::nullopt},
+      {"\xFF", 0},
+      {"caf\xE9", 3},                       // Latin-1, not UTF-8
+      {"\xC3\xA9\xC3", 2},                  // cut short at the end
+      {"ab\xE2\x28\xA1 \xFF", 2},           // the first fault counts, not a later one
+      {"x\xC0\xAF", 1},                     // overlong
+      {"\xF0\x9F\x98\x80\xED\xA0\x80", 4},  // a surrogate after a valid character
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.text));
+    EXPECT_EQ(InvalidUtf8Offset(c.text), c.offset);
+  }
 }
 
 TEST(Utf8, EncodesEveryWidthAndDecodesBack) {

@@ -1,15 +1,22 @@
 #include "orvctl/login/authorization.h"
 
+#include <algorithm>
+#include <string_view>
 #include <system_error>
 
 #include <fmt/core.h>
 
 #include "orvctl/base/strings.h"
+#include "orvctl/base/url.h"
 #include "orvctl/login/login.h"
 #include "orvctl/login/token_lifetime.h"
 #include "orvctl/login/token_store.h"
 
 namespace orvctl::login {
+
+// Programs that the process starts must not inherit the token (base::SystemEnv takes these out).
+static_assert(std::ranges::find(base::kCredentialVariables, std::string_view(kTokenVariable)) !=
+              base::kCredentialVariables.end());
 
 namespace {
 
@@ -17,15 +24,20 @@ std::string environmentToken(const base::Env& env) {
   return std::string(base::TrimSpace(env.Getenv(kTokenVariable)));
 }
 
-// The API base URL set in the environment, "" when none is.
+// The API base URL set in the environment, without a trailing slash; "" when none is set.
 std::string environmentApi(const base::Env& env) {
-  return std::string(base::TrimSpace(env.Getenv(kApiVariable)));
+  return std::string(base::WithoutTrailingSlash(base::TrimSpace(env.Getenv(kApiVariable))));
 }
 
 // The login that ORVCTL_TOKEN gives: as a token login, the organisation is the session user's.
 Result<api::AuthToken> environmentLogin(api::RunSession& session, std::string token) {
+  // A control character would break the header block or change what the header says; nothing
+  // is sent with such a token.
+  if (base::HasControlCharacter(token)) {
+    return Fail("failed to use ORVCTL_TOKEN: the token holds a control character");
+  }
   std::string api = environmentApi(session.env());
-  if (api.empty()) api = ORVCTL_DEFAULT_API;
+  if (api.empty()) api = base::WithoutTrailingSlash(ORVCTL_DEFAULT_API);
   api::AuthToken auth{std::move(token), std::move(api), ""};
   auto user = session.SessionUser(auth);
   if (!user) return FailWrap("failed to use ORVCTL_TOKEN", user.error());
@@ -48,9 +60,18 @@ Result<api::AuthToken> GetAuthorizationToken(api::RunSession& session) {
   }
   auto store = LoadTokens(env);
   if (!store) return Fail(noLogin("failed to load tokens", store.error()));
-  // ORVCTL_API points this run elsewhere; the auth file keeps the URL of its login.
-  std::string api_url = environmentApi(env);
-  if (api_url.empty()) api_url = store->api_url;
+  // Stored tokens go only to the service that issued them: ORVCTL_API naming another one gets
+  // nothing, not even the refresh token, and the auth file stays as it is.
+  const std::string& api_url = store->api_url;
+  if (std::string asked = environmentApi(env); !asked.empty() && asked != api_url) {
+    std::string stored = base::RedactURL(api_url);
+    std::string named = base::RedactURL(asked);
+    return Fail(Error(
+        fmt::format(
+            "the stored login is for {} and ORVCTL_API names {}: set ORVCTL_TOKEN to an API token for {}, or log in there with \"orvctl login --api {}\"",
+            stored, named, named, named),
+        ErrorKind::kNoLogin));
+  }
   // Only a pure token login skips the expiry check: a store that also holds an access token is
   // a credential login, and its refresh clears the user token.
   if (!store->user_token.empty() && store->access_token.empty() && store->refresh_token.empty()) {

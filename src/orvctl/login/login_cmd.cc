@@ -2,9 +2,13 @@
 
 #include <memory>
 
+#include <fmt/core.h>
+
 #include "orvctl/base/deadline.h"
 #include "orvctl/base/prompt.h"
 #include "orvctl/base/strings.h"
+#include "orvctl/base/url.h"
+#include "orvctl/base/utf8.h"
 #include "orvctl/login/login.h"
 
 namespace orvctl::login {
@@ -18,6 +22,7 @@ Status LoginCmd::Run(api::RunSession& session) const {
   if (given_token == "-") {
     auto read = base::ReadInputValue(env, "API token: ");
     if (!read) return FailWrap("failed to read the token", read.error());
+    if (base::TrimSpace(*read).empty()) return Fail("the token read from standard input is empty");
     given_token = std::move(*read);
   } else if (given_token.empty() && !base::TrimSpace(email).empty() && password.empty()) {
     auto read = base::ReadInputValue(env, "Password: ");
@@ -30,10 +35,26 @@ Status LoginCmd::Run(api::RunSession& session) const {
   std::string_view trimmed_email = base::TrimSpace(email);
   std::string_view trimmed_password = base::TrimSpace(given_password);
   std::string_view trimmed_token = base::TrimSpace(given_token);
-  std::string_view trimmed_api = base::TrimSpace(api);
+  // Paths are appended to the URL: stored without its trailing slash, no path begins with "//".
+  std::string_view trimmed_api = base::WithoutTrailingSlash(base::TrimSpace(api));
   if (trimmed_api.empty()) return Fail("API URL cannot be empty");
   if (trimmed_token.empty() && (trimmed_email.empty() || trimmed_password.empty())) {
     return Fail("either --token or both <email> and <password> must be provided");
+  }
+  if (!trimmed_token.empty()) {
+    // The token travels as a header: a control character would break it or change what it says.
+    if (base::HasControlCharacter(trimmed_token)) {
+      return Fail("the token holds a control character");
+    }
+  } else {
+    // The service's JSON carries text only: bytes that are not UTF-8 would arrive replaced.
+    // Offsets count in the values as given.
+    if (auto bad = base::InvalidUtf8Offset(email)) {
+      return Fail(fmt::format("the e-mail is not valid UTF-8: invalid byte at offset {}", *bad));
+    }
+    if (auto bad = base::InvalidUtf8Offset(given_password)) {
+      return Fail(fmt::format("the password is not valid UTF-8: invalid byte at offset {}", *bad));
+    }
   }
   if (auto done =
           Login(session, deadline, trimmed_email, trimmed_password, trimmed_token, trimmed_api);

@@ -269,23 +269,33 @@ TEST_F(AuthorizationTest, RefreshesAnAccessTokenAboutToExpire) {
   EXPECT_EQ(t_.out.str(), "");
 }
 
-TEST_F(AuthorizationTest, RefreshUnderAnApiOverrideKeepsTheStoredApi) {
-  // The stored API is never asked: the refresh goes where ORVCTL_API points.
-  constexpr char kStoredApi[] = "https://stored.invalid/api";
+TEST_F(AuthorizationTest, AnApiOverrideServesOnlyTheStoredService) {
+  const std::string stored_api = fake_.url() + "/";  // written so by an earlier version
   ASSERT_TRUE(SaveTokens(t_.env, jwtExpiringIn(std::chrono::seconds(30)), "refresh-1", "", "Acme",
-                         kStoredApi));
-  t_.vars[kApiVariable] = fake_.url();
+                         stored_api));
+  const std::string before = ReadFile(authFile());
+  t_.vars[kApiVariable] = "https://other.invalid/api/";
+  auto refused = GetAuthorizationToken(session());
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().message(),
+            "the stored login is for " + fake_.url() +
+                " and ORVCTL_API names https://other.invalid/api: set ORVCTL_TOKEN to an API "
+                "token for https://other.invalid/api, or log in there with \"orvctl login --api "
+                "https://other.invalid/api\"");
+  EXPECT_EQ(refused.error().kind(), ErrorKind::kNoLogin);
+  EXPECT_TRUE(fake_.requests().empty());
+  EXPECT_EQ(ReadFile(authFile()), before);
+
+  // Naming the stored service, with or without the slash, changes nothing.
+  t_.vars[kApiVariable] = " " + fake_.url() + " ";
   Reply refreshed = JsonReply(200, R"({"code":200,"data":""})");
   refreshed.headers = {{"Set-Cookie", "access_token=new-access; Path=/"}};
   fake_.On("POST", "/token/refresh", refreshed);
-
   auto token = GetAuthorizationToken(session());
   ASSERT_TRUE(token.has_value()) << token.error().message();
   EXPECT_EQ(token->api_url, fake_.url());
-  auto stored = LoadTokens(t_.env);
-  ASSERT_TRUE(stored.has_value()) << stored.error().message();
-  EXPECT_EQ(stored->access_token, "new-access");
-  EXPECT_EQ(stored->api_url, kStoredApi);
+  EXPECT_EQ(fake_.requests().at(0).target, "/token/refresh");
+  EXPECT_EQ(LoadTokens(t_.env).value().api_url, fake_.url());
 }
 
 TEST_F(AuthorizationTest, FailedRefreshLeavesTheAuthFileAlone) {

@@ -6,6 +6,7 @@
 
 #include "orvctl/api/json_codec.h"
 #include "orvctl/base/files.h"
+#include "orvctl/base/url.h"
 
 namespace orvctl::login {
 
@@ -74,6 +75,8 @@ Result<TokenStore> LoadTokens(const base::Env& env) {
   if (auto decoded = api::FromJson(std::move(*parsed), store); !decoded) {
     return FailWrap("failed to parse auth file", decoded.error());
   }
+  // Logins stored before URLs were kept without their trailing slash still work.
+  store.api_url = std::string(base::WithoutTrailingSlash(store.api_url));
   return store;
 }
 

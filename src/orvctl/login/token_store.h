@@ -42,10 +42,10 @@ Status SaveTokens(const base::Env& env, std::string_view access_token,
                   std::string_view refresh_token, std::string_view user_token,
                   std::string_view user_org, std::string_view api_url);
 
-// The stored tokens. Fails with the path error, "not logged in" when there is no auth file,
-// "failed to read auth file: ..." (also for a FIFO, device or other file that is not regular, and
-// for a file over kMaxAuthFileSize) or "failed to parse auth file: ..." (also for JSON nested
-// deeper than json::kMaxJsonDepth).
+// The stored tokens, the API URL without a trailing slash. Fails with the path error, "not logged
+// in" when there is no auth file, "failed to read auth file: ..." (also for a FIFO, device or other
+// file that is not regular, and for a file over kMaxAuthFileSize) or "failed to parse auth file:
+// ..." (also for JSON nested deeper than json::kMaxJsonDepth).
 Result<TokenStore> LoadTokens(const base::Env& env);
 
 }  // namespace orvctl::login

@@ -10,6 +10,7 @@
 #include "orvctl/base/color.h"
 #include "orvctl/base/prompt.h"
 #include "orvctl/base/strings.h"
+#include "orvctl/base/utf8.h"
 #include "orvctl/jobs/workflow_selector.h"
 #include "orvctl/secrets/workflow_secrets.h"
 
@@ -17,6 +18,12 @@ namespace orvctl::secrets {
 
 Status updateSecretsCmd::Run(api::RunSession& session) const {
   const base::Env& env = session.env();
+  // The service's JSON carries text only: bytes that are not UTF-8 would arrive replaced, so such
+  // a key or value is refused before anything is asked or sent.
+  if (auto bad = base::InvalidUtf8Offset(key)) {
+    return Fail(
+        fmt::format("the secret's key is not valid UTF-8: invalid byte at offset {}", *bad));
+  }
   // A value given on the command line shows in `ps` and in shell history; without one it is read
   // from standard input, before anything else reads it for a question.
   std::string secret = value;
@@ -25,6 +32,10 @@ Status updateSecretsCmd::Run(api::RunSession& session) const {
     if (!read) return FailWrap("failed to read the value", read.error());
     if (read->empty()) return Fail("failed to read the value: standard input holds no value");
     secret = std::move(*read);
+  }
+  if (auto bad = base::InvalidUtf8Offset(secret)) {
+    return Fail(
+        fmt::format("the secret's value is not valid UTF-8: invalid byte at offset {}", *bad));
   }
   auto token = session.Token();
   if (!token) return Fail(token.error());

@@ -44,6 +44,8 @@ std::unexpected<Error> startFailure(int error) {
   std::string program = kOpener;
   char* argv[] = {program.data(), const_cast<char*>(link.c_str()), nullptr};
   pid_t pid = 0;
+  // The opener, and the browser it starts, get the process's environment, which holds no
+  // credentials: base::SystemEnv took them out at start.
   int result = posix_spawnp(&pid, kOpener, &actions, nullptr, argv, environ);
   ssize_t written = write(report, &result, sizeof result);
   _exit(written == sizeof result ? 0 : 1);
