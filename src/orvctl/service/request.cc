@@ -87,6 +87,7 @@ Result<base::HttpResponse> SendWithToken(const base::Env& env, const base::Deadl
   if (verbose) {
     if (auto dumped = DumpResponse(env, *response, true); !dumped) return Fail(dumped.error());
   }
+  if (rules == StatusRules::kNone) return response;
   if (auto found = checkNotFound(*response); !found) return Fail(found.error());
   if (response->status == 403 && rules == StatusRules::kNotFoundAndMaintenance) {
     return Fail(
