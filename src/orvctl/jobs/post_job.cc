@@ -80,7 +80,7 @@ Result<PostJobAnswer> PostJob(const base::Env& env, const base::Deadline& deadli
   if (!uploaded) return FailWrap("failed to copy local file to Orvane", uploaded.error());
 
   service::PostJobRequestRequest body{.workflow_id = std::string(workflow_id),
-                                      .binaries = std::move(*uploaded),
+                                      .binaries = *uploaded,
                                       .test_ids = std::string(test_ids)};
   if (!info.empty()) {
     auto meta = service::ParseJsonDocument(info);
@@ -96,7 +96,8 @@ Result<PostJobAnswer> PostJob(const base::Env& env, const base::Deadline& deadli
       service::HTTPRequest(env, job_deadline.Narrow(base::kRequestTimeout), verbose, "POST",
                            token.UnscopedURL("job"), envelope, token, std::move(*text));
   if (!status) return Fail(status.error());
-  return PostJobAnswer{.code = envelope.code, .error = envelope.error};
+  return PostJobAnswer{
+      .code = envelope.code, .error = envelope.error, .binaries = std::move(*uploaded)};
 }
 
 }  // namespace orvctl::jobs
