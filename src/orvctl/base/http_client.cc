@@ -65,7 +65,7 @@ std::optional<std::chrono::system_clock::time_point> parseHttpDate(std::string_v
     return std::nullopt;
   }
   std::int64_t seconds = daysFromCivil(*year, month, static_cast<unsigned>(*day)) * 86400 +
-                         *hour * 3600 + *minute * 60 + *second;
+                         std::int64_t{*hour} * 3600 + std::int64_t{*minute} * 60 + *second;
   return std::chrono::system_clock::time_point(std::chrono::seconds(seconds));
 }
 

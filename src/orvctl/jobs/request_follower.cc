@@ -111,7 +111,14 @@ RequestFollower::RequestFollower(const base::Env& env, Poll poll, Sleep sleep,
       poll_(std::move(poll)),
       sleep_(std::move(sleep)),
       options_(std::move(options)),
-      stop_(stop) {}
+      stop_(stop) {
+  // Bounds that keep the clock's arithmetic whole; the flags refuse what lies beyond them.
+  constexpr std::chrono::nanoseconds kLongest = std::chrono::years(100);
+  interval_ = std::clamp<std::chrono::nanoseconds>(options_.interval, std::chrono::milliseconds(1),
+                                                   kLongest);
+  timeout_ =
+      std::clamp<std::chrono::nanoseconds>(options_.timeout, std::chrono::nanoseconds(0), kLongest);
+}
 
 std::chrono::nanoseconds RequestFollower::jittered(std::chrono::nanoseconds wait) const {
   // A factor from 0.8 to 1.2, so that many clients started together spread their polls.
@@ -172,7 +179,7 @@ std::optional<WaitOutcome> RequestFollower::interrupted(const RequestMatcher& ma
 
 Result<WaitOutcome> RequestFollower::Follow(RequestMatcher matcher, const PollAnswer& shown) {
   Progress progress(env_);
-  const auto deadline = env_.now() + options_.timeout;
+  const auto deadline = env_.now() + timeout_;
   PollAnswer last;
   if (shown && matcher.Next(&*shown).sighting == Sighting::kOurs) {
     last = shown;
@@ -185,8 +192,14 @@ Result<WaitOutcome> RequestFollower::Follow(RequestMatcher matcher, const PollAn
   // What the last answer's Retry-After asks for; zero for nothing.
   std::chrono::seconds retry_after{0};
   while (true) {
-    std::chrono::nanoseconds wait = jittered(options_.interval * (1LL << std::min(failures, 20)));
-    if (failures > 0) wait = std::min<std::chrono::nanoseconds>(wait, kMaxBackoff);
+    // After failures the wait doubles, up to kMaxBackoff, but never polls more often than the
+    // interval asks.
+    const std::chrono::nanoseconds longest =
+        std::max<std::chrono::nanoseconds>(kMaxBackoff, interval_);
+    std::chrono::nanoseconds wait = interval_;
+    for (int i = 0; i < failures && wait < longest; ++i) wait *= 2;
+    wait = jittered(wait);
+    if (failures > 0) wait = std::min(wait, longest);
     wait = std::max<std::chrono::nanoseconds>(wait, retry_after);
     if (auto stop = interrupted(matcher, last)) return *stop;
     auto now = env_.now();

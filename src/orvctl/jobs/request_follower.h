@@ -77,7 +77,8 @@ inline constexpr std::chrono::minutes kMaxBackoff{2};
 // Follows a job request through the workflow's listing until it has finished, the time runs out,
 // it cannot be told apart from another, or a signal ends the wait. Between polls it waits the
 // interval with +/-20 % jitter; after a transient failure it backs off (twice the wait for each
-// failure in a row, at most kMaxBackoff) and waits at least what Retry-After asks, saying so in
+// failure in a row, at most kMaxBackoff or the interval when that is longer) and waits at least
+// what Retry-After asks, saying so in
 // one line on the error stream per run of failures. Only the poll, a read, is ever repeated.
 //
 // While waiting it tells of changes on the error stream: on a terminal one line redrawn in place,
@@ -114,6 +115,8 @@ class RequestFollower {
   Poll poll_;
   Sleep sleep_;
   FollowOptions options_;
+  std::chrono::nanoseconds interval_;  // options_'s, within bounds
+  std::chrono::nanoseconds timeout_;
   const volatile std::sig_atomic_t* stop_;
 };
 

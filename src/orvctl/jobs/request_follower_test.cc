@@ -33,7 +33,7 @@ struct JobState {
 };
 
 // Request `which` of the workflow with its status and its jobs' (test and status, device "dut").
-PollResult shows(char which, std::string status, std::vector<JobState> jobs = {}) {
+PollResult shows(char which, std::string status, const std::vector<JobState>& jobs = {}) {
   Kept request;
   request.id = id(which);
   request.workflow_id = kWorkflow;
@@ -196,6 +196,12 @@ TEST(RequestFollower, BackoffStopsAtTwoMinutesAndJitterSpreadsPolls) {
   ASSERT_TRUE(h.afterPost().has_value());
   EXPECT_EQ(h.sleeps,
             (std::vector<seconds>{seconds(40), seconds(120), seconds(120), seconds(120)}));
+
+  // An interval beyond the cap is never shortened by a failure.
+  Harness slow({failsWith(502), shows('1', "passed")}, {.interval = std::chrono::minutes(5)});
+  slow.scripted.random_values = {~std::uint64_t{0}};
+  ASSERT_TRUE(slow.afterPost().has_value());
+  EXPECT_EQ(slow.sleeps, (std::vector<seconds>{seconds(360), seconds(300)}));
 }
 
 TEST(RequestFollower, TimesOutNamingWhatItWaitedFor) {

@@ -125,7 +125,7 @@ PollResult PollListedRequest(const base::Env& env, const base::Deadline& deadlin
       .answered = true,
       .status = answer->status,
       .retry_after = base::HeaderValue(answer->headers, "Retry-After").value_or("")};
-  auto fail = [&](Error error) {
+  auto fail = [&](const Error& error) {
     failure.error = Wrap("get workflows", service::UnauthorizedAware(answer->status, error));
     return std::unexpected(std::move(failure));
   };

@@ -115,8 +115,9 @@ Result<std::string_view> PullReader::ReadString() {
 
 bool PullReader::begin(char open) {
   if (!valueAhead()) return false;
-  if (text_[pos_] != open)
+  if (text_[pos_] != open) {
     return syntaxError(open == '{' ? "expected an object" : "expected an array");
+  }
   if (frames_.size() >= kMaxJsonDepth) {
     return syntaxError(fmt::format("nesting deeper than {} levels", kMaxJsonDepth));
   }
@@ -466,8 +467,9 @@ bool PullReader::peekLowSurrogate(std::uint32_t& low) const {
 
 // The escape at pos_ (its backslash), decoded onto `out`.
 bool PullReader::appendEscape(std::string& out) {
-  if (pos_ + 1 >= text_.size())
+  if (pos_ + 1 >= text_.size()) {
     return syntaxError("expected an escape, found the end of the input");
+  }
   char e = text_[pos_ + 1];
   pos_ += 2;
   switch (e) {

@@ -50,8 +50,9 @@ Status integerOf(std::string_view literal, std::int64_t& out) {
     return Fail(fmt::format("number {} is not an integer", literal));
   }
   auto [end, ec] = std::from_chars(literal.data(), literal.data() + literal.size(), out);
-  if (ec != std::errc())
+  if (ec != std::errc()) {
     return Fail(fmt::format("number {} does not fit a 64-bit integer", literal));
+  }
   return Ok();
 }
 

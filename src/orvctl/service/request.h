@@ -119,7 +119,7 @@ Status DecodeEnvelope(std::string_view body, Response<T>& envelope, RawText raw 
 // login is not (or no longer) usable, and the error says so in its kind.
 Error AnswerError(std::int64_t code, std::string message);
 // `error` about an answer with HTTP status `http_status`, marked as a missing login for a 401.
-Error UnauthorizedAware(int http_status, Error error);
+Error UnauthorizedAware(int http_status, const Error& error);
 
 // The envelope check: codes 200 and 201 succeed when `error` is empty and otherwise fail with
 // exactly `error`; 400 "bad request: <error>"; 401 "please authorize yourself with your
