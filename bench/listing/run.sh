@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # `orvctl secrets get -w last` reading a workflow listing of 100,000 small projects (about
 # 9.8 MB) from a local server, next to the same command reading a listing of one project. Goal:
-# the peak RSS the large answer adds stays under 8x its size. Prints the peak RSS of both runs,
+# the peak RSS the large answer adds stays under 4x its size. Prints the peak RSS of both runs,
 # their difference and its ratio to the answer's size (the median of RUNS runs).
 #   bench/listing/run.sh [COUNT] [RUNS]
 set -euo pipefail
@@ -54,5 +54,5 @@ added = (large - small) * 1024
 print(f"answer: {size / 1e6:.1f} MB")
 print(f"peak RSS, one-project listing: {small / 1024:.1f} MiB")
 print(f"peak RSS, large listing:       {large / 1024:.1f} MiB")
-print(f"added by the large answer:     {added / 2**20:.1f} MiB = {added / size:.1f}x its size (goal: under 8x)")
+print(f"added by the large answer:     {added / 2**20:.1f} MiB = {added / size:.1f}x its size (goal: under 4x)")
 PY

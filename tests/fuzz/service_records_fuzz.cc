@@ -1,8 +1,10 @@
 // An answer of the service decoded into the records of its envelope, as the commands read them;
-// a record that decodes is written back, which may fail only with an error value.
+// a record that decodes is written back, which may fail only with an error value. Records read
+// straight from the text equal those decoded from the parsed value, and both fail alike.
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +24,21 @@ void decodeAnswer(std::string_view body) {
   }
 }
 
+template <class T>
+void sameBothWays(std::string_view text) {
+  using namespace orvctl;
+  auto pulled = api::DecodeJson<T>(text);
+  T tree{};
+  auto parsed = api::ParseJson(text);
+  Status decoded = parsed ? api::FromJson(std::move(*parsed), tree) : Fail(parsed.error());
+  if (pulled.has_value() != decoded.has_value()) std::abort();
+  if (!decoded) {
+    if (pulled.error().message() != decoded.error().message()) std::abort();
+  } else if (!(*pulled == tree)) {
+    std::abort();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -37,5 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   decodeAnswer<std::vector<FileNode>>(body);
   decodeAnswer<std::string>(body);
   decodeAnswer<EmptyResponse>(body);
+  sameBothWays<std::vector<ProjectWorkflows>>(body);
+  sameBothWays<Job>(body);
+  sameBothWays<Files>(body);
+  sameBothWays<std::vector<Project>>(body);
   return 0;
 }

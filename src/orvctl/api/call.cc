@@ -28,7 +28,7 @@ Error AnswerError(std::int64_t code, std::string message) {
   return Error(std::move(message), code == 401 ? ErrorKind::kNoLogin : ErrorKind::kFailed);
 }
 
-Error UnauthorizedAware(int http_status, Error error) {
+Error UnauthorizedAware(int http_status, const Error& error) {
   return http_status == 401 ? error.WithKind(ErrorKind::kNoLogin) : error;
 }
 

@@ -104,6 +104,9 @@ inline constexpr AnswerRule kSyncAnswer{.not_found_fails = false,
                                         .failure_prefix = "failed to synchronize project"};
 // A file-set upload: the caller reads the envelope's code.
 inline constexpr AnswerRule kFileSetAnswer{.verdict = Verdict::kNone};
+// A poll of a wait for the lab: every answer reaches the caller, who tells a passing failure
+// (429, 5xx) from one that ends the wait. Use Exchange; the caller decodes the body.
+inline constexpr AnswerRule kPollAnswer{.not_found_fails = false, .verdict = Verdict::kNone};
 
 // An answer: its HTTP status and headers, and the envelope decoded from its body.
 template <class T>
@@ -126,23 +129,19 @@ Error DecodeFailure(const AnswerRule& rule, int status, Error error);
 Status Judge(const AnswerRule& rule, int status, std::int64_t code, std::string_view error);
 
 // One exchange with the service: Exchange, then (unless HTTP 200 succeeds alone) the body
-// decoded into `answer.envelope` and judged by the rule. The answer holds whatever was decoded
-// also when this fails. Fails with Exchange's errors, the JSON reader's message or the
-// verdict's.
+// decoded into `answer.envelope` (records held as Kept keep their text with RawText::kKeep) and
+// judged by the rule. The answer holds whatever was decoded also when this fails. Fails with
+// Exchange's errors, the JSON reader's message or the verdict's.
 template <class T>
 Status Call(RunSession& session, const base::Deadline& deadline, Request request,
-            const AnswerRule& rule, Answer<T>& answer) {
+            const AnswerRule& rule, Answer<T>& answer, RawText raw = RawText::kDrop) {
   auto response = Exchange(session, deadline, std::move(request), rule);
   if (!response) return Fail(response.error());
   answer.status = response->status;
   answer.headers = std::move(response->headers);
   if (rule.ok_status_succeeds && answer.status == 200) return Ok();
-  auto parsed = ParseJson(response->body);
-  if (!parsed) return Fail(DecodeFailure(rule, answer.status, parsed.error()));
-  // The text is read: it goes before the records are built, so that a large answer is not held
-  // as text, value and records at once.
-  std::string().swap(response->body);
-  if (auto decoded = DecodeEnvelopeValue(std::move(*parsed), answer.envelope); !decoded) {
+  // The records are read straight from the text: a large answer is never held twice.
+  if (auto decoded = DecodeEnvelope(response->body, answer.envelope, raw); !decoded) {
     return Fail(DecodeFailure(rule, answer.status, decoded.error()));
   }
   return Judge(rule, answer.status, answer.envelope.code, answer.envelope.error);

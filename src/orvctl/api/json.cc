@@ -10,10 +10,7 @@
 
 namespace orvctl::api {
 
-Result<Json> ParseJson(std::string_view text) {
-  return json::ParseJson(text,
-                         json::ReadOptions{.first_value_only = true, .replace_bad_unicode = true});
-}
+Result<Json> ParseJson(std::string_view text) { return json::ParseJson(text, kAnswerReading); }
 
 Result<Json> ParseJsonDocument(std::string_view text) {
   return json::ParseJson(text, json::ReadOptions{.replace_bad_unicode = true});
@@ -21,8 +18,15 @@ Result<Json> ParseJsonDocument(std::string_view text) {
 
 std::string DumpJson(const Json& value, int indent) { return json::WriteGoJson(value, indent); }
 
-Error TypeMismatch(std::string_view want, const Json& j) {
-  return Error(fmt::format("type must be {}, but is {}", want, json::TypeName(j.type())));
+Error TypeMismatch(std::string_view want, const Json& j) { return TypeMismatch(want, j.type()); }
+
+Error TypeMismatch(std::string_view want, json::JsonType actual) {
+  return Error(fmt::format("type must be {}, but is {}", want, json::TypeName(actual)));
+}
+
+Status SkipMismatch(json::PullReader& r, std::string_view want, json::JsonType actual) {
+  if (auto skipped = r.Skip(); !skipped) return skipped;
+  return Fail(TypeMismatch(want, actual));
 }
 
 Status DecodeValue(Json& j, std::string& out) {
@@ -39,17 +43,25 @@ Status DecodeValue(Json& j, bool& out) {
   return Ok();
 }
 
-Status DecodeValue(Json& j, std::int64_t& out) {
-  if (j.is_null()) return Ok();
-  if (!j.is_number()) return Fail(TypeMismatch("number", j));
-  std::string_view literal = j.number();
+namespace {
+
+Status integerOf(std::string_view literal, std::int64_t& out) {
   if (literal.find_first_of(".eE") != std::string_view::npos) {
     return Fail(fmt::format("number {} is not an integer", literal));
   }
   auto [end, ec] = std::from_chars(literal.data(), literal.data() + literal.size(), out);
-  if (ec != std::errc())
+  if (ec != std::errc()) {
     return Fail(fmt::format("number {} does not fit a 64-bit integer", literal));
+  }
   return Ok();
+}
+
+}  // namespace
+
+Status DecodeValue(Json& j, std::int64_t& out) {
+  if (j.is_null()) return Ok();
+  if (!j.is_number()) return Fail(TypeMismatch("number", j));
+  return integerOf(j.number(), out);
 }
 
 Status DecodeValue(Json& j, base::Ulid& out) {
@@ -84,6 +96,89 @@ Status DecodeValue(Json& j, Bytes& out) {
 
 Status DecodeValue(Json& j, Json& out) {
   out = std::move(j);
+  return Ok();
+}
+
+// The same, from the reader: the kind ahead decides, as the parsed value's type does above.
+
+Status DecodeValue(json::PullReader& r, std::string& out) {
+  auto type = r.Peek();
+  if (!type) return Fail(type.error());
+  if (*type == json::JsonType::kNull) return r.ReadNull();
+  if (*type != json::JsonType::kString) return SkipMismatch(r, "string", *type);
+  auto text = r.ReadString();
+  if (!text) return Fail(text.error());
+  out.assign(*text);
+  return Ok();
+}
+
+Status DecodeValue(json::PullReader& r, bool& out) {
+  auto type = r.Peek();
+  if (!type) return Fail(type.error());
+  if (*type == json::JsonType::kNull) return r.ReadNull();
+  if (*type != json::JsonType::kBoolean) return SkipMismatch(r, "boolean", *type);
+  auto value = r.ReadBoolean();
+  if (!value) return Fail(value.error());
+  out = *value;
+  return Ok();
+}
+
+Status DecodeValue(json::PullReader& r, std::int64_t& out) {
+  auto type = r.Peek();
+  if (!type) return Fail(type.error());
+  if (*type == json::JsonType::kNull) return r.ReadNull();
+  if (*type != json::JsonType::kNumber) return SkipMismatch(r, "number", *type);
+  auto literal = r.ReadNumber();
+  if (!literal) return Fail(literal.error());
+  return integerOf(*literal, out);
+}
+
+Status DecodeValue(json::PullReader& r, base::Ulid& out) {
+  auto type = r.Peek();
+  if (!type) return Fail(type.error());
+  if (*type == json::JsonType::kNull) return r.ReadNull();
+  if (*type != json::JsonType::kString) return SkipMismatch(r, "string", *type);
+  auto text = r.ReadString();
+  if (!text) return Fail(text.error());
+  auto parsed = base::ParseUlid(*text);
+  if (!parsed) return Fail(parsed.error().message());
+  out = *parsed;
+  return Ok();
+}
+
+Status DecodeValue(json::PullReader& r, Time& out) {
+  auto type = r.Peek();
+  if (!type) return Fail(type.error());
+  if (*type == json::JsonType::kNull) return r.ReadNull();
+  if (*type != json::JsonType::kString) return SkipMismatch(r, "string", *type);
+  auto text = r.ReadString();
+  if (!text) return Fail(text.error());
+  auto parsed = ParseRFC3339(*text);
+  if (!parsed) return Fail(parsed.error().message());
+  out = *parsed;
+  return Ok();
+}
+
+Status DecodeValue(json::PullReader& r, Bytes& out) {
+  auto type = r.Peek();
+  if (!type) return Fail(type.error());
+  if (*type == json::JsonType::kNull) {
+    out.value.reset();
+    return r.ReadNull();
+  }
+  if (*type != json::JsonType::kString) return SkipMismatch(r, "string", *type);
+  auto text = r.ReadString();
+  if (!text) return Fail(text.error());
+  auto decoded = base::DecodeBase64(*text);
+  if (!decoded) return Fail(decoded.error().message());
+  out.value = std::move(*decoded);
+  return Ok();
+}
+
+Status DecodeValue(json::PullReader& r, Json& out) {
+  auto value = r.ReadValue();
+  if (!value) return Fail(value.error());
+  out = std::move(*value);
   return Ok();
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "orvctl/base/error.h"
+#include "orvctl/json/json_reader.h"
 #include "orvctl/json/json_value.h"
 
 // The JSON text of the records exchanged with the service. FromJson/ToJson are defined once for
@@ -25,6 +26,20 @@ struct Bytes {
   friend bool operator==(const Bytes&, const Bytes&) = default;
 };
 
+// A record together with the JSON text it was read from, exactly as the service sent it: every
+// member in its order, none added. `raw` is filled only where the reading asked for it (see
+// PullReader::keep_raw) and is empty otherwise; the record is written as a record.
+template <class T>
+struct Kept : T {
+  std::string raw;
+  friend bool operator==(const Kept&, const Kept&) = default;
+};
+
+// How the service's answers are read: the first value counts, and strings are read as the
+// service's other clients read them (see ParseJson).
+inline constexpr json::ReadOptions kAnswerReading{.first_value_only = true,
+                                                  .replace_bad_unicode = true};
+
 // The first JSON value of `text`; whatever follows it is ignored. Strings are read as the
 // service's other clients read them: invalid UTF-8 and lone surrogate escapes become U+FFFD.
 // Fails with json::ParseJson's message ("invalid JSON at byte N: ..."), which never quotes the
@@ -42,6 +57,13 @@ std::string DumpJson(const Json& value, int indent = -1);
 // `j` is consumed: its texts and nested values are moved into `out`.
 template <class T>
 Status FromJson(Json&& j, T& out);
+// Decodes the value ahead of `reader` into `out` as FromJson decodes a parsed one, reading the
+// text once; fails with the reader's message for a malformed text, else with FromJson's.
+template <class T>
+Status FromJsonReader(json::PullReader& reader, T& out);
+// Skips the value ahead of `reader` and fails with "type must be <want>, but is <actual>", or
+// with the reader's message when that value is malformed.
+Status SkipMismatch(json::PullReader& reader, std::string_view want, json::JsonType actual);
 // The JSON form of `value`. Fails only for values that have no JSON form, such as a time outside
 // years 0 to 9999.
 template <class T>
@@ -50,10 +72,9 @@ Result<Json> ToJson(const T& value);
 // The first JSON value of `text` decoded as a T.
 template <class T>
 Result<T> DecodeJson(std::string_view text) {
-  auto parsed = ParseJson(text);
-  if (!parsed) return Fail(parsed.error());
+  json::PullReader reader(text, kAnswerReading);
   T value{};
-  if (auto status = FromJson(std::move(*parsed), value); !status) return Fail(status.error());
+  if (auto status = FromJsonReader(reader, value); !status) return Fail(status.error());
   return value;
 }
 

@@ -13,18 +13,23 @@
 //                       Field{"org", &Organization::org, Omit::kEmpty}};
 //   }
 
+#include <algorithm>
+#include <array>
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "orvctl/api/json.h"
 #include "orvctl/api/timestamp.h"
 #include "orvctl/base/error.h"
 #include "orvctl/base/ulid.h"
+#include "orvctl/json/json_reader.h"
 
 namespace orvctl::api {
 
@@ -53,6 +58,7 @@ concept TableRecord = requires(const R* r) {
 
 // "type must be <want>, but is <actual type>".
 Error TypeMismatch(std::string_view want, const Json& j);
+Error TypeMismatch(std::string_view want, json::JsonType actual);
 
 // Decoders of single values. A JSON null leaves `out` unchanged. Decoding consumes `j`: texts
 // and nested values are moved out of it, and a list's elements are released one by one, so that
@@ -64,6 +70,20 @@ Status DecodeValue(Json& j, base::Ulid& out);
 Status DecodeValue(Json& j, Time& out);
 Status DecodeValue(Json& j, Bytes& out);
 Status DecodeValue(Json& j, Json& out);
+
+// The same decoders reading straight from the text, with the same outcome as parsing the text
+// and decoding the value (the reader's message for a malformed text before any other failure,
+// and of several failures the first in the order of the record's fields), but without a tree:
+// strings go from the text into the records. Each reads exactly one value, also one that does
+// not fit (which is skipped), unless the text is malformed, which stops the reader. A key that
+// repeats is decoded each time, from an empty field, so that the last one counts.
+Status DecodeValue(json::PullReader& r, std::string& out);
+Status DecodeValue(json::PullReader& r, bool& out);
+Status DecodeValue(json::PullReader& r, std::int64_t& out);
+Status DecodeValue(json::PullReader& r, base::Ulid& out);
+Status DecodeValue(json::PullReader& r, Time& out);
+Status DecodeValue(json::PullReader& r, Bytes& out);
+Status DecodeValue(json::PullReader& r, Json& out);
 
 // Encoders of single values.
 Result<Json> EncodeValue(const std::string& value);
@@ -84,7 +104,22 @@ template <class T>
 Status DecodeValue(Json& j, std::optional<T>& out);
 
 template <TableRecord R>
+Status DecodeValue(json::PullReader& r, R& out);
+template <class T>
+Status DecodeValue(json::PullReader& r, std::vector<T>& out);
+template <class T>
+Status DecodeValue(json::PullReader& r, std::map<std::string, T>& out);
+template <class T>
+Status DecodeValue(json::PullReader& r, std::optional<T>& out);
+template <class T>
+Status DecodeValue(json::PullReader& r, Kept<T>& out);
+template <class T>
+Status DecodeValue(Json& j, Kept<T>& out);
+
+template <TableRecord R>
 Result<Json> EncodeValue(const R& value);
+template <class T>
+Result<Json> EncodeValue(const Kept<T>& value);
 template <class T>
 Result<Json> EncodeValue(const std::vector<T>& values);
 template <class T>
@@ -182,6 +217,158 @@ Status DecodeValue(Json& j, std::optional<T>& out) {
   return Ok();
 }
 
+// Calls `visit(index, field)` for the field of `fields` named `key`; false when none is.
+template <class Fields, class Visit>
+bool VisitField(const Fields& fields, std::string_view key, Visit&& visit) {
+  return std::apply(
+      [&](const auto&... field) {
+        bool found = false;
+        std::size_t index = 0;
+        [[maybe_unused]] auto one = [&](const auto& f) {
+          if (!found && key == f.key) {
+            found = true;
+            visit(index, f);
+          }
+          ++index;
+        };
+        (one(field), ...);
+        return found;
+      },
+      fields);
+}
+
+template <TableRecord R>
+Status DecodeValue(json::PullReader& r, R& out) {
+  auto type = r.Peek();
+  if (!type) return Fail(type.error());
+  if (*type == json::JsonType::kNull) return r.ReadNull();
+  if (*type != json::JsonType::kObject) return SkipMismatch(r, "object", *type);
+  if (auto begun = r.BeginObject(); !begun) return begun;
+  constexpr auto fields = recordFields(static_cast<const R*>(nullptr));
+  constexpr std::size_t kCount = std::tuple_size_v<std::remove_const_t<decltype(fields)>>;
+  // Per field: whether its key came, and the failure of its last value.
+  std::array<bool, kCount> seen{};
+  std::array<std::optional<Error>, kCount> failures;
+  std::string_view key;
+  while (true) {
+    auto more = r.NextMember(key);
+    if (!more) return Fail(more.error());
+    if (!*more) break;
+    bool known = VisitField(fields, key, [&](std::size_t i, const auto& f) {
+      auto& member = out.*f.member;
+      if (seen[i]) member = std::remove_reference_t<decltype(member)>{};
+      seen[i] = true;
+      auto status = DecodeValue(r, member);
+      failures[i] = status ? std::nullopt : std::optional<Error>(status.error());
+    });
+    if (r.failed()) return Fail(r.error());
+    if (!known) {
+      if (auto skipped = r.Skip(); !skipped) return skipped;
+    }
+  }
+  for (auto& failure : failures) {
+    if (failure) return Fail(std::move(*failure));
+  }
+  return Ok();
+}
+
+template <class T>
+Status DecodeValue(json::PullReader& r, std::vector<T>& out) {
+  auto type = r.Peek();
+  if (!type) return Fail(type.error());
+  if (*type == json::JsonType::kNull) return r.ReadNull();
+  if (*type != json::JsonType::kArray) return SkipMismatch(r, "array", *type);
+  // Room for every element at once: a long list grown by doubling would hold two copies while it
+  // moves, and leave the old ones with the allocator. The count is a hint from a quick look, and
+  // what it may reserve is bounded by the list's text.
+  auto extent = r.LookAheadArray();
+  out.clear();
+  out.reserve(std::min(extent.elements, 4 * extent.bytes / sizeof(T) + 1));
+  if (auto begun = r.BeginArray(); !begun) return begun;
+  while (true) {
+    auto more = r.NextElement();
+    if (!more) return Fail(more.error());
+    if (!*more) return Ok();
+    T value{};
+    if (auto status = DecodeValue(r, value); !status) {
+      if (r.failed()) return status;
+      // The rest of the list is read, so that the reader stands after it.
+      while (true) {
+        auto next = r.NextElement();
+        if (!next) return Fail(next.error());
+        if (!*next) return status;
+        if (auto skipped = r.Skip(); !skipped) return skipped;
+      }
+    }
+    out.push_back(std::move(value));
+  }
+}
+
+template <class T>
+Status DecodeValue(json::PullReader& r, std::map<std::string, T>& out) {
+  auto type = r.Peek();
+  if (!type) return Fail(type.error());
+  if (*type == json::JsonType::kNull) return r.ReadNull();
+  if (*type != json::JsonType::kObject) return SkipMismatch(r, "object", *type);
+  if (auto begun = r.BeginObject(); !begun) return begun;
+  out.clear();
+  std::string_view key;
+  while (true) {
+    auto more = r.NextMember(key);
+    if (!more) return Fail(more.error());
+    if (!*more) return Ok();
+    std::string name(key);
+    T value{};
+    if (auto status = DecodeValue(r, value); !status) {
+      if (r.failed()) return status;
+      while (true) {
+        auto next = r.NextMember(key);
+        if (!next) return Fail(next.error());
+        if (!*next) return status;
+        if (auto skipped = r.Skip(); !skipped) return skipped;
+      }
+    }
+    // Of repeated keys the last value stays.
+    out[std::move(name)] = std::move(value);
+  }
+}
+
+template <class T>
+Status DecodeValue(json::PullReader& r, std::optional<T>& out) {
+  auto type = r.Peek();
+  if (!type) return Fail(type.error());
+  if (*type == json::JsonType::kNull) {
+    out.reset();
+    return r.ReadNull();
+  }
+  T value{};
+  if (auto status = DecodeValue(r, value); !status) return status;
+  out = std::move(value);
+  return Ok();
+}
+
+// The text is kept only when the reader asks for it; a tree has no text to keep.
+template <class T>
+Status DecodeValue(json::PullReader& r, Kept<T>& out) {
+  auto type = r.Peek();
+  if (!type) return Fail(type.error());
+  std::size_t start = r.offset();
+  if (auto status = DecodeValue(r, static_cast<T&>(out)); !status) return status;
+  if (r.keep_raw) out.raw.assign(r.text().substr(start, r.offset() - start));
+  return Ok();
+}
+
+template <class T>
+Status DecodeValue(Json& j, Kept<T>& out) {
+  return DecodeValue(j, static_cast<T&>(out));
+}
+
+// Written as the record; the kept text is for its holder to show.
+template <class T>
+Result<Json> EncodeValue(const Kept<T>& value) {
+  return EncodeValue(static_cast<const T&>(value));
+}
+
 // Records: an object with the fields of the table in order, less those their rule omits.
 template <TableRecord R>
 Result<Json> EncodeValue(const R& value) {
@@ -242,6 +429,14 @@ Result<Json> EncodeValue(const std::optional<T>& value) {
 template <class T>
 Status FromJson(Json&& j, T& out) {
   return DecodeValue(j, out);
+}
+
+template <class T>
+Status FromJsonReader(json::PullReader& r, T& out) {
+  auto status = DecodeValue(r, out);
+  // A malformed text fails as such, whatever else was wrong with it.
+  if (r.failed()) return Fail(r.error());
+  return status;
 }
 
 template <class T>

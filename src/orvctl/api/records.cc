@@ -20,6 +20,16 @@ Status DecodeValue(Json& j, FileNode& out) {
   out.entries = std::move(j);
   return Ok();
 }
+Status DecodeValue(json::PullReader& r, FileNode& out) {
+  auto type = r.Peek();
+  if (!type) return Fail(type.error());
+  if (*type == json::JsonType::kNull) return r.ReadNull();
+  if (*type != json::JsonType::kObject) return SkipMismatch(r, "object", *type);
+  auto tree = r.ReadValue();
+  if (!tree) return Fail(tree.error());
+  out.entries = std::move(*tree);
+  return Ok();
+}
 Result<Json> EncodeValue(const FileNode& value) {
   return value.entries.is_object() ? value.entries : Json();
 }
@@ -259,8 +269,9 @@ std::string Files::String() const {
 
 // The JSON forms the rest of the program uses: each record alone, in a list and optional, and the
 // plain values of envelopes and request bodies. A new shape is one more line here.
-#define ORVCTL_JSON_SHAPE(...)                                 \
-  template Status FromJson<__VA_ARGS__>(Json&&, __VA_ARGS__&); \
+#define ORVCTL_JSON_SHAPE(...)                                                  \
+  template Status FromJson<__VA_ARGS__>(Json&&, __VA_ARGS__&);                  \
+  template Status FromJsonReader<__VA_ARGS__>(json::PullReader&, __VA_ARGS__&); \
   template Result<Json> ToJson<__VA_ARGS__>(const __VA_ARGS__&);
 #define ORVCTL_RECORD_JSON(R)       \
   ORVCTL_JSON_SHAPE(R)              \
@@ -279,6 +290,8 @@ ORVCTL_RECORD_JSON(Picture)
 ORVCTL_RECORD_JSON(Step)
 ORVCTL_RECORD_JSON(Stage)
 ORVCTL_RECORD_JSON(JobRequest)
+ORVCTL_JSON_SHAPE(Kept<JobRequest>)
+ORVCTL_JSON_SHAPE(std::optional<Kept<JobRequest>>)
 ORVCTL_RECORD_JSON(Job)
 ORVCTL_RECORD_JSON(Workflow)
 ORVCTL_RECORD_JSON(ProjectWorkflows)

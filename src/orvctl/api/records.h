@@ -167,8 +167,9 @@ struct Workflow {
   bool disabled = false;
   bool is_preset = false;
   std::optional<std::vector<std::string>> secrets;
-  std::optional<JobRequest> latest_job_request;  // omitted when absent
-  bool archived = false;                         // omitted when false
+  // Omitted when absent; its text is kept where the reading asks for it.
+  std::optional<Kept<JobRequest>> latest_job_request;
+  bool archived = false;  // omitted when false
   friend bool operator==(const Workflow&, const Workflow&) = default;
 };
 

@@ -162,6 +162,54 @@ TEST(Records, BrokenJsonGivesTheReadersMessage) {
   EXPECT_EQ(first->name, "a");
 }
 
+// Records read straight from the text are those decoded from the parsed value, failures
+// included: repeated keys (the last counts), several faults (the first field of the table, and
+// the reader's message before any), values skipped after a fault.
+TEST(Records, ReadingTheTextOnceDecodesAsTheParsedValue) {
+  const std::string cases[] = {
+      R"({"name":"a","name":"b","organization":{"name":"x"},"organization":{"is_public":true}})",
+      R"({"name":5,"name":"ok"})",
+      R"({"name":"ok","name":5})",
+      R"({"role":7,"id":"short"})",
+      R"({"id":"short","extra":[1,2,{"x":[]}],"name":3})",
+      R"({"name":5,"extra":[1,}})",
+      R"({"organization":{"id":"01ARZ3NDEKTSV4RRFFQ69G5FAV","name":[1,2]},"email":{}})",
+      R"({"name":"\ud800x","email":"\u00e9"} rest)",
+      R"(null)",
+      R"([{"name":"list"}])",
+  };
+  for (const auto& text : cases) {
+    SCOPED_TRACE(text);
+    auto pulled = DecodeJson<User>(text);
+    User tree;
+    auto parsed = ParseJson(text);
+    Status decoded = parsed ? FromJson(std::move(*parsed), tree) : Fail(parsed.error());
+    ASSERT_EQ(pulled.has_value(), decoded.has_value());
+    if (decoded) {
+      EXPECT_EQ(*pulled, tree);
+    } else {
+      EXPECT_EQ(pulled.error().message(), decoded.error().message());
+    }
+  }
+}
+
+// A listing can keep each workflow's latest request exactly as the service sent it.
+TEST(Records, AnAnswerKeepsTheTextOfRequestsWhenAsked) {
+  const std::string request =
+      R"({"status" : "running", "extra": [1.50, {"k": null}], "jobs": null})";
+  const std::string body = R"({"code":200,"data":[{"workflows":[{"latest_job_request":)" + request +
+                           R"(},{"latest_job_request":null}]}]})";
+  for (RawText raw : {RawText::kKeep, RawText::kDrop}) {
+    Response<std::vector<ProjectWorkflows>> envelope;
+    ASSERT_TRUE(DecodeEnvelope(body, envelope, raw).has_value());
+    const auto& workflows = *envelope.data.at(0).workflows;
+    ASSERT_TRUE(workflows.at(0).latest_job_request.has_value());
+    EXPECT_EQ(workflows[0].latest_job_request->status, "running");
+    EXPECT_EQ(workflows[0].latest_job_request->raw, raw == RawText::kKeep ? request : "");
+    EXPECT_FALSE(workflows.at(1).latest_job_request.has_value());
+  }
+}
+
 TEST(Records, FileTreeText) {
   struct Case {
     const char* tree;

@@ -1,8 +1,8 @@
 #include "orvctl/base/base64.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
-#include <vector>
 
 #include <fmt/core.h>
 
@@ -30,41 +30,51 @@ std::unexpected<Error> illegalAt(size_t position) {
   return Fail(fmt::format("illegal base64 data at input byte {}", position));
 }
 
-// Decodes `text`; with `padded` the text must come in groups of four with "=" filling the last.
+// Decodes `text`; with `padded` the text must come in groups of four with "=" filling the last,
+// and line ends are skipped. Errors name the byte of `text` where the fault is. The text is
+// walked in place, without a copy: it may be a picture of several megabytes.
 Result<std::string> decode(std::string_view text, std::string_view alphabet, bool padded) {
-  const auto table = reverseTable(alphabet);
-  // Keep the input position of every symbol, so that errors name the byte of the original text.
-  std::string symbols;
-  std::vector<size_t> positions;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (padded && (text[i] == '\r' || text[i] == '\n')) continue;
-    symbols.push_back(text[i]);
-    positions.push_back(i);
+  static const auto kStdTable = reverseTable(kStdAlphabet);
+  static const auto kUrlTable = reverseTable(kUrlAlphabet);
+  const auto& table = alphabet == kStdAlphabet ? kStdTable : kUrlTable;
+  auto skipped = [padded](char c) { return padded && (c == '\r' || c == '\n'); };
+  std::size_t symbols = text.size();
+  if (padded) symbols -= std::count_if(text.begin(), text.end(), skipped);
+  // From the end: the run of "=" (and where it begins), and the last symbol before it.
+  std::size_t padding = 0, first_pad = 0, last_symbol = 0, last_data = 0;
+  bool seen_symbol = false;
+  for (std::size_t j = text.size(); j-- > 0;) {
+    if (skipped(text[j])) continue;
+    if (!seen_symbol) last_symbol = j;
+    seen_symbol = true;
+    if (text[j] != '=') {
+      last_data = j;
+      break;
+    }
+    ++padding;
+    first_pad = j;
   }
-  size_t padding = 0;
-  while (padding < symbols.size() && symbols[symbols.size() - 1 - padding] == '=') ++padding;
-  if (padding > 2) return illegalAt(positions[symbols.size() - padding]);
-  if (padded) {
-    if (symbols.size() % 4 != 0) return illegalAt(symbols.empty() ? 0 : positions.back());
-  }
-  size_t data_len = symbols.size() - padding;
-  if (data_len % 4 == 1) return illegalAt(positions[data_len - 1]);
-  if (padded && padding > 0 && (data_len + padding) % 4 != 0) {
-    return illegalAt(positions[data_len]);
-  }
+  if (padding > 2) return illegalAt(first_pad);
+  if (padded && symbols % 4 != 0) return illegalAt(symbols == 0 ? 0 : last_symbol);
+  std::size_t data_len = symbols - padding;
+  if (data_len % 4 == 1) return illegalAt(last_data);
+  if (padded && padding > 0 && (data_len + padding) % 4 != 0) return illegalAt(first_pad);
 
-  std::string out;
-  out.reserve(data_len * 3 / 4);
+  std::string out(data_len * 3 / 4, '\0');
+  char* next = out.data();
   std::uint32_t accumulator = 0;
   int bits = 0;
-  for (size_t i = 0; i < data_len; ++i) {
-    int value = table[static_cast<unsigned char>(symbols[i])];
-    if (value < 0) return illegalAt(positions[i]);
+  std::size_t decoded = 0;
+  for (std::size_t i = 0; decoded < data_len; ++i) {
+    if (skipped(text[i])) continue;
+    int value = table[static_cast<unsigned char>(text[i])];
+    if (value < 0) return illegalAt(i);
+    ++decoded;
     accumulator = (accumulator << 6) | static_cast<std::uint32_t>(value);
     bits += 6;
     if (bits >= 8) {
       bits -= 8;
-      out.push_back(static_cast<char>((accumulator >> bits) & 0xff));
+      *next++ = static_cast<char>((accumulator >> bits) & 0xff);
     }
   }
   return out;

@@ -128,6 +128,16 @@ Status WriteFile(const fs::path& file, std::string_view content) {
   return Ok();
 }
 
+Status AppendFile(const fs::path& file, std::string_view content) {
+  UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
+  if (!fd.valid()) return Fail(SystemError("open", file, errno));
+  if (int error = writeAll(fd.get(), content); error != 0) {
+    return Fail(SystemError("write", file, error));
+  }
+  if (int error = fd.Close(); error != 0) return Fail(SystemError("close", file, error));
+  return Ok();
+}
+
 namespace {
 
 Error symbolicLink(const fs::path& path) {

@@ -47,6 +47,10 @@ Status MakeDirectories(const std::filesystem::path& dir);
 // truncated and keeps its mode. Fails with "open <path>: <reason>" or "write <path>: <reason>".
 Status WriteFile(const std::filesystem::path& file, std::string_view content);
 
+// Appends `content` to `file`, which is created with mode 0600 (before the umask) when missing.
+// Fails with "open <path>: <reason>" or "write <path>: <reason>".
+Status AppendFile(const std::filesystem::path& file, std::string_view content);
+
 // Writes `content` to a private temporary file beside `path`, flushes it to the disk and renames
 // it over `path`, so readers see the old content or the new one, never a truncated file. The
 // file gets mode 0600; the temporary file is removed on every failure. Fails with

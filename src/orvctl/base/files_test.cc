@@ -91,5 +91,19 @@ TEST(ReadBoundedFile, ReadsOnlySmallRegularFiles) {
   }
 }
 
+TEST(AppendFile, CreatesThenAppends) {
+  TempDir tmp;
+  fs::path file = tmp.path() / "summary.md";
+  ASSERT_TRUE(AppendFile(file, "one\n").has_value());
+  ASSERT_TRUE(AppendFile(file, "two\n").has_value());
+  auto read = ReadBoundedFile(file, 100);
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(read->content, "one\ntwo\n");
+  auto missing = AppendFile(tmp.path() / "no" / "such.md", "x");
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_EQ(missing.error().message(),
+            "open " + (tmp.path() / "no" / "such.md").string() + ": no such file or directory");
+}
+
 }  // namespace
 }  // namespace orvctl::base

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -22,6 +23,12 @@ using Headers = std::vector<std::pair<std::string, std::string>>;
 std::optional<std::string> HeaderValue(const Headers& headers, std::string_view name);
 // Every value of the headers named `name` (any letter case), in order.
 std::vector<std::string> HeaderValues(const Headers& headers, std::string_view name);
+
+// How long a Retry-After header value asks to wait from `now`: delay seconds ("120") or an
+// HTTP date ("Fri, 31 Dec 1999 23:59:59 GMT"), a date in the past giving zero. nullopt for any
+// other text.
+std::optional<std::chrono::seconds> ParseRetryAfter(std::string_view value,
+                                                    std::chrono::system_clock::time_point now);
 
 // A body produced while it is sent, of unknown length.
 class BodyReader {

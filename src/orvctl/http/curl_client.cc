@@ -1,6 +1,7 @@
 #include "orvctl/http/curl_client.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <functional>
 #include <mutex>
@@ -123,7 +124,20 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
     transfer->body_too_large = true;
     return 0;
   }
-  transfer->response.body.append(data, length);
+  std::string& body = transfer->response.body;
+  if (body.empty()) {
+    // Room for an answer that announces its length is made at once: grown by doubling, a long
+    // body would be held twice while it moves.
+    auto announced = base::HeaderValue(transfer->response.headers, "Content-Length");
+    std::size_t announced_size = 0;
+    if (announced &&
+        std::from_chars(announced->data(), announced->data() + announced->size(), announced_size)
+                .ec == std::errc() &&
+        announced_size <= kMaxResponseBody) {
+      body.reserve(announced_size);
+    }
+  }
+  body.append(data, length);
   return length;
 }
 

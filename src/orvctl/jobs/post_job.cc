@@ -102,7 +102,7 @@ Result<PostJobAnswer> PostJob(api::RunSession& session, const base::Deadline& de
   if (!uploaded) return FailWrap("failed to copy local file to Orvane", uploaded.error());
 
   api::PostJobRequestRequest body{.workflow_id = std::string(workflow_id),
-                                  .binaries = std::move(*uploaded),
+                                  .binaries = *uploaded,
                                   .test_ids = std::string(test_ids)};
   if (!info.is_null()) {
     body.info = api::Json::EmptyObject(false);
@@ -115,7 +115,8 @@ Result<PostJobAnswer> PostJob(api::RunSession& session, const base::Deadline& de
   auto status = api::HTTPRequest(session, job_deadline.Narrow(base::kRequestTimeout), "POST",
                                  token.UnscopedURL("job"), envelope, token, std::move(*text));
   if (!status) return Fail(status.error());
-  return PostJobAnswer{.code = envelope.code, .error = envelope.error};
+  return PostJobAnswer{
+      .code = envelope.code, .error = envelope.error, .binaries = std::move(*uploaded)};
 }
 
 }  // namespace orvctl::jobs

@@ -34,10 +34,12 @@ Result<Binaries> postBinariesToServer(api::RunSession& session, const base::Dead
                                       const Binaries& binaries, const api::AuthToken& token,
                                       const base::Ulid& workflow_id);
 
-// What the service answered a job post with.
+// What the service answered a job post with, and the binaries map that was posted (after the
+// upload), by which the request is recognised in the workflow listing.
 struct PostJobAnswer {
   std::int64_t code = 0;
   std::string error;
+  Binaries binaries;
 };
 
 // Uploads the binaries, then posts the job request for `workflow_id` (POST "job", 15 s) with the

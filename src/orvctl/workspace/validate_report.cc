@@ -10,7 +10,7 @@
 
 #include <fmt/core.h>
 
-#include "orvctl/base/utf8.h"
+#include "orvctl/base/xml.h"
 #include "orvctl/json/go_json.h"
 #include "orvctl/json/json_value.h"
 #include "orvctl/json/location.h"
@@ -159,60 +159,6 @@ std::string renderGitlab(const std::vector<Named>& documents) {
   return written(issues);
 }
 
-// `text` for XML content or attribute values: markup characters as entities, line ends in
-// attributes as character references, and characters XML 1.0 cannot hold as U+FFFD.
-std::string xmlEscape(std::string_view text, bool attribute) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x80) {
-      base::Utf8Char decoded = base::DecodeUtf8(text.substr(i));
-      bool allowed = decoded.fault == base::Utf8Fault::kNone && decoded.code_point != 0xFFFE &&
-                     decoded.code_point != 0xFFFF;
-      if (allowed) {
-        out.append(text.substr(i, decoded.length));
-        i += decoded.length;
-      } else {
-        out += "\xEF\xBF\xBD";
-        i += decoded.length == 0 ? 1 : decoded.length;
-      }
-      continue;
-    }
-    ++i;
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += attribute ? "&quot;" : "\"";
-        break;
-      case '\n':
-        out += attribute ? "&#10;" : "\n";
-        break;
-      case '\r':
-        out += "&#13;";
-        break;
-      case '\t':
-        out += attribute ? "&#9;" : "\t";
-        break;
-      default:
-        if (c < 0x20 || c == 0x7F) {
-          out += "\xEF\xBF\xBD";
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out;
-}
-
 std::string renderJunit(const std::vector<Named>& documents) {
   // Groups in the order they first appear, each with its documents in their order.
   std::vector<std::pair<std::string, std::vector<const Named*>>> groups;
@@ -234,12 +180,12 @@ std::string renderJunit(const std::vector<Named>& documents) {
     }
     out += fmt::format(
         "  <testsuite name=\"{}\" tests=\"{}\" failures=\"{}\" errors=\"0\" skipped=\"0\">\n",
-        xmlEscape(group, true), members.size(), group_failures);
+        base::XmlEscape(group, base::XmlPlace::kAttribute), members.size(), group_failures);
     for (const Named* named : members) {
       const CheckedDocument* document = named->document;
-      std::string path = xmlEscape(named->path, true);
+      std::string path = base::XmlEscape(named->path, base::XmlPlace::kAttribute);
       out += fmt::format("    <testcase name=\"{}\" classname=\"{}\" file=\"{}\"", path,
-                         xmlEscape(schema::SchemaFileName(document->schema), true), path);
+                         base::XmlEscape(schema::SchemaFileName(document->schema), base::XmlPlace::kAttribute), path);
       if (document->valid()) {
         out += "/>\n";
         continue;
@@ -253,9 +199,9 @@ std::string renderJunit(const std::vector<Named>& documents) {
       }
       out += fmt::format(
           ">\n      <failure message=\"{}\" type=\"{}\">{}</failure>\n    </testcase>\n",
-          xmlEscape(first, true),
+          base::XmlEscape(first, base::XmlPlace::kAttribute),
           !document->findings.empty() && !document->findings.front().location ? "yaml" : "schema",
-          xmlEscape(details, false));
+          base::XmlEscape(details, base::XmlPlace::kText));
     }
     out += "  </testsuite>\n";
   }
