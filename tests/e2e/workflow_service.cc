@@ -16,7 +16,7 @@ WorkflowService::WorkflowService(const std::optional<TlsFiles>& tls) : fake(tls)
   fake.On("GET", "/session", JsonReply(200, R"({"code":200,"data":{"email":"ada@example.com"}})"));
 }
 
-void WorkflowService::SetProjects(const std::vector<FakeProject>& projects) {
+std::string WorkflowListing(const std::vector<FakeProject>& projects) {
   auto flag = [](bool value) { return std::string(value ? "true" : "false"); };
   std::string list;
   for (std::size_t p = 0; p < projects.size(); ++p) {
@@ -30,13 +30,21 @@ void WorkflowService::SetProjects(const std::vector<FakeProject>& projects) {
       workflows += (workflows.empty() ? "" : ",") + std::string(R"({"id":)") +
                    json::GoJsonQuote(WorkflowId(static_cast<int>(p), static_cast<int>(w))) +
                    R"(,"name":)" + json::GoJsonQuote(workflow.name) + R"(,"disabled":)" +
-                   flag(workflow.disabled) + R"(,"secrets":[)" + secrets + "]}";
+                   flag(workflow.disabled) + R"(,"secrets":[)" + secrets + "]";
+      if (!workflow.latest_job_request.empty()) {
+        workflows += R"(,"latest_job_request":)" + workflow.latest_job_request;
+      }
+      workflows += "}";
     }
     list += (list.empty() ? "" : ",") + std::string(R"({"project":{"is_preset":)") +
             flag(projects[p].preset) + R"(,"vcs_reference":{"provider":"github","url":)" +
             json::GoJsonQuote(projects[p].url) + R"(}},"workflows":[)" + workflows + "]}";
   }
-  fake.On("GET", "/v0/acme/workflows", JsonReply(200, R"({"code":200,"data":[)" + list + "]}"));
+  return R"({"code":200,"data":[)" + list + "]}";
+}
+
+void WorkflowService::SetProjects(const std::vector<FakeProject>& projects) {
+  fake.On("GET", "/v0/acme/workflows", JsonReply(200, WorkflowListing(projects)));
 }
 
 RunResult WorkflowService::Run(const std::vector<std::string>& args, const std::string& input,

@@ -16,6 +16,8 @@ struct FakeWorkflow {
   std::string name;
   bool disabled = false;
   std::vector<std::string> secrets;
+  // Its "latest_job_request" as JSON text, "" for none.
+  std::string latest_job_request;
 };
 
 struct FakeProject {
@@ -27,6 +29,9 @@ struct FakeProject {
 // The identifier the workflow list gives workflow `workflow` of project `project` (both from 0,
 // below 10).
 std::string WorkflowId(int project, int workflow);
+
+// The service's answer listing `projects` as the user's workflows.
+std::string WorkflowListing(const std::vector<FakeProject>& projects);
 
 // A logged-in user (API token "api-token", organisation "Acme") against a fake service that
 // lists `projects` as the user's workflows.

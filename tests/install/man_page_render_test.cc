@@ -30,8 +30,8 @@ TEST(ManPageRenderTest, RendersWithoutWarningsAndNamesEveryCommandAndFlag) {
                               << "(man comes with man-db, which scripts/dev test installs)";
   EXPECT_EQ(man.err, "");
   // Really rendered: the sections appear as headings, no request is left as text.
-  for (const char* heading :
-       {"NAME", "SYNOPSIS", "DESCRIPTION", "EXIT STATUS", "ENVIRONMENT", "FILES", "SEE ALSO"}) {
+  for (const char* heading : {"NAME", "SYNOPSIS", "DESCRIPTION", "EXIT STATUS",
+                              "WAITING FOR THE LAB", "ENVIRONMENT", "FILES", "SEE ALSO"}) {
     EXPECT_NE(man.out.find(std::string("\n") + heading + "\n"), std::string::npos) << heading;
   }
   for (const auto& line : base::Split(man.out, '\n')) {

@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
@@ -223,6 +224,14 @@ void FakeService::OnNext(const std::string& method, const std::string& path, Rep
     if (!used->exchange(true) || !before) return reply;
     return before(r);
   };
+}
+
+void FakeService::OnSequence(const std::string& method, const std::string& path,
+                             std::vector<Reply> replies) {
+  auto next = std::make_shared<std::atomic<std::size_t>>(0);
+  On(method, path, [replies = std::move(replies), next](const RecordedRequest&) {
+    return replies[std::min(next->fetch_add(1), replies.size() - 1)];
+  });
 }
 
 Reply FakeService::answer(const RecordedRequest& request) {

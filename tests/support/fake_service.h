@@ -96,6 +96,9 @@ class FakeService {
   // Answers the next request for `method` `path` with `reply`, and later ones as its route did
   // before (with `reply` too when it had none).
   void OnNext(const std::string& method, const std::string& path, Reply reply);
+  // Answers the requests for `method` `path` with `replies` in turn, and every later one with the
+  // last of them (which must exist).
+  void OnSequence(const std::string& method, const std::string& path, std::vector<Reply> replies);
 
   // From now on calls `watcher` whenever more of a request body arrives, with the bytes received
   // so far (of a multipart body, its parts' contents), on the service's thread while the client

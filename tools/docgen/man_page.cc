@@ -5,6 +5,7 @@
 
 #include "orvctl/base/strings.h"
 #include "orvctl/cli/main.h"
+#include "orvctl/jobs/job_status.h"
 
 #include "tools/docgen/command_nodes.h"
 
@@ -74,6 +75,39 @@ void AppendCommand(std::string& out, const CommandNode& node) {
     for (const auto& flag : command.flags) own.push_back(&flag);
     AppendFlags(out, own);
   }
+}
+
+// The section on waiting for the lab: how the status words of the service are read.
+std::string labStatuses() {
+  std::string out = R"(.SH WAITING FOR THE LAB
+\fBjob \-\-wait\fR and \fBresults\fR read the result of a job request from the workflow
+listing, which shows one job request per workflow (running, else queued, else the latest); there
+is no way to ask for one job request by its identifier.
+\fBjob \-\-wait\fR takes the first job request that differs from the one shown before the post
+and carries the workflow and the binaries posted for its own, and polls until it has finished.
+The status words of the service are sorted by this table, without regard to case and surrounding
+blanks:
+)";
+  using jobs::StatusClass;
+  for (StatusClass status : {StatusClass::kWaiting, StatusClass::kRunning, StatusClass::kPassed,
+                             StatusClass::kFailed, StatusClass::kError}) {
+    std::vector<std::string_view> words;
+    for (const auto& entry : jobs::kStatusWords) {
+      if (entry.status == status) words.push_back(entry.word);
+    }
+    out += ".TP\n.B " + RoffText(jobs::StatusClassName(status)) + "\n" +
+           RoffText(fmt::format("{}", fmt::join(words, ", "))) + "\n";
+  }
+  out += R"(.TP
+.B unknown
+any other word, and the empty text
+.PP
+A job request has finished when its own status is passed, failed or error, or when it has jobs
+and each of them has such a status or an end time.
+It failed when its status or a job's is failed or error; it passed when every job passed (or,
+without jobs, its own status is passed); anything else is an unknown result, never a pass.
+)";
+  return out;
 }
 
 }  // namespace
@@ -173,6 +207,23 @@ The schema set built into the program cannot be compiled (a broken build); the p
 the message and stops before it runs any command.
 )",
                      cli::kStartupErrorStatus);
+  out += fmt::format(R"(.TP
+.B {}
+A wait for the lab (\fB\-\-wait\fR) could not know the result: the job request finished with a
+status word that tells neither a pass nor a failure, or two job requests fit the one posted.
+.TP
+.B {}
+The time of a wait for the lab (\fB\-\-timeout\fR) ran out before the job request finished; it
+goes on in the lab.
+.TP
+.BR {} ", " {}
+\fBSIGINT\fR or \fBSIGTERM\fR ended a wait for the lab; the job request goes on in the lab
+(there is no way to cancel it from here).
+)",
+                     cli::kUnknownResultStatus, cli::kTimedOutStatus, cli::kInterruptedStatus,
+                     cli::kTerminatedStatus);
+
+  out += labStatuses();
 
   out += R"(.SH ENVIRONMENT
 .TP

@@ -12,6 +12,11 @@ enum class ErrorKind {
   kFailed,    // the command failed
   kNoLogin,   // no usable login: not logged in, the refresh refused, or the service answered 401
   kReported,  // the command failed and has already said so; nothing more is printed
+  // The ends of a wait for the lab that are neither a pass nor a failure:
+  kUnknownResult,  // the result could not be known (an unknown final word, two requests that fit)
+  kTimedOut,       // the wait's time ran out
+  kInterrupted,    // SIGINT ended the wait
+  kTerminated,     // SIGTERM ended the wait
 };
 
 // An error value: the full message text and, when the error wraps another, that cause. An error

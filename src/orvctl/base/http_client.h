@@ -68,7 +68,8 @@ class HttpClient {
  public:
   virtual ~HttpClient() = default;
   // Sends `request` and returns the final response after redirects, whatever its status. Fails
-  // for a transport error, a body stream error, or when `deadline` passes (also before sending).
+  // for a transport error, a body stream error, or when `deadline` passes or is cancelled (also
+  // before sending).
   virtual Result<HttpResponse> Do(const HttpRequest& request, const Deadline& deadline) = 0;
 };
 

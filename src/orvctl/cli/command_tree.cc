@@ -5,6 +5,7 @@
 #include "orvctl/cli/version_cmd.h"
 #include "orvctl/files/files_cmd.h"
 #include "orvctl/jobs/job_request_cmd.h"
+#include "orvctl/jobs/results_cmd.h"
 #include "orvctl/login/login_cmd.h"
 #include "orvctl/secrets/secrets_cmd.h"
 #include "orvctl/source/integration_cmd.h"
@@ -24,6 +25,7 @@ Program BuildProgram(api::RunSession& session, CLI& cli) {
                            sync::SynchronizationCommand(session),
                            workspace::ValidateCommand(env),
                            jobs::JobCommand(session),
+                           jobs::ResultsCommand(session),
                            files::FilesCommand(session),
                            secrets::SecretsCommand(session)};
   return program;

@@ -28,7 +28,22 @@ namespace orvctl::cli {
 namespace {
 
 int statusOf(const Error& error) {
-  return error.kind() == ErrorKind::kNoLogin ? kNoLoginStatus : kFailureStatus;
+  switch (error.kind()) {
+    case ErrorKind::kNoLogin:
+      return kNoLoginStatus;
+    case ErrorKind::kUnknownResult:
+      return kUnknownResultStatus;
+    case ErrorKind::kTimedOut:
+      return kTimedOutStatus;
+    case ErrorKind::kInterrupted:
+      return kInterruptedStatus;
+    case ErrorKind::kTerminated:
+      return kTerminatedStatus;
+    case ErrorKind::kFailed:
+    case ErrorKind::kReported:
+      return kFailureStatus;
+  }
+  return kFailureStatus;
 }
 
 // A command-line or pre-check error: the help of the command reached on standard output, an

@@ -585,8 +585,10 @@ std::string ProgramHelp(const Program& program) {
   out += "\n";
   out += fmt::format(
       "Exit status: {} done, {} failed, {} not logged in (log in and try again), {} command-line "
-      "error.\n\n",
-      kSuccessStatus, kFailureStatus, kNoLoginStatus, kUsageErrorStatus);
+      "error; waiting for the lab: {} result unknown, {} timed out, {} and {} interrupted "
+      "(SIGINT, SIGTERM).\n\n",
+      kSuccessStatus, kFailureStatus, kNoLoginStatus, kUsageErrorStatus, kUnknownResultStatus,
+      kTimedOutStatus, kInterruptedStatus, kTerminatedStatus);
   out +=
       fmt::format("Run \"{} <command> --help\" for more information on a command.\n", program.name);
   return out;

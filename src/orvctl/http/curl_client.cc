@@ -53,6 +53,8 @@ struct Transfer {
   // libcurl was about to send the request once more (after the connection it used ended) and
   // was stopped.
   bool resend_refused = false;
+  // The request's deadline, for its cancel flag.
+  const base::Deadline* deadline = nullptr;
 };
 
 // The most redirects one request follows.
@@ -167,6 +169,14 @@ int onPrerequest(void* user, char* /*remote_ip*/, char* /*local_ip*/, int /*remo
   transfer->sent = true;
   transfer->answer_began = false;
   return CURL_PREREQFUNC_OK;
+}
+
+// Called by libcurl while a transfer runs, also while nothing moves (at least once a second): a
+// transfer whose deadline has been cancelled ends at once instead of waiting for its answer.
+int onProgress(void* user, curl_off_t /*download_total*/, curl_off_t /*downloaded*/,
+               curl_off_t /*upload_total*/, curl_off_t /*uploaded*/) {
+  auto* transfer = static_cast<Transfer*>(user);
+  return transfer->deadline->Cancelled() ? 1 : 0;
 }
 
 // The header lines for libcurl: the request's headers as given, then blanks that keep libcurl
@@ -365,11 +375,18 @@ void setMethodAndBody(OptionSetter& set, const base::HttpRequest& request, Trans
   }
 }
 
-// The time left before `deadline`, as libcurl's whole-transfer timeout.
-void setTimeout(OptionSetter& set, const base::Deadline& deadline) {
+// The time left before `deadline`, as libcurl's whole-transfer timeout, and its cancel flag
+// watched while the transfer runs.
+void setTimeout(OptionSetter& set, const base::Deadline& deadline, Transfer& transfer) {
   if (auto left = deadline.Remaining()) {
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(*left).count();
     set(ORVCTL_OPTION(CURLOPT_TIMEOUT_MS), static_cast<long>(std::max<long long>(ms, 1)));
+  }
+  if (deadline.Cancellable()) {
+    transfer.deadline = &deadline;
+    set(ORVCTL_OPTION(CURLOPT_XFERINFOFUNCTION), onProgress);
+    set(ORVCTL_OPTION(CURLOPT_XFERINFODATA), &transfer);
+    set(ORVCTL_OPTION(CURLOPT_NOPROGRESS), 0L);
   }
 }
 
@@ -401,6 +418,9 @@ Result<base::HttpResponse> outcome(const base::HttpRequest& request, const base:
   }
   if (transfer.body_too_large || code == CURLE_FILESIZE_EXCEEDED) {
     return requestFailure(request, fmt::format("response body exceeds {} bytes", kMaxResponseBody));
+  }
+  if (code == CURLE_ABORTED_BY_CALLBACK && deadline.Cancelled()) {
+    return requestFailure(request, "context canceled");
   }
   if (code == CURLE_OPERATION_TIMEDOUT && deadline.has_limit()) {
     return requestFailure(request, "context deadline exceeded");
@@ -457,6 +477,7 @@ class CurlClient : public base::HttpClient {
   Result<base::HttpResponse> perform(const base::HttpRequest& request,
                                      const base::Deadline& deadline,
                                      std::string* redirect_url = nullptr) {
+    if (deadline.Cancelled()) return requestFailure(request, "context canceled");
     if (deadline.Expired()) return requestFailure(request, "context deadline exceeded");
     Transport& transport = transportFor(request);
     CURL* easy = transport.easy.get();
@@ -471,7 +492,7 @@ class CurlClient : public base::HttpClient {
     OptionSetter set(easy, settings_.refuse_option);
     setCommonOptions(set, settings_, request, headers->get(), transfer, error_text);
     setMethodAndBody(set, request, transfer);
-    setTimeout(set, deadline);
+    setTimeout(set, deadline, transfer);
     if (set.failure()) {
       curl_easy_reset(easy);
       return requestFailure(request, *set.failure());

@@ -38,7 +38,8 @@ CurlSettings CurlSettingsFromEnv(const base::Env& env);
 // The HTTP client on libcurl: TLS verified against the system's trust store (or the authorities
 // of `settings`), proxies from the standard environment variables, redirects followed (at most
 // 10) without sending the Authorization or Cookie header to another host, scheme or port, and no
-// time limit beyond the caller's deadline. A request with a body follows redirects only within
+// time limit beyond the caller's deadline; a deadline that is cancelled ends its transfer within
+// about a second with "context canceled". A request with a body follows redirects only within
 // its scheme, host and port, and fails naming the redirect otherwise. An answer body larger than
 // kMaxResponseBody ends the transfer with "response body exceeds 67108864 bytes". An option that
 // libcurl refuses fails the request naming the option.

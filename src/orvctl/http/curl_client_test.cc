@@ -1,8 +1,10 @@
 #include "orvctl/http/curl_client.h"
 
+#include <pthread.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <map>
 #include <optional>
 #include <string_view>
@@ -18,6 +20,7 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 
+#include "orvctl/base/signals.h"
 #include "orvctl/base/unique_fd.h"
 #include "orvctl/http/body_readers.h"
 #include "orvctl/http/multipart.h"
@@ -38,6 +41,9 @@ using orvctl::testing::ScriptedEnv;
 using orvctl::testing::TestAuthority;
 
 base::Deadline soon() { return base::Deadline::In(std::chrono::seconds(10)); }
+
+// A cancel flag that is set.
+const volatile std::sig_atomic_t kCancelled = SIGINT;
 
 // Produces `total` bytes of a repeating pattern in small, uneven pieces.
 class PatternReader : public base::BodyReader {
@@ -242,6 +248,8 @@ TEST(CurlClient, TransportFailures) {
       {"expired before sending", base::HttpRequest{.url = fake.url() + "/cut"},
        base::Deadline::In(std::chrono::seconds(0)),
        "Get \"" + fake.url() + "/cut\": context deadline exceeded"},
+      {"cancelled before sending", base::HttpRequest{.url = fake.url() + "/cut"},
+       soon().CancelledBy(&kCancelled), "Get \"" + fake.url() + "/cut\": context canceled"},
       {"header injection",
        base::HttpRequest{.url = fake.url() + "/cut",
                          .headers = {{"Authorization", "a\r\nX-Evil: 1"}}},
@@ -256,8 +264,31 @@ TEST(CurlClient, TransportFailures) {
     EXPECT_TRUE(response.error().message().starts_with(c.message_start))
         << response.error().message();
   }
-  // Neither the injected header nor the expired request reached the service.
+  // Neither the injected header nor the expired or cancelled request reached the service.
   EXPECT_EQ(fake.requests().size(), 1u);
+}
+
+// A signal caught while a request waits for its answer ends the request, not only the wait
+// after it.
+TEST(CurlClient, ACancelledDeadlineEndsTheTransferUnderWay) {
+  FakeService fake;
+  // An answer that would come long after every limit of the test.
+  fake.On("GET", "/slow", Reply{.body = "{}", .delay = std::chrono::minutes(5)});
+  auto t_http = NewCurlClient();
+  base::SignalCatcher catcher;
+  const pthread_t waiting = pthread_self();
+  // The signal goes to this thread once the request is on its way.
+  std::thread signaller([&fake, waiting] {
+    while (fake.requests().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    pthread_kill(waiting, SIGTERM);
+  });
+  auto response =
+      t_http->Do(base::HttpRequest{.url = fake.url() + "/slow"},
+                 base::Deadline::In(std::chrono::minutes(2)).CancelledBy(catcher.caught()));
+  signaller.join();
+  EXPECT_EQ(*catcher.caught(), SIGTERM);
+  ASSERT_FALSE(response.has_value());
+  EXPECT_EQ(response.error().message(), "Get \"" + fake.url() + "/slow\": context canceled");
 }
 
 TEST(CurlClient, NoProxySwitchIgnoresTheEnvironment) {

@@ -25,10 +25,11 @@ Result<api::Workflow> selectAndValidateWorkflow(api::RunSession& session,
   return selected;
 }
 
-Status TriggerJobRequest(api::RunSession& session, const base::Deadline& deadline,
-                         const std::map<std::string, std::string>& binaries,
-                         std::string_view project, std::string_view workflow,
-                         const api::AuthToken& token, const std::vector<std::string>& tests) {
+Result<StartedJob> TriggerJobRequest(api::RunSession& session, const base::Deadline& deadline,
+                                     const std::map<std::string, std::string>& binaries,
+                                     std::string_view project, std::string_view workflow,
+                                     const api::AuthToken& token,
+                                     const std::vector<std::string>& tests) {
   const base::Env& env = session.env();
   // A mistyped path fails here, before anything is asked, uploaded or started.
   if (auto checked = checkBinaries(binaries); !checked) return Fail(checked.error());
@@ -58,19 +59,45 @@ Status TriggerJobRequest(api::RunSession& session, const base::Deadline& deadlin
   if (answer->code != 201)
     return Fail(fmt::format("failed to post job request: {}", answer->error));
   base::PrintColored(env, base::Color::kGreen, "Successfully started\n");
-  return Ok();
+  std::optional<base::Ulid> baseline;
+  if (selected->latest_job_request) baseline = selected->latest_job_request->id;
+  return StartedJob{.workflow_id = selected->id,
+                    .workflow_name = selected->name,
+                    .baseline = baseline,
+                    .binaries = std::move(answer->binaries)};
 }
 
 Status JobRequestCmd::Run(api::RunSession& session) const {
+  const base::Env& env = session.env();
+  // The wait's flags are checked before anything is asked, uploaded or started.
+  auto options = ReadLabFlags(lab, workflow);
+  if (!options) return Fail(options.error());
+  if (!lab.wait && (!lab.junit.empty() || !lab.save.empty())) {
+    return Fail("--junit and --save report the lab's result, which only --wait waits for");
+  }
   auto token = session.Token();
   if (!token) return Fail(token.error());
-  return TriggerJobRequest(session, base::Deadline::None(), binaries, project, workflow, *token,
-                           partial_tests);
+  auto started = TriggerJobRequest(session, base::Deadline::None(), binaries, project, workflow,
+                                   *token, partial_tests);
+  if (!started) return Fail(started.error());
+  if (!lab.wait) return Ok();
+
+  // The wait has a limit of its own: the post's deadline does not cover it.
+  options->workflow_name = started->workflow_name;
+  RequestMatcher matcher(started->baseline, PostedRequest{.workflow_id = started->workflow_id,
+                                                          .binaries = started->binaries});
+  auto outcome = FollowRequest(session, *token, started->workflow_id, std::move(matcher),
+                               std::nullopt, *options);
+  if (!outcome) return Fail(outcome.error());
+  Status reported = Ok();
+  if (outcome->request)
+    reported = ReportRequest(env, *outcome->request, started->workflow_name, lab);
+  return EndOfWait(env, *outcome, reported);
 }
 
 base::Command JobCommand(api::RunSession& session) {
   auto cmd = std::make_shared<JobRequestCmd>();
-  return {
+  base::Command command{
       .name = "job",
       .aliases = {"j"},
       .help = "Run a job request with a given binary.",
@@ -95,6 +122,11 @@ base::Command JobCommand(api::RunSession& session) {
                 .target = &cmd->binaries}},
       .run = [cmd, &session] { return cmd->Run(session); },
   };
+  auto lab = LabFlagList(cmd->lab,
+                         "Wait for the job request's result in the lab, print it and end with "
+                         "its status: 0 passed, 1 failed, 3 unknown, 124 timed out");
+  command.flags.insert(command.flags.end(), lab.begin(), lab.end());
+  return command;
 }
 
 }  // namespace orvctl::jobs

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "orvctl/base/deadline.h"
 #include "orvctl/base/env.h"
 #include "orvctl/base/error.h"
+#include "orvctl/base/ulid.h"
+#include "orvctl/jobs/lab_wait.h"
 
 namespace orvctl::jobs {
 
@@ -21,8 +24,18 @@ struct JobRequestCmd {
   std::string workflow;
   std::string project;
   std::vector<std::string> partial_tests;
+  LabFlags lab;
 
   Status Run(api::RunSession& session) const;
+};
+
+// What a job post started: the workflow, the request its listing showed before the post, and the
+// binaries posted, by which the new request is recognised.
+struct StartedJob {
+  base::Ulid workflow_id;
+  std::string workflow_name;
+  std::optional<base::Ulid> baseline;
+  std::map<std::string, std::string> binaries;
 };
 
 // The `job` command, run in `session`.
@@ -36,11 +49,13 @@ Result<api::Workflow> selectAndValidateWorkflow(api::RunSession& session,
                                                 const api::AuthToken& token);
 
 // The whole job request under one 300 s deadline: lists the binaries, selects the workflow and
-// the tests, uploads the binaries and posts the job. Fails with the steps' errors, "failed to
-// post job request: <cause>" or "failed to post job request: <service's error text>".
-Status TriggerJobRequest(api::RunSession& session, const base::Deadline& deadline,
-                         const std::map<std::string, std::string>& binaries,
-                         std::string_view project, std::string_view workflow,
-                         const api::AuthToken& token, const std::vector<std::string>& tests);
+// the tests, uploads the binaries and posts the job; returns what it started. Fails with the
+// steps' errors, "failed to post job request: <cause>" or "failed to post job request:
+// <service's error text>".
+Result<StartedJob> TriggerJobRequest(api::RunSession& session, const base::Deadline& deadline,
+                                     const std::map<std::string, std::string>& binaries,
+                                     std::string_view project, std::string_view workflow,
+                                     const api::AuthToken& token,
+                                     const std::vector<std::string>& tests);
 
 }  // namespace orvctl::jobs

@@ -7,27 +7,8 @@
 namespace orvctl::jobs {
 
 StatusClass ClassifyStatus(std::string_view word) {
-  struct Entry {
-    std::string_view word;
-    StatusClass status;
-  };
-  static constexpr Entry kTable[] = {
-      {"queued", StatusClass::kWaiting},      {"pending", StatusClass::kWaiting},
-      {"scheduled", StatusClass::kWaiting},   {"waiting", StatusClass::kWaiting},
-      {"created", StatusClass::kWaiting},     {"running", StatusClass::kRunning},
-      {"started", StatusClass::kRunning},     {"in_progress", StatusClass::kRunning},
-      {"in progress", StatusClass::kRunning}, {"passed", StatusClass::kPassed},
-      {"pass", StatusClass::kPassed},         {"success", StatusClass::kPassed},
-      {"succeeded", StatusClass::kPassed},    {"successful", StatusClass::kPassed},
-      {"failed", StatusClass::kFailed},       {"fail", StatusClass::kFailed},
-      {"failure", StatusClass::kFailed},      {"error", StatusClass::kError},
-      {"errored", StatusClass::kError},       {"canceled", StatusClass::kError},
-      {"cancelled", StatusClass::kError},     {"aborted", StatusClass::kError},
-      {"timeout", StatusClass::kError},       {"timed_out", StatusClass::kError},
-      {"incomplete", StatusClass::kError},
-  };
   std::string lower = base::ToLower(base::TrimSpace(word));
-  for (const auto& entry : kTable) {
+  for (const auto& entry : kStatusWords) {
     if (entry.word == lower) return entry.status;
   }
   return StatusClass::kUnknown;

@@ -16,6 +16,27 @@ namespace orvctl::jobs {
 //   unknown  any other word, and the empty text
 enum class StatusClass { kWaiting, kRunning, kPassed, kFailed, kError, kUnknown };
 
+// The table, class by class in the order above; the README and the man page show it.
+struct StatusWord {
+  std::string_view word;
+  StatusClass status;
+};
+inline constexpr StatusWord kStatusWords[] = {
+    {"queued", StatusClass::kWaiting},      {"pending", StatusClass::kWaiting},
+    {"scheduled", StatusClass::kWaiting},   {"waiting", StatusClass::kWaiting},
+    {"created", StatusClass::kWaiting},     {"running", StatusClass::kRunning},
+    {"started", StatusClass::kRunning},     {"in_progress", StatusClass::kRunning},
+    {"in progress", StatusClass::kRunning}, {"passed", StatusClass::kPassed},
+    {"pass", StatusClass::kPassed},         {"success", StatusClass::kPassed},
+    {"succeeded", StatusClass::kPassed},    {"successful", StatusClass::kPassed},
+    {"failed", StatusClass::kFailed},       {"fail", StatusClass::kFailed},
+    {"failure", StatusClass::kFailed},      {"error", StatusClass::kError},
+    {"errored", StatusClass::kError},       {"canceled", StatusClass::kError},
+    {"cancelled", StatusClass::kError},     {"aborted", StatusClass::kError},
+    {"timeout", StatusClass::kError},       {"timed_out", StatusClass::kError},
+    {"incomplete", StatusClass::kError},
+};
+
 StatusClass ClassifyStatus(std::string_view word);
 
 // "waiting", "running", "passed", "failed", "error" or "unknown".

@@ -22,26 +22,23 @@ bool IsTransient(const PollFailure& failure) {
          (failure.status >= 500 && failure.status < 600);
 }
 
-int WaitOutcome::ExitStatus() const {
+Status WaitOutcome::ToStatus() const {
+  ErrorKind kind = ErrorKind::kUnknownResult;
   switch (end) {
     case WaitEnd::kFinished:
-      switch (result) {
-        case LabResult::kPassed:
-          return 0;
-        case LabResult::kFailed:
-          return 1;
-        case LabResult::kUnknown:
-          return kUnknownResultStatus;
-      }
-      return kUnknownResultStatus;
+      if (result == LabResult::kPassed) return Ok();
+      if (result == LabResult::kFailed) kind = ErrorKind::kFailed;
+      break;
     case WaitEnd::kTimedOut:
-      return kTimedOutStatus;
+      kind = ErrorKind::kTimedOut;
+      break;
     case WaitEnd::kAmbiguous:
-      return kUnknownResultStatus;
+      break;
     case WaitEnd::kInterrupted:
-      return 128 + signal;
+      kind = signal == SIGTERM ? ErrorKind::kTerminated : ErrorKind::kInterrupted;
+      break;
   }
-  return kUnknownResultStatus;
+  return Fail(Error(message, kind));
 }
 
 // The changes of the request followed, on the error stream: on a terminal one line redrawn in
@@ -213,9 +210,11 @@ Result<WaitOutcome> RequestFollower::Follow(RequestMatcher matcher, const PollAn
     if (auto stop = interrupted(matcher, last)) return *stop;
 
     auto remaining = deadline - env_.now();
-    auto answer = poll_(base::Deadline::In(std::max<std::chrono::nanoseconds>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(remaining),
-        std::chrono::milliseconds(1))));
+    auto answer = poll_(
+        base::Deadline::In(std::max<std::chrono::nanoseconds>(
+                               std::chrono::duration_cast<std::chrono::nanoseconds>(remaining),
+                               std::chrono::milliseconds(1)))
+            .CancelledBy(stop_));
     if (auto stop = interrupted(matcher, last)) return *stop;
     if (!answer) {
       const PollFailure& failure = answer.error();

@@ -7,18 +7,14 @@
 #include <optional>
 #include <string>
 
+#include "orvctl/api/records.h"
 #include "orvctl/base/deadline.h"
 #include "orvctl/base/env.h"
 #include "orvctl/base/error.h"
 #include "orvctl/jobs/job_status.h"
 #include "orvctl/jobs/request_matcher.h"
-#include "orvctl/api/records.h"
 
 namespace orvctl::jobs {
-
-// The exit statuses of a wait, beside the program's 0, 1, 2, 4 and 80.
-inline constexpr int kUnknownResultStatus = 3;  // the result could not be known
-inline constexpr int kTimedOutStatus = 124;     // the wait's time ran out (as timeout(1) ends)
 
 // A poll of the listing that brought no listing.
 struct PollFailure {
@@ -59,9 +55,10 @@ struct WaitOutcome {
   // with; "" for a pass.
   std::string message;
 
-  // 0 passed, 1 failed, 3 unknown or ambiguous, 124 timed out, 128 + the signal when
-  // interrupted (130 for SIGINT, 143 for SIGTERM).
-  int ExitStatus() const;
+  // Ok for a pass; otherwise `message` as an error whose kind gives the exit status: kFailed for
+  // a failure, kUnknownResult for an unknown result or two requests that fit, kTimedOut,
+  // kInterrupted for SIGINT and kTerminated for SIGTERM.
+  Status ToStatus() const;
 };
 
 struct FollowOptions {
@@ -92,7 +89,7 @@ class RequestFollower {
   // `env` gives the error stream, whether it is a terminal, the clock and the random source.
   // `stop`, when set, is where the caller's signal handler stores the signal's number; the loop
   // looks at it before and after each poll and each sleep (a sleep that a signal cuts short
-  // returns early).
+  // returns early), and each poll's deadline is cancelled by it (a poll under way ends early).
   RequestFollower(const base::Env& env, Poll poll, Sleep sleep, FollowOptions options,
                   const volatile std::sig_atomic_t* stop = nullptr);
 

@@ -58,6 +58,15 @@ PollResult failsWith(int status, std::string retry_after = "") {
                                      .retry_after = std::move(retry_after)});
 }
 
+// How the outcome ends the command: nullopt for a pass, else its error's kind (which gives the
+// exit status); the error's text is the outcome's message.
+std::optional<ErrorKind> kindOf(const WaitOutcome& outcome) {
+  auto status = outcome.ToStatus();
+  if (status) return std::nullopt;
+  EXPECT_EQ(status.error().message(), outcome.message);
+  return status.error().kind();
+}
+
 PollResult unreachable() {
   return std::unexpected(PollFailure{.error = Error("Couldn't connect to server")});
 }
@@ -108,7 +117,7 @@ TEST(RequestFollower, FollowsALifecycleToItsResult) {
     std::string name;
     std::deque<PollResult> polls;
     WaitEnd end;
-    int exit_status;
+    std::optional<ErrorKind> kind;
     std::string message;
     std::string err;
   } cases[] = {
@@ -118,7 +127,7 @@ TEST(RequestFollower, FollowsALifecycleToItsResult) {
         shows('1', "running", {{'a', "boot", "passed"}, {'b', "smoke", "queued"}}),
         shows('1', "passed", {{'a', "boot", "passed"}, {'b', "smoke", "passed"}})},
        WaitEnd::kFinished,
-       0,
+       std::nullopt,
        "",
        "Job request " + k1 +
            ": queued\n"
@@ -131,13 +140,13 @@ TEST(RequestFollower, FollowsALifecycleToItsResult) {
       {"a failed job",
        {shows('1', "running", {{'a', "boot", "FAILED"}, {'b', "smoke", "passed"}})},
        WaitEnd::kFinished,
-       1,
+       ErrorKind::kFailed,
        "job request " + k1 + " failed",
        "Job request " + k1 + ": running\n  boot on dut: FAILED\n  smoke on dut: passed\n"},
       {"an unknown final word",
        {shows('1', "done", {{'a', "boot", "green", true}})},
        WaitEnd::kFinished,
-       3,
+       ErrorKind::kUnknownResult,
        "job request " + k1 +
            " has finished with status \"done\", which does not tell whether it "
            "passed",
@@ -145,7 +154,7 @@ TEST(RequestFollower, FollowsALifecycleToItsResult) {
       {"two requests fit",
        {shows('1', "running"), shows('2', "queued")},
        WaitEnd::kAmbiguous,
-       3,
+       ErrorKind::kUnknownResult,
        "cannot tell which job request is the one posted: " + k1 + " and " + k2 + " both fit it",
        ""},
   };
@@ -155,7 +164,7 @@ TEST(RequestFollower, FollowsALifecycleToItsResult) {
     auto outcome = h.afterPost();
     ASSERT_TRUE(outcome.has_value()) << outcome.error().message();
     EXPECT_EQ(outcome->end, c.end);
-    EXPECT_EQ(outcome->ExitStatus(), c.exit_status);
+    EXPECT_EQ(kindOf(*outcome), c.kind);
     EXPECT_EQ(outcome->message, c.message);
     if (!c.err.empty()) {
       EXPECT_EQ(h.scripted.err.str(), c.err);
@@ -171,7 +180,7 @@ TEST(RequestFollower, BacksOffOnFailedPollsAndHonoursRetryAfter) {
             {.interval = seconds(10)});
   auto outcome = h.afterPost();
   ASSERT_TRUE(outcome.has_value()) << outcome.error().message();
-  EXPECT_EQ(outcome->ExitStatus(), 0);
+  EXPECT_EQ(kindOf(*outcome), std::nullopt);
   // Doubling after each failure in a row, at least what Retry-After asks (a date in the past asks
   // nothing), and back to the interval once a poll succeeds.
   EXPECT_EQ(h.sleeps, (std::vector<seconds>{seconds(10), seconds(20), seconds(40), seconds(90),
@@ -235,7 +244,7 @@ TEST(RequestFollower, TimesOutNamingWhatItWaitedFor) {
     auto outcome = h.afterPost();
     ASSERT_TRUE(outcome.has_value()) << outcome.error().message();
     EXPECT_EQ(outcome->end, WaitEnd::kTimedOut);
-    EXPECT_EQ(outcome->ExitStatus(), kTimedOutStatus);
+    EXPECT_EQ(kindOf(*outcome), ErrorKind::kTimedOut);
     EXPECT_EQ(outcome->message, c.message);
     EXPECT_TRUE(h.polls.empty());
     EXPECT_EQ(h.scripted.now - start, seconds(35));
@@ -252,7 +261,7 @@ TEST(RequestFollower, SaysOnceThatAnotherRequestStandsInItsPlace) {
   }
   auto outcome = h.afterPost();
   ASSERT_TRUE(outcome.has_value());
-  EXPECT_EQ(outcome->ExitStatus(), 1);
+  EXPECT_EQ(kindOf(*outcome), ErrorKind::kFailed);
   EXPECT_EQ(h.scripted.err.str(), "Job request " + k1 +
                                       ": queued\n"
                                       "The listing shows job request " +
@@ -269,10 +278,12 @@ TEST(RequestFollower, ASignalEndsTheWaitSayingTheRequestGoesOn) {
   struct Case {
     int signal;
     std::size_t after_sleeps;
+    ErrorKind kind;
     std::string message;
   } cases[] = {
-      {SIGINT, 1, "interrupted: the job request goes on in the lab"},
-      {SIGTERM, 2, "interrupted: job request " + k1 + " goes on in the lab"},
+      {SIGINT, 1, ErrorKind::kInterrupted, "interrupted: the job request goes on in the lab"},
+      {SIGTERM, 2, ErrorKind::kTerminated,
+       "interrupted: job request " + k1 + " goes on in the lab"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.signal);
@@ -282,9 +293,28 @@ TEST(RequestFollower, ASignalEndsTheWaitSayingTheRequestGoesOn) {
     auto outcome = h.afterPost();
     ASSERT_TRUE(outcome.has_value());
     EXPECT_EQ(outcome->end, WaitEnd::kInterrupted);
-    EXPECT_EQ(outcome->ExitStatus(), 128 + c.signal);
+    EXPECT_EQ(kindOf(*outcome), c.kind);
     EXPECT_EQ(outcome->message, c.message);
   }
+}
+
+// A signal that arrives while a poll waits for its answer cancels the poll's request, and the
+// wait ends without a word about a failed poll.
+TEST(RequestFollower, ASignalDuringAPollCancelsIt) {
+  Harness h({});
+  h.follower.emplace(
+      h.scripted.env,
+      [&h](const base::Deadline& deadline) {
+        EXPECT_FALSE(deadline.Cancelled());
+        h.stop = SIGTERM;
+        EXPECT_TRUE(deadline.Cancelled());
+        return unreachable();
+      },
+      [](std::chrono::nanoseconds) {}, FollowOptions{}, &h.stop);
+  auto outcome = h.afterPost();
+  ASSERT_TRUE(outcome.has_value());
+  EXPECT_EQ(kindOf(*outcome), ErrorKind::kTerminated);
+  EXPECT_EQ(h.scripted.err.str(), "");
 }
 
 TEST(RequestFollower, AFailureThatIsNotTransientEndsTheWait) {
@@ -320,7 +350,7 @@ TEST(RequestFollower, AKnownRequestThatHasFinishedNeedsNoPoll) {
   PollResult shown = shows('1', "passed");
   auto outcome = h.follower->Follow(RequestMatcher(id('1')), *shown);
   ASSERT_TRUE(outcome.has_value());
-  EXPECT_EQ(outcome->ExitStatus(), 0);
+  EXPECT_EQ(kindOf(*outcome), std::nullopt);
   EXPECT_TRUE(h.sleeps.empty());
 }
 

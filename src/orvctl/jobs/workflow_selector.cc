@@ -58,22 +58,24 @@ std::optional<Error> failedDefault(const base::Env& env, const Error& error,
 
 Result<std::vector<ProjectWorkflows>> GetWorkflows(api::RunSession& session,
                                                    const base::Deadline& deadline,
-                                                   const api::AuthToken& token) {
-  api::Response<std::vector<ProjectWorkflows>> envelope;
-  auto status = api::HTTPRequest(session, deadline.Narrow(base::kRequestTimeout), "GET",
-                                 token.PublicURL("workflows"), envelope, token);
+                                                   const api::AuthToken& token, api::RawText raw) {
+  api::Answer<std::vector<ProjectWorkflows>> answer;
+  auto status = api::Call(session, deadline.Narrow(base::kRequestTimeout),
+                          {.url = token.PublicURL("workflows"), .token = token.token},
+                          api::kServiceAnswer, answer, raw);
   if (!status) return FailWrap("get workflows", status.error());
-  return std::move(envelope.data);
+  return std::move(answer.envelope.data);
 }
 
 Selector::Selector(api::RunSession& session, const base::Deadline& deadline, api::AuthToken token,
-                   std::string project_name, std::string workflow_name)
+                   std::string project_name, std::string workflow_name, api::RawText raw)
     : session_(session),
       env_(session.env()),
       deadline_(deadline),
       token_(std::move(token)),
       project_name_(std::move(project_name)),
-      workflow_name_(std::move(workflow_name)) {}
+      workflow_name_(std::move(workflow_name)),
+      raw_(raw) {}
 
 Result<Workflow> Selector::Select() {
   if (auto fetched = fetchProjects(); !fetched) return Fail(fetched.error());
@@ -101,7 +103,7 @@ Result<Workflow> Selector::Select() {
 }
 
 Status Selector::fetchProjects() {
-  auto listed = GetWorkflows(session_, deadline_, token_);
+  auto listed = GetWorkflows(session_, deadline_, token_, raw_);
   if (!listed) return FailWrap("failed to list workflows", listed.error());
   // Filtered in place: a long listing is not held twice.
   projects_ = std::move(*listed);
@@ -306,9 +308,9 @@ Result<WorkflowPick> parseWorkflowSelection(std::string_view answer,
 
 Result<Workflow> SelectWorkflow(api::RunSession& session, const base::Deadline& deadline,
                                 std::string_view project_name, std::string_view workflow_name,
-                                const api::AuthToken& token) {
-  Selector selector(session, deadline, token, std::string(project_name),
-                    std::string(workflow_name));
+                                const api::AuthToken& token, api::RawText raw) {
+  Selector selector(session, deadline, token, std::string(project_name), std::string(workflow_name),
+                    raw);
   return selector.Select();
 }
 

@@ -14,17 +14,21 @@
 namespace orvctl::jobs {
 
 // Every workflow the user can see, grouped by project, as the service lists them (GET
-// "workflows" under the organisation, 15 s). Fails with "get workflows: <cause>".
+// "workflows" under the organisation, 15 s); with RawText::kKeep each workflow's latest job
+// request keeps its text. Fails with "get workflows: <cause>".
 Result<std::vector<api::ProjectWorkflows>> GetWorkflows(api::RunSession& session,
                                                         const base::Deadline& deadline,
-                                                        const api::AuthToken& token);
+                                                        const api::AuthToken& token,
+                                                        api::RawText raw = api::RawText::kDrop);
 
 // Settles on one workflow of the user's projects for one command run: the only one there is,
 // the one named, or one the user picks on the terminal.
 class Selector {
  public:
+  // `raw` says whether the listing's job requests keep their text (GetWorkflows).
   Selector(api::RunSession& session, const base::Deadline& deadline, api::AuthToken token,
-           std::string project_name, std::string workflow_name);
+           std::string project_name, std::string workflow_name,
+           api::RawText raw = api::RawText::kDrop);
 
   // The selected workflow record as the service sent it; fails with the messages listed in
   // workflow_selector.cc.
@@ -51,13 +55,15 @@ class Selector {
   std::vector<api::ProjectWorkflows> projects_;
   std::string project_name_;
   std::string workflow_name_;
+  api::RawText raw_;
 };
 
 // The workflow named by `project_name` and `workflow_name` (either may be empty), found or picked
-// as Selector does.
+// as Selector does; with RawText::kKeep its latest job request keeps its text.
 Result<api::Workflow> SelectWorkflow(api::RunSession& session, const base::Deadline& deadline,
                                      std::string_view project_name, std::string_view workflow_name,
-                                     const api::AuthToken& token);
+                                     const api::AuthToken& token,
+                                     api::RawText raw = api::RawText::kDrop);
 
 // Where a typed pick points: project `project` and workflow `workflow`, both counted from 1.
 struct WorkflowPick {
