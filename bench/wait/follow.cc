@@ -8,13 +8,13 @@
 #include <string>
 #include <thread>
 
-#include "orvctl/base/duration.h"
+#include "orvctl/api/call.h"
 #include "orvctl/api/run_session.h"
+#include "orvctl/base/duration.h"
 #include "orvctl/base/env.h"
+#include "orvctl/http/curl_client.h"
 #include "orvctl/jobs/request_follower.h"
 #include "orvctl/jobs/workflow_request.h"
-#include "orvctl/http/curl_client.h"
-#include "orvctl/api/call.h"
 
 namespace {
 
@@ -55,8 +55,8 @@ int main(int argc, char** argv) {
                statusMiB("VmHWM"));
   api::Response<api::EmptyResponse> posted;
   auto post = api::HTTPRequest(session, base::Deadline::In(base::kRequestTimeout), "POST",
-                                   token.UnscopedURL("job"), posted, token,
-                                   R"({"workflow_id":"01ARZ3NDEKTSV4RRFFQ69G5W00"})");
+                               token.UnscopedURL("job"), posted, token,
+                               R"({"workflow_id":"01ARZ3NDEKTSV4RRFFQ69G5W00"})");
   if (!post) {
     std::fprintf(stderr, "post: %s\n", post.error().message().c_str());
     return 1;

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "orvctl/api/records.h"
 #include "orvctl/base/env.h"
 #include "orvctl/base/error.h"
-#include "orvctl/api/records.h"
 
 namespace orvctl::jobs {
 
@@ -30,8 +30,7 @@ std::string RenderJunit(const api::JobRequest& request, std::string_view workflo
 // record's order, with every byte outside [A-Za-z0-9._+-] of a name written as "_". Nothing is
 // written outside `dir`: no element below it may be a symbolic link. Returns how many files were
 // written; fails with the file helpers' errors.
-Result<std::size_t> SaveJobFiles(const api::JobRequest& request,
-                                 const std::filesystem::path& dir);
+Result<std::size_t> SaveJobFiles(const api::JobRequest& request, const std::filesystem::path& dir);
 
 // The extension for an image by its first bytes: ".png", ".jpg", else ".bin".
 std::string_view PictureExtension(std::string_view data);

@@ -10,8 +10,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "orvctl/base/base64.h"
 #include "orvctl/api/json.h"
+#include "orvctl/base/base64.h"
 #include "tests/support/fake_env.h"
 #include "tests/support/run_orvctl.h"
 #include "tests/support/temp_dir.h"

@@ -7,12 +7,12 @@
 #include <optional>
 #include <string>
 
+#include "orvctl/api/records.h"
 #include "orvctl/base/deadline.h"
 #include "orvctl/base/env.h"
 #include "orvctl/base/error.h"
 #include "orvctl/jobs/job_status.h"
 #include "orvctl/jobs/request_matcher.h"
-#include "orvctl/api/records.h"
 
 namespace orvctl::jobs {
 

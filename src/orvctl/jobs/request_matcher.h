@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "orvctl/base/ulid.h"
 #include "orvctl/api/records.h"
+#include "orvctl/base/ulid.h"
 
 namespace orvctl::jobs {
 

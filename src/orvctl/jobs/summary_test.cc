@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "orvctl/base/base64.h"
 #include "orvctl/api/json.h"
+#include "orvctl/base/base64.h"
 
 namespace orvctl::jobs {
 namespace {

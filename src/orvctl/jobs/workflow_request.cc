@@ -7,9 +7,9 @@
 
 #include <fmt/core.h>
 
+#include "orvctl/api/json.h"
 #include "orvctl/base/http_client.h"
 #include "orvctl/json/json_reader.h"
-#include "orvctl/api/json.h"
 
 namespace orvctl::jobs {
 

@@ -4,12 +4,12 @@
 #include <string>
 #include <string_view>
 
+#include "orvctl/api/call.h"
 #include "orvctl/base/deadline.h"
 #include "orvctl/base/env.h"
 #include "orvctl/base/error.h"
 #include "orvctl/base/ulid.h"
 #include "orvctl/jobs/request_follower.h"
-#include "orvctl/api/call.h"
 
 namespace orvctl::jobs {
 
