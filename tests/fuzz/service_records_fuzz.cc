@@ -13,6 +13,8 @@
 #include "orvctl/api/envelope.h"
 #include "orvctl/api/json.h"
 #include "orvctl/api/records.h"
+#include "orvctl/files/records.h"
+#include "orvctl/login/records.h"
 
 namespace {
 
@@ -44,19 +46,19 @@ void sameBothWays(std::string_view text) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace orvctl::api;
   std::string_view body(reinterpret_cast<const char*>(data), size);
-  decodeAnswer<Auth>(body);
+  decodeAnswer<orvctl::login::Auth>(body);
   decodeAnswer<User>(body);
   decodeAnswer<std::vector<Project>>(body);
   decodeAnswer<std::optional<Job>>(body);
   decodeAnswer<std::vector<Job>>(body);
   decodeAnswer<ProjectWorkflows>(body);
-  decodeAnswer<Files>(body);
-  decodeAnswer<std::vector<FileNode>>(body);
+  decodeAnswer<orvctl::files::Files>(body);
+  decodeAnswer<std::vector<orvctl::files::FileNode>>(body);
   decodeAnswer<std::string>(body);
   decodeAnswer<EmptyResponse>(body);
   sameBothWays<std::vector<ProjectWorkflows>>(body);
   sameBothWays<Job>(body);
-  sameBothWays<Files>(body);
+  sameBothWays<orvctl::files::Files>(body);
   sameBothWays<std::vector<Project>>(body);
   return 0;
 }

@@ -153,13 +153,13 @@ Status Call(RunSession& session, const base::Deadline& deadline, Request request
 template <class T>
 Status HTTPRequest(RunSession& session, const base::Deadline& deadline, std::string_view method,
                    std::string_view url, Response<T>& envelope, const AuthToken& token,
-                   std::string body = {}, Dump dump = Dump::kWhole) {
+                   std::string_view body = {}, Dump dump = Dump::kWhole) {
   Answer<T> answer;
   auto status = Call(session, deadline,
                      {.method = std::string(method),
                       .url = std::string(url),
                       .token = token.token,
-                      .body = std::move(body),
+                      .body = std::string(body),
                       .dump = dump},
                      kServiceAnswer, answer);
   envelope = std::move(answer.envelope);

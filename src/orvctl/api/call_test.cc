@@ -140,7 +140,7 @@ TEST_F(RequestTest, VerboseDumpMasksCredentials) {
   reply.headers = {{"Set-Cookie", "access_token=cookie-secret; Path=/; HttpOnly"},
                    {"X-Trace", "abc"}};
   fake_.On("POST", "/v0/project", reply);
-  Response<Auth> envelope;
+  Response<Json> envelope;
   ASSERT_TRUE(
       HTTPRequest(verbose(), deadline(), "POST", token().UnscopedURL("project"), envelope, token(),
                   R"({"vcs_references":{"gitlab":{"token":"gl-secret"}},"is_public":false})"));
@@ -160,7 +160,7 @@ TEST_F(RequestTest, VerboseDumpMasksCredentials) {
     EXPECT_EQ(out.find(secret), std::string::npos) << secret;
   }
   // The masked copies are only for the eyes: the service and the decoder saw the real values.
-  EXPECT_EQ(envelope.data.token, "answer-secret");
+  EXPECT_EQ(envelope.data.Find("token")->string(), "answer-secret");
   EXPECT_NE(fake_.requests()[0].body.find("gl-secret"), std::string::npos);
 }
 
@@ -218,7 +218,7 @@ TEST(StubHttpClient, AnswersOnlyWhatWasRegistered) {
   AuthToken token{"tok", "http://api", "Org"};
   stub->Register("GET", "http://api/v0/org/files",
                  base::HttpResponse{.status = 200, .body = R"({"code":200,"data":[]})"});
-  Response<std::vector<Files>> files;
+  Response<std::vector<Project>> files;
   EXPECT_TRUE(
       HTTPRequest(session, base::Deadline::None(), "GET", token.PublicURL("files"), files, token));
   auto again =

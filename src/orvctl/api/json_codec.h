@@ -445,3 +445,15 @@ Result<Json> ToJson(const T& value) {
 }
 
 }  // namespace orvctl::api
+
+// Instantiates the JSON forms of a shape (FromJson, FromJsonReader and ToJson), inside namespace
+// orvctl::api, in the .cc file that declares the shape's field table: each record alone, in a
+// list and optional with ORVCTL_RECORD_JSON.
+#define ORVCTL_JSON_SHAPE(...)                                                  \
+  template Status FromJson<__VA_ARGS__>(Json&&, __VA_ARGS__&);                  \
+  template Status FromJsonReader<__VA_ARGS__>(json::PullReader&, __VA_ARGS__&); \
+  template Result<Json> ToJson<__VA_ARGS__>(const __VA_ARGS__&);
+#define ORVCTL_RECORD_JSON(R)       \
+  ORVCTL_JSON_SHAPE(R)              \
+  ORVCTL_JSON_SHAPE(std::vector<R>) \
+  ORVCTL_JSON_SHAPE(std::optional<R>)

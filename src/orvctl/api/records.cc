@@ -9,79 +9,12 @@
 
 #include "orvctl/api/call.h"
 #include "orvctl/api/json_codec.h"
+#include "orvctl/api/record_fields.h"
 #include "orvctl/json/go_json.h"
 
 namespace orvctl::api {
 
-// A file tree is kept as the JSON object it came as.
-Status DecodeValue(Json& j, FileNode& out) {
-  if (j.is_null()) return Ok();
-  if (!j.is_object()) return Fail(TypeMismatch("object", j));
-  out.entries = std::move(j);
-  return Ok();
-}
-Status DecodeValue(json::PullReader& r, FileNode& out) {
-  auto type = r.Peek();
-  if (!type) return Fail(type.error());
-  if (*type == json::JsonType::kNull) return r.ReadNull();
-  if (*type != json::JsonType::kObject) return SkipMismatch(r, "object", *type);
-  auto tree = r.ReadValue();
-  if (!tree) return Fail(tree.error());
-  out.entries = std::move(*tree);
-  return Ok();
-}
-Result<Json> EncodeValue(const FileNode& value) {
-  return value.entries.is_object() ? value.entries : Json();
-}
-
 // The field tables: key, member and omit rule of every record, in the order they are written.
-
-constexpr auto recordFields(const Organization*) {
-  return std::tuple{Field{"id", &Organization::id}, Field{"name", &Organization::name},
-                    Field{"is_public", &Organization::is_public}};
-}
-
-constexpr auto recordFields(const User*) {
-  return std::tuple{Field{"id", &User::id},
-                    Field{"name", &User::name},
-                    Field{"email", &User::email},
-                    Field{"pending_email", &User::pending_email},
-                    Field{"organization", &User::organization},
-                    Field{"role", &User::role}};
-}
-
-constexpr auto recordFields(const Auth*) {
-  return std::tuple{Field{"token", &Auth::token}, Field{"user", &Auth::user}};
-}
-
-constexpr auto recordFields(const VCSReference*) {
-  return std::tuple{
-      Field{"provider", &VCSReference::provider}, Field{"instance", &VCSReference::instance},
-      Field{"organization", &VCSReference::organization, Omit::kEmpty},
-      Field{"repository", &VCSReference::repository}, Field{"url", &VCSReference::url}};
-}
-
-constexpr auto recordFields(const EventReport*) {
-  return std::tuple{Field{"title", &EventReport::title}, Field{"summary", &EventReport::summary},
-                    Field{"details", &EventReport::details}};
-}
-
-constexpr auto recordFields(const Event*) {
-  return std::tuple{Field{"id", &Event::id},
-                    Field{"timestamp", &Event::timestamp},
-                    Field{"commit_message", &Event::commit_message},
-                    Field{"commit_hash", &Event::commit_hash},
-                    Field{"backlink", &Event::backlink},
-                    Field{"report", &Event::report},
-                    Field{"failed", &Event::failed}};
-}
-
-constexpr auto recordFields(const Project*) {
-  return std::tuple{Field{"id", &Project::id}, Field{"is_public", &Project::is_public},
-                    Field{"is_preset", &Project::is_preset},
-                    Field{"vcs_reference", &Project::vcs_reference},
-                    Field{"events", &Project::events}};
-}
 
 constexpr auto recordFields(const Test*) {
   return std::tuple{Field{"id", &Test::id}, Field{"name", &Test::name},
@@ -167,44 +100,6 @@ constexpr auto recordFields(const ProjectWorkflows*) {
                     Field{"workflows", &ProjectWorkflows::workflows}};
 }
 
-constexpr auto recordFields(const Files*) {
-  return std::tuple{Field{"id", &Files::id}, Field{"name", &Files::name},
-                    Field{"file_tree", &Files::file_tree}};
-}
-
-constexpr auto recordFields(const PostLoginRequest*) {
-  return std::tuple{Field{"email", &PostLoginRequest::email},
-                    Field{"password", &PostLoginRequest::password}};
-}
-
-constexpr auto recordFields(const PostRefreshRequest*) {
-  return std::tuple{Field{"refresh_token", &PostRefreshRequest::refresh_token}};
-}
-
-constexpr auto recordFields(const PostProjectRequest*) {
-  return std::tuple{Field{"vcs_references", &PostProjectRequest::vcs_references},
-                    Field{"is_public", &PostProjectRequest::is_public}};
-}
-
-constexpr auto recordFields(const UpdateProjectRequest*) {
-  return std::tuple{Field{"vcs_references", &UpdateProjectRequest::vcs_references},
-                    Field{"is_public", &UpdateProjectRequest::is_public}};
-}
-
-constexpr auto recordFields(const PostFilesRequest*) {
-  return std::tuple{Field{"name", &PostFilesRequest::name}};
-}
-
-constexpr auto recordFields(const UpdateFilesRequest*) {
-  return std::tuple{Field{"name", &UpdateFilesRequest::name},
-                    Field{"commands", &UpdateFilesRequest::commands}};
-}
-
-constexpr auto recordFields(const UpdateWorkflowSecretRequest*) {
-  return std::tuple{Field{"key", &UpdateWorkflowSecretRequest::key},
-                    Field{"value", &UpdateWorkflowSecretRequest::value}};
-}
-
 constexpr auto recordFields(const PostJobRequestRequest*) {
   return std::tuple{Field{"workflow_id", &PostJobRequestRequest::workflow_id},
                     Field{"binaries", &PostJobRequestRequest::binaries},
@@ -224,63 +119,11 @@ constexpr auto recordFields(const Response<T>*) {
 // Answers that carry no data: any object (or null) decodes, and the data is written as {}.
 constexpr auto recordFields(const EmptyResponse*) { return std::tuple{}; }
 
-namespace {
-
-// A file entry's value as the tree shows it: text bare, numbers in their shortest form ("12" for
-// 12.0), true/false, "null", arrays compact.
-std::string treeValueText(const Json& value) {
-  if (value.is_object()) return "...";
-  if (value.is_string()) return value.string();
-  if (value.is_number()) {
-    // An integer literal is shown as written, however large.
-    std::string_view literal = value.number();
-    if (literal.find_first_of(".eE") == std::string_view::npos) return std::string(literal);
-    return json::GoFloatText(literal);
-  }
-  return DumpJson(value);
-}
-
-}  // namespace
-
-std::string FileNode::String() const {
-  if (!entries.is_object()) return "";
-  // Entries in name order, so that the same tree always prints the same; of a repeated name the
-  // last value stays.
-  std::vector<std::pair<std::string_view, const Json*>> sorted;
-  for (const auto& [name, value] : entries.members()) sorted.emplace_back(name, &value);
-  std::stable_sort(sorted.begin(), sorted.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-  auto last = std::unique(sorted.rbegin(), sorted.rend(),
-                          [](const auto& a, const auto& b) { return a.first == b.first; });
-  sorted.erase(sorted.begin(), last.base());
-  std::string text;
-  for (size_t i = 0; i < sorted.size(); ++i) {
-    const auto& [name, value] = sorted[i];
-    std::string shown = treeValueText(*value);
-    text += i + 1 == sorted.size() ? fmt::format("└── {}: {}\n", name, shown)
-                                   : fmt::format("├── {}: {}\n", name, shown);
-  }
-  return text;
-}
-
-std::string Files::String() const {
-  return fmt::format("\tName: {}\n\tFile-Tree:\n\t{}", name, file_tree.String());
-}
-
 // The JSON forms the rest of the program uses: each record alone, in a list and optional, and the
 // plain values of envelopes and request bodies. A new shape is one more line here.
-#define ORVCTL_JSON_SHAPE(...)                                                  \
-  template Status FromJson<__VA_ARGS__>(Json&&, __VA_ARGS__&);                  \
-  template Status FromJsonReader<__VA_ARGS__>(json::PullReader&, __VA_ARGS__&); \
-  template Result<Json> ToJson<__VA_ARGS__>(const __VA_ARGS__&);
-#define ORVCTL_RECORD_JSON(R)       \
-  ORVCTL_JSON_SHAPE(R)              \
-  ORVCTL_JSON_SHAPE(std::vector<R>) \
-  ORVCTL_JSON_SHAPE(std::optional<R>)
 
 ORVCTL_RECORD_JSON(Organization)
 ORVCTL_RECORD_JSON(User)
-ORVCTL_RECORD_JSON(Auth)
 ORVCTL_RECORD_JSON(VCSReference)
 ORVCTL_RECORD_JSON(EventReport)
 ORVCTL_RECORD_JSON(Event)
@@ -295,17 +138,8 @@ ORVCTL_JSON_SHAPE(std::optional<Kept<JobRequest>>)
 ORVCTL_RECORD_JSON(Job)
 ORVCTL_RECORD_JSON(Workflow)
 ORVCTL_RECORD_JSON(ProjectWorkflows)
-ORVCTL_RECORD_JSON(Files)
-ORVCTL_RECORD_JSON(PostLoginRequest)
-ORVCTL_RECORD_JSON(PostRefreshRequest)
-ORVCTL_RECORD_JSON(PostProjectRequest)
-ORVCTL_RECORD_JSON(UpdateProjectRequest)
-ORVCTL_RECORD_JSON(PostFilesRequest)
-ORVCTL_RECORD_JSON(UpdateFilesRequest)
-ORVCTL_RECORD_JSON(UpdateWorkflowSecretRequest)
 ORVCTL_RECORD_JSON(PostJobRequestRequest)
 ORVCTL_RECORD_JSON(EmptyResponse)
-ORVCTL_RECORD_JSON(FileNode)
 ORVCTL_RECORD_JSON(std::string)
 ORVCTL_JSON_SHAPE(std::int64_t)
 ORVCTL_JSON_SHAPE(bool)
@@ -316,9 +150,6 @@ ORVCTL_JSON_SHAPE(VCSReferences)
 ORVCTL_JSON_SHAPE(Response<EmptyResponse>)
 ORVCTL_JSON_SHAPE(Response<std::string>)
 ORVCTL_JSON_SHAPE(Response<std::vector<Test>>)
-
-#undef ORVCTL_RECORD_JSON
-#undef ORVCTL_JSON_SHAPE
 
 // Defaulted here, where Job is complete: JobRequest holds Jobs and a Job holds its JobRequest.
 // Job's is defaulted here as well: clang 16 crashes on it defaulted inside Job.

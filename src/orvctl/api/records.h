@@ -34,13 +34,6 @@ struct User {
   friend bool operator==(const User&, const User&) = default;
 };
 
-// Data of the login answer.
-struct Auth {
-  std::string token;
-  User user;
-  friend bool operator==(const Auth&, const Auth&) = default;
-};
-
 struct VCSReference {
   std::string provider;
   std::string instance;
@@ -179,62 +172,7 @@ struct ProjectWorkflows {
   friend bool operator==(const ProjectWorkflows&, const ProjectWorkflows&) = default;
 };
 
-// The content of a file set: entry name -> nested object (a directory) or any other value (a
-// file). `entries` is a JSON object, or null when the service sent none.
-struct FileNode {
-  Json entries;
-
-  // One line per top-level entry, "├── name: value\n", the last one "└── name: value\n"; a
-  // directory's value is "...", a text value is shown without quotes. "" for no entries.
-  std::string String() const;
-  friend bool operator==(const FileNode&, const FileNode&) = default;
-};
-
-// A file set stored on the service.
-struct Files {
-  base::Ulid id;
-  std::string name;
-  FileNode file_tree;
-
-  // "\tName: <name>\n\tFile-Tree:\n\t<tree text>".
-  std::string String() const;
-  friend bool operator==(const Files&, const Files&) = default;
-};
-
 // Request bodies.
-
-struct PostLoginRequest {
-  std::string email;
-  std::string password;
-};
-
-struct PostRefreshRequest {
-  std::string refresh_token;
-};
-
-struct PostProjectRequest {
-  std::optional<VCSReferences> vcs_references;
-  bool is_public = false;
-};
-
-struct UpdateProjectRequest {
-  std::optional<VCSReferences> vcs_references;
-  std::optional<bool> is_public;  // null when absent
-};
-
-struct PostFilesRequest {
-  std::string name;
-};
-
-struct UpdateFilesRequest {
-  std::string name;
-  std::optional<std::vector<std::string>> commands;
-};
-
-struct UpdateWorkflowSecretRequest {
-  std::string key;
-  std::string value;
-};
 
 struct PostJobRequestRequest {
   std::string workflow_id;

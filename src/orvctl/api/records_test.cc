@@ -26,60 +26,40 @@ TEST(Records, RoundTripKeepsEveryEncoding) {
     const char* name;
     RoundTrip round_trip;
     std::string json;
-  } cases[] =
-      {
-          {"user", roundTrip<User>,
-           R"({"id":"01ARZ3NDEKTSV4RRFFQ69G5FAV","name":"Ada","email":"ada@example.com","pending_email":"","organization":{"id":"01ARZ3NDEKTSV4RRFFQ69G5FAW","name":"Acme","is_public":true},"role":"admin"})"},
-          {"auth", roundTrip<Auth>,
-           R"({"token":"t","user":{"id":"00000000000000000000000000","name":"","email":"","pending_email":"","organization":{"id":"00000000000000000000000000","name":"","is_public":false},"role":""}})"},
-          {"project with events", roundTrip<Project>,
-           R"({"id":"01ARZ3NDEKTSV4RRFFQ69G5FAV","is_public":false,"is_preset":true,"vcs_reference":{"provider":"github","instance":"github.com","organization":"acme","repository":"fw","url":"https://github.com/acme/fw"},"events":[{"id":"01ARZ3NDEKTSV4RRFFQ69G5FAV","timestamp":"2024-03-01T12:30:45.123Z","commit_message":"m","commit_hash":"abc","backlink":"https://x","report":{"title":"t","summary":"s","details":"d"},"failed":true}]})"},
-          {"project without organization, events null", roundTrip<Project>,
-           R"({"id":"00000000000000000000000000","is_public":false,"is_preset":false,"vcs_reference":{"provider":"gerrit","instance":"g","repository":"r","url":"u"},"events":null})"},
-          {"project with empty events", roundTrip<Project>,
-           R"({"id":"00000000000000000000000000","is_public":true,"is_preset":false,"vcs_reference":{"provider":"","instance":"","repository":"","url":""},"events":[]})"},
-          {"event times", roundTrip<Event>,
-           R"({"id":"00000000000000000000000000","timestamp":"2024-03-01T12:30:45.000000001+02:00","commit_message":"","commit_hash":"","backlink":"","report":{"title":"","summary":"","details":""},"failed":false})"},
-          {"zero time", roundTrip<Picture>, R"({"timestamp":"0001-01-01T00:00:00Z","data":null})"},
-          {"picture bytes", roundTrip<Picture>,
-           R"({"timestamp":"1999-12-31T23:59:59.5-07:30","data":"AAEC/w=="})"},
-          {"workflow", roundTrip<Workflow>,
-           R"({"id":"01ARZ3NDEKTSV4RRFFQ69G5FAV","user":{"id":"00000000000000000000000000","name":"","email":"","pending_email":"","organization":{"id":"00000000000000000000000000","name":"","is_public":false},"role":""},"project":{"id":"00000000000000000000000000","is_public":false,"is_preset":false,"vcs_reference":{"provider":"","instance":"","repository":"","url":""},"events":null},"name":"smoke","description":"d","label":"x86","tests":[{"id":"01ARZ3NDEKTSV4RRFFQ69G5FAV","name":"boot","description":"","disabled":true,"raw":"aGVsbG8="},{"id":"01ARZ3NDEKTSV4RRFFQ69G5FAV","name":"no raw","description":"","disabled":false}],"disabled":false,"is_preset":false,"secrets":["A","B"],"latest_job_request":{"id":"00000000000000000000000000","username":"u","workflow_id":"01ARZ3NDEKTSV4RRFFQ69G5FAV","workflow_name":"smoke","project_url":"p","back_link":"b","binaries":{"Binary":"/a","Data":"/b"},"info":"e30=","status":"running","start_time":"2024-01-01T00:00:00Z","duration":"1s","jobs":null,"rerun":true},"archived":true})"},
-          {"workflow with nothing optional", roundTrip<Workflow>,
-           R"({"id":"00000000000000000000000000","user":{"id":"00000000000000000000000000","name":"","email":"","pending_email":"","organization":{"id":"00000000000000000000000000","name":"","is_public":false},"role":""},"project":{"id":"00000000000000000000000000","is_public":false,"is_preset":false,"vcs_reference":{"provider":"","instance":"","repository":"","url":""},"events":null},"name":"","description":"","label":"","tests":null,"disabled":false,"is_preset":false,"secrets":null})"},
-          {"job", roundTrip<Job>,
-           R"({"id":"00000000000000000000000000","request":{"id":"00000000000000000000000000","username":"","workflow_id":"00000000000000000000000000","workflow_name":"","project_url":"","back_link":"","status":"","start_time":"0001-01-01T00:00:00Z","duration":"","jobs":[],"rerun":false},"error":"boom","report":"r","info":"aQ==","binaries":{"k":"v"},"status":"done","dut_id":"01ARZ3NDEKTSV4RRFFQ69G5FAV","label":"l","test":{"id":"00000000000000000000000000","name":"t","description":"","disabled":false},"stages":[{"name":"s","status":"ok","steps":[{"cmd":"c","name":"n","logs":"bG9n","picture":{"timestamp":"0001-01-01T00:00:00Z","data":null},"status":"ok","error":null,"start_time":"0001-01-01T00:00:00Z","end_time":"0001-01-01T00:00:00Z","duration":"0s"}]}],"components":{"c":"AA=="},"files":{"f":""},"create_time":"2024-01-01T00:00:00Z","start_time":"0001-01-01T00:00:00Z","end_time":"0001-01-01T00:00:00Z","duration":"","rerun":false})"},
-          {"job with nothing optional", roundTrip<Job>,
-           R"({"id":"00000000000000000000000000","status":"","dut_id":"00000000000000000000000000","label":"","create_time":"0001-01-01T00:00:00Z","start_time":"0001-01-01T00:00:00Z","end_time":"0001-01-01T00:00:00Z","duration":"","rerun":false})"},
-          {"project workflows", roundTrip<ProjectWorkflows>,
-           R"({"project":{"id":"00000000000000000000000000","is_public":false,"is_preset":false,"vcs_reference":{"provider":"","instance":"","repository":"","url":""},"events":null},"workflows":[]})"},
-          {"files", roundTrip<Files>,
-           R"({"id":"01ARZ3NDEKTSV4RRFFQ69G5FAV","name":"fw","file_tree":{"b":12,"a":{"x":"y"},"c":null}})"},
-          {"files without tree", roundTrip<Files>,
-           R"({"id":"00000000000000000000000000","name":"","file_tree":null})"},
-          {"login body", roundTrip<PostLoginRequest>, R"({"email":"a@b","password":"p w"})"},
-          {"refresh body", roundTrip<PostRefreshRequest>, R"({"refresh_token":"r"})"},
-          {"project body", roundTrip<PostProjectRequest>,
-           R"({"vcs_references":{"github":{"installation":0,"owner":"o"},"gitlab":{"token":"t"}},"is_public":true})"},
-          {"project update body", roundTrip<UpdateProjectRequest>,
-           R"({"vcs_references":null,"is_public":false})"},
-          {"project update body without is_public", roundTrip<UpdateProjectRequest>,
-           R"({"vcs_references":{},"is_public":null})"},
-          {"files body", roundTrip<PostFilesRequest>, R"({"name":"n"})"},
-          {"files update body", roundTrip<UpdateFilesRequest>, R"({"name":"","commands":null})"},
-          {"secret body", roundTrip<UpdateWorkflowSecretRequest>, R"({"key":"K","value":"V"})"},
-          {"job request body", roundTrip<PostJobRequestRequest>,
-           R"({"workflow_id":"01ARZ3NDEKTSV4RRFFQ69G5FAV","binaries":{"Binary":"/x"},"info":{"k":[1,2.5,"s"]},"test_ids":"a,b","credentials":null})"},
-          {"job request body without info", roundTrip<PostJobRequestRequest>,
-           R"({"workflow_id":"","binaries":null,"info":null,"test_ids":"","credentials":null})"},
-          {"envelope with list", roundTrip<Response<std::vector<api::Test>>>,
-           R"({"code":200,"data":[{"id":"00000000000000000000000000","name":"","description":"","disabled":false}]})"},
-          {"envelope with error only", roundTrip<Response<std::vector<api::Test>>>,
-           R"({"code":500,"error":"boom"})"},
-          {"envelope with empty data", roundTrip<Response<EmptyResponse>>,
-           R"({"code":201,"data":{}})"},
-          {"envelope with text", roundTrip<Response<std::string>>, R"({"code":200,"data":"tok"})"},
-      };
+  } cases[] = {
+      {"user", roundTrip<User>,
+       R"({"id":"01ARZ3NDEKTSV4RRFFQ69G5FAV","name":"Ada","email":"ada@example.com","pending_email":"","organization":{"id":"01ARZ3NDEKTSV4RRFFQ69G5FAW","name":"Acme","is_public":true},"role":"admin"})"},
+      {"project with events", roundTrip<Project>,
+       R"({"id":"01ARZ3NDEKTSV4RRFFQ69G5FAV","is_public":false,"is_preset":true,"vcs_reference":{"provider":"github","instance":"github.com","organization":"acme","repository":"fw","url":"https://github.com/acme/fw"},"events":[{"id":"01ARZ3NDEKTSV4RRFFQ69G5FAV","timestamp":"2024-03-01T12:30:45.123Z","commit_message":"m","commit_hash":"abc","backlink":"https://x","report":{"title":"t","summary":"s","details":"d"},"failed":true}]})"},
+      {"project without organization, events null", roundTrip<Project>,
+       R"({"id":"00000000000000000000000000","is_public":false,"is_preset":false,"vcs_reference":{"provider":"gerrit","instance":"g","repository":"r","url":"u"},"events":null})"},
+      {"project with empty events", roundTrip<Project>,
+       R"({"id":"00000000000000000000000000","is_public":true,"is_preset":false,"vcs_reference":{"provider":"","instance":"","repository":"","url":""},"events":[]})"},
+      {"event times", roundTrip<Event>,
+       R"({"id":"00000000000000000000000000","timestamp":"2024-03-01T12:30:45.000000001+02:00","commit_message":"","commit_hash":"","backlink":"","report":{"title":"","summary":"","details":""},"failed":false})"},
+      {"zero time", roundTrip<Picture>, R"({"timestamp":"0001-01-01T00:00:00Z","data":null})"},
+      {"picture bytes", roundTrip<Picture>,
+       R"({"timestamp":"1999-12-31T23:59:59.5-07:30","data":"AAEC/w=="})"},
+      {"workflow", roundTrip<Workflow>,
+       R"({"id":"01ARZ3NDEKTSV4RRFFQ69G5FAV","user":{"id":"00000000000000000000000000","name":"","email":"","pending_email":"","organization":{"id":"00000000000000000000000000","name":"","is_public":false},"role":""},"project":{"id":"00000000000000000000000000","is_public":false,"is_preset":false,"vcs_reference":{"provider":"","instance":"","repository":"","url":""},"events":null},"name":"smoke","description":"d","label":"x86","tests":[{"id":"01ARZ3NDEKTSV4RRFFQ69G5FAV","name":"boot","description":"","disabled":true,"raw":"aGVsbG8="},{"id":"01ARZ3NDEKTSV4RRFFQ69G5FAV","name":"no raw","description":"","disabled":false}],"disabled":false,"is_preset":false,"secrets":["A","B"],"latest_job_request":{"id":"00000000000000000000000000","username":"u","workflow_id":"01ARZ3NDEKTSV4RRFFQ69G5FAV","workflow_name":"smoke","project_url":"p","back_link":"b","binaries":{"Binary":"/a","Data":"/b"},"info":"e30=","status":"running","start_time":"2024-01-01T00:00:00Z","duration":"1s","jobs":null,"rerun":true},"archived":true})"},
+      {"workflow with nothing optional", roundTrip<Workflow>,
+       R"({"id":"00000000000000000000000000","user":{"id":"00000000000000000000000000","name":"","email":"","pending_email":"","organization":{"id":"00000000000000000000000000","name":"","is_public":false},"role":""},"project":{"id":"00000000000000000000000000","is_public":false,"is_preset":false,"vcs_reference":{"provider":"","instance":"","repository":"","url":""},"events":null},"name":"","description":"","label":"","tests":null,"disabled":false,"is_preset":false,"secrets":null})"},
+      {"job", roundTrip<Job>, R"({"id":"00000000000000000000000000","request":{"id":"00000000000000000000000000","username":"","workflow_id":"00000000000000000000000000","workflow_name":"","project_url":"","back_link":"","status":"","start_time":"0001-01-01T00:00:00Z","duration":"","jobs":[],"rerun":false},"error":"boom","report":"r","info":"aQ==","binaries":{"k":"v"},"status":"done","dut_id":"01ARZ3NDEKTSV4RRFFQ69G5FAV","label":"l","test":{"id":"00000000000000000000000000","name":"t","description":"","disabled":false},"stages":[{"name":"s","status":"ok","steps":[{"cmd":"c","name":"n","logs":"bG9n","picture":{"timestamp":"0001-01-01T00:00:00Z","data":null},"status":"ok","error":null,"start_time":"0001-01-01T00:00:00Z","end_time":"0001-01-01T00:00:00Z","duration":"0s"}]}],"components":{"c":"AA=="},"files":{"f":""},"create_time":"2024-01-01T00:00:00Z","start_time":"0001-01-01T00:00:00Z","end_time":"0001-01-01T00:00:00Z","duration":"","rerun":false})"},
+      {"job with nothing optional", roundTrip<Job>,
+       R"({"id":"00000000000000000000000000","status":"","dut_id":"00000000000000000000000000","label":"","create_time":"0001-01-01T00:00:00Z","start_time":"0001-01-01T00:00:00Z","end_time":"0001-01-01T00:00:00Z","duration":"","rerun":false})"},
+      {"project workflows", roundTrip<ProjectWorkflows>,
+       R"({"project":{"id":"00000000000000000000000000","is_public":false,"is_preset":false,"vcs_reference":{"provider":"","instance":"","repository":"","url":""},"events":null},"workflows":[]})"},
+      {"job request body", roundTrip<PostJobRequestRequest>,
+       R"({"workflow_id":"01ARZ3NDEKTSV4RRFFQ69G5FAV","binaries":{"Binary":"/x"},"info":{"k":[1,2.5,"s"]},"test_ids":"a,b","credentials":null})"},
+      {"job request body without info", roundTrip<PostJobRequestRequest>,
+       R"({"workflow_id":"","binaries":null,"info":null,"test_ids":"","credentials":null})"},
+      {"envelope with list", roundTrip<Response<std::vector<api::Test>>>,
+       R"({"code":200,"data":[{"id":"00000000000000000000000000","name":"","description":"","disabled":false}]})"},
+      {"envelope with error only", roundTrip<Response<std::vector<api::Test>>>,
+       R"({"code":500,"error":"boom"})"},
+      {"envelope with empty data", roundTrip<Response<EmptyResponse>>, R"({"code":201,"data":{}})"},
+      {"envelope with text", roundTrip<Response<std::string>>, R"({"code":200,"data":"tok"})"},
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto written = c.round_trip(c.json);
@@ -139,8 +119,6 @@ TEST(Records, WrongValuesFailTheWholeDecode) {
        "number 200.5 is not an integer"},
       {"text for integer", roundTrip<Response<EmptyResponse>>, R"({"code":"200"})",
        "type must be number, but is string"},
-      {"list for file tree", roundTrip<Files>, R"({"file_tree":[]})",
-       "type must be object, but is array"},
       {"text for empty data", roundTrip<Response<EmptyResponse>>, R"({"data":"x"})",
        "type must be object, but is string"},
   };
@@ -208,33 +186,6 @@ TEST(Records, AnAnswerKeepsTheTextOfRequestsWhenAsked) {
     EXPECT_EQ(workflows[0].latest_job_request->raw, raw == RawText::kKeep ? request : "");
     EXPECT_FALSE(workflows.at(1).latest_job_request.has_value());
   }
-}
-
-TEST(Records, FileTreeText) {
-  struct Case {
-    const char* tree;
-    std::string text;
-  } cases[] = {
-      {R"({"a":12,"lib":{"x":1}})", "├── a: 12\n└── lib: ...\n"},
-      {R"({"only":"text value"})", "└── only: text value\n"},
-      // Name order, whatever order the service sent.
-      {R"({"lib":{},"a":12})", "├── a: 12\n└── lib: ...\n"},
-      {R"({"t":true,"n":null,"l":[1,"x"],"f":1.5,"g":12.0,"h":-0.25})",
-       "├── f: 1.5\n├── g: 12\n├── h: -0.25\n├── l: [1,\"x\"]\n├── n: null\n└── t: true\n"},
-      {R"({})", ""},
-      {R"(null)", ""},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.tree);
-    auto node = DecodeJson<FileNode>(c.tree);
-    ASSERT_TRUE(node.has_value()) << node.error().message();
-    EXPECT_EQ(node->String(), c.text);
-  }
-
-  auto files =
-      DecodeJson<Files>(R"({"id":"01ARZ3NDEKTSV4RRFFQ69G5FAV","name":"fw","file_tree":{"a":1}})");
-  ASSERT_TRUE(files.has_value());
-  EXPECT_EQ(files->String(), "\tName: fw\n\tFile-Tree:\n\t└── a: 1\n");
 }
 
 TEST(Records, TimeText) {

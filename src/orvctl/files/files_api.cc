@@ -8,6 +8,7 @@
 #include "orvctl/base/files.h"
 #include "orvctl/base/strings.h"
 #include "orvctl/base/ulid.h"
+#include "orvctl/files/records.h"
 #include "orvctl/files/upload.h"
 
 namespace orvctl::files {
@@ -25,40 +26,39 @@ void printUploadLine(const base::Env& env, std::string_view name, const std::str
 
 Result<FilesList> GetFilesList(api::RunSession& session, const base::Deadline& deadline,
                                const api::AuthToken& token) {
-  api::Response<std::vector<api::Files>> envelope;
+  api::Response<std::vector<Files>> envelope;
   auto done = api::HTTPRequest(session, deadline.Narrow(base::kRequestTimeout), "GET",
                                token.PublicURL("files"), envelope, token);
   if (!done) return Fail(done.error());
   return FilesList{envelope.code, std::move(envelope.error), std::move(envelope.data)};
 }
 
-Result<api::Response<api::Files>> GetFiles(api::RunSession& session, const base::Deadline& deadline,
-                                           std::string_view id, const api::AuthToken& token) {
+Result<api::Response<Files>> GetFiles(api::RunSession& session, const base::Deadline& deadline,
+                                      std::string_view id, const api::AuthToken& token) {
   auto ulid = base::ParseUlid(id);
   if (!ulid) return FailWrap("get files: ID is malformed: must be an ULID", ulid.error());
-  api::Response<api::Files> envelope;
+  api::Response<Files> envelope;
   auto done = api::HTTPRequest(session, deadline.Narrow(base::kRequestTimeout), "GET",
                                token.PublicURL("files", ulid->String()), envelope, token);
   if (!done) return Fail(done.error());
   return envelope;
 }
 
-Result<api::Response<api::Files>> AddFiles(api::RunSession& session, const base::Deadline& deadline,
-                                           std::string_view name, const std::string& path,
-                                           const api::AuthToken& token) {
+Result<api::Response<Files>> AddFiles(api::RunSession& session, const base::Deadline& deadline,
+                                      std::string_view name, const std::string& path,
+                                      const api::AuthToken& token) {
   const base::Env& env = session.env();
   auto upload_deadline = deadline.Narrow(base::kFilesUploadTimeout);
-  auto body = api::EncodeJson(api::PostFilesRequest{std::string(name)});
+  auto body = api::EncodeJson(PostFilesRequest{std::string(name)});
   if (!body) return FailWrap("failed to marshal body", body.error());
   printUploadLine(env, name, path);
   return streamUpload(session, upload_deadline, "POST", token.UnscopedURL("files"), token,
                       std::move(*body), path);
 }
 
-Result<api::Response<api::Files>> UpdateFiles(api::RunSession& session,
-                                              const base::Deadline& deadline, std::string_view id,
-                                              std::string_view new_name, const std::string& path,
-                                              const api::AuthToken& token) {
+Result<api::Response<Files>> UpdateFiles(api::RunSession& session, const base::Deadline& deadline,
+                                         std::string_view id, std::string_view new_name,
+                                         const std::string& path, const api::AuthToken& token) {
   const base::Env& env = session.env();
   auto upload_deadline = deadline.Narrow(base::kFilesUploadTimeout);
   auto current = GetFiles(session, upload_deadline, id, token);
@@ -67,7 +67,7 @@ Result<api::Response<api::Files>> UpdateFiles(api::RunSession& session,
                                   current.error().message()),
                       current.error()));
   }
-  auto body = api::EncodeJson(api::UpdateFilesRequest{std::string(new_name), std::nullopt});
+  auto body = api::EncodeJson(UpdateFilesRequest{std::string(new_name), std::nullopt});
   if (!body) return FailWrap("failed to marshal body", body.error());
   // Without a new name the set keeps its own, and the line names that rather than "".
   printUploadLine(env, new_name.empty() ? std::string_view(current->data.name) : new_name, path);

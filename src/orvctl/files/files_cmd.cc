@@ -12,6 +12,7 @@
 #include "orvctl/base/prompt.h"
 #include "orvctl/base/strings.h"
 #include "orvctl/files/files_api.h"
+#include "orvctl/files/records.h"
 #include "orvctl/workspace/initialized.h"
 #include "orvctl/workspace/storage_config.h"
 
@@ -41,16 +42,16 @@ Result<std::string> findFilesByName(api::RunSession& session, const api::AuthTok
 }
 
 // The first set named `name` exactly, or nullptr.
-const api::Files* firstNamed(const std::vector<api::Files>& list, std::string_view name) {
+const Files* firstNamed(const std::vector<Files>& list, std::string_view name) {
   for (const auto& files : list) {
     if (files.name == name) return &files;
   }
   return nullptr;
 }
 
-Status printFileByName(const base::Env& env, const std::vector<api::Files>& list,
+Status printFileByName(const base::Env& env, const std::vector<Files>& list,
                        std::string_view name) {
-  const api::Files* files = firstNamed(list, name);
+  const Files* files = firstNamed(list, name);
   if (files == nullptr) return Fail(noFilesWithName(name));
   *env.out << fmt::format("files:\n{}", base::ShowControls(files->String()));
   return Ok();
@@ -67,15 +68,14 @@ Status printJson(std::ostream& out, const T& value) {
 }
 
 // `get --json`: the list, or the first set named `name`, as the service's records.
-Status printFilesJson(std::ostream& out, const std::vector<api::Files>& list,
-                      std::string_view name) {
+Status printFilesJson(std::ostream& out, const std::vector<Files>& list, std::string_view name) {
   if (name.empty()) return printJson(out, list);
-  const api::Files* files = firstNamed(list, name);
+  const Files* files = firstNamed(list, name);
   if (files == nullptr) return Fail(noFilesWithName(name));
   return printJson(out, *files);
 }
 
-void printFilesList(const base::Env& env, const std::vector<api::Files>& list) {
+void printFilesList(const base::Env& env, const std::vector<Files>& list) {
   *env.out << "List of Files:\n";
   for (size_t i = 0; i < list.size(); ++i) {
     *env.out << fmt::format("{}.{}", i, base::ShowControls(list[i].String()));

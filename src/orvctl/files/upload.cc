@@ -7,15 +7,15 @@
 
 #include "orvctl/base/files.h"
 #include "orvctl/files/progress_reader.h"
+#include "orvctl/files/records.h"
 #include "orvctl/http/multipart.h"
 
 namespace orvctl::files {
 
-Result<api::Response<api::Files>> streamUpload(api::RunSession& session,
-                                               const base::Deadline& deadline,
-                                               std::string_view method, const std::string& url,
-                                               const api::AuthToken& token, std::string data_json,
-                                               const std::string& path) {
+Result<api::Response<Files>> streamUpload(api::RunSession& session, const base::Deadline& deadline,
+                                          std::string_view method, const std::string& url,
+                                          const api::AuthToken& token, std::string data_json,
+                                          const std::string& path) {
   const base::Env& env = session.env();
   // The size is only for the verbose dump; the upload takes its total from the open file.
   std::optional<std::int64_t> size;
@@ -28,7 +28,7 @@ Result<api::Response<api::Files>> streamUpload(api::RunSession& session,
   body->AddField("data", std::move(data_json));
   body->AddFile("file", base::BaseName(path), progress, size);
 
-  api::Answer<api::Files> answer;
+  api::Answer<Files> answer;
   if (auto done = api::Call(session, deadline,
                             {.method = std::string(method),
                              .url = url,

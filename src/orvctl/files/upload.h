@@ -8,6 +8,7 @@
 #include "orvctl/base/deadline.h"
 #include "orvctl/base/env.h"
 #include "orvctl/base/error.h"
+#include "orvctl/files/records.h"
 
 namespace orvctl::files {
 
@@ -19,10 +20,9 @@ namespace orvctl::files {
 // Returns the decoded envelope, whatever its code. Fails with "no HTTP client", the request's
 // error (a file that cannot be opened or read included), "failed to do request: target not found
 // 404", or the JSON reader's message.
-Result<api::Response<api::Files>> streamUpload(api::RunSession& session,
-                                               const base::Deadline& deadline,
-                                               std::string_view method, const std::string& url,
-                                               const api::AuthToken& token, std::string data_json,
-                                               const std::string& path);
+Result<api::Response<Files>> streamUpload(api::RunSession& session, const base::Deadline& deadline,
+                                          std::string_view method, const std::string& url,
+                                          const api::AuthToken& token, std::string data_json,
+                                          const std::string& path);
 
 }  // namespace orvctl::files

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "orvctl/base/progress.h"
+#include "orvctl/files/records.h"
 #include "tests/support/fake_env.h"
 #include "tests/support/stub_http_client.h"
 #include "tests/support/temp_dir.h"
@@ -12,7 +13,7 @@ namespace {
 
 class Upload : public ::testing::Test {
  protected:
-  Result<api::Response<api::Files>> upload(bool verbose, const std::string& path) {
+  Result<api::Response<Files>> upload(bool verbose, const std::string& path) {
     session_.set_verbose(verbose);
     return streamUpload(session_, base::Deadline::None(), "PUT", kUrl, token_,
                         R"({"name":"fw","commands":null})", path);

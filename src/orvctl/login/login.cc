@@ -9,6 +9,7 @@
 #include "orvctl/base/strings.h"
 #include "orvctl/base/url.h"
 #include "orvctl/http/cookies.h"
+#include "orvctl/login/records.h"
 #include "orvctl/login/token_store.h"
 
 namespace orvctl::login {
@@ -30,10 +31,10 @@ api::Request jsonPost(std::string url, std::string body, api::Dump dump) {
 Result<Credentials> AuthenticateWithCreds(api::RunSession& session, const base::Deadline& deadline,
                                           std::string_view api_url, std::string_view email,
                                           std::string_view password) {
-  auto body = api::EncodeJson(api::PostLoginRequest{std::string(email), std::string(password)});
+  auto body = api::EncodeJson(PostLoginRequest{std::string(email), std::string(password)});
   if (!body) return FailWrap("failed to marshal body", body.error());
   // The envelope decides, whatever the HTTP status.
-  api::Answer<api::Auth> answer;
+  api::Answer<Auth> answer;
   if (auto done =
           api::Call(session, deadline.Narrow(base::kRequestTimeout),
                     jsonPost(fmt::format("{}/login", api_url), std::move(*body), api::Dump::kWhole),
@@ -56,7 +57,7 @@ Result<Credentials> AuthenticateWithCreds(api::RunSession& session, const base::
 
 Result<RefreshedTokens> RefreshToken(api::RunSession& session, const base::Deadline& deadline,
                                      std::string_view api_url, std::string_view refresh_token) {
-  auto body = api::EncodeJson(api::PostRefreshRequest{std::string(refresh_token)});
+  auto body = api::EncodeJson(PostRefreshRequest{std::string(refresh_token)});
   if (!body) return FailWrap("failed to marshal body", body.error());
   // Never dumped: both the request and the answer carry tokens.
   api::Answer<std::string> answer;

@@ -3,6 +3,7 @@
 #include <fmt/core.h>
 
 #include "orvctl/api/json.h"
+#include "orvctl/secrets/records.h"
 
 namespace orvctl::secrets {
 
@@ -11,7 +12,7 @@ Status UpdateWorkflowSecrets(api::RunSession& session, const base::Deadline& dea
                              std::string_view value, const api::AuthToken& token,
                              api::Response<api::Workflow>& envelope) {
   auto body = api::EncodeJson(
-      api::UpdateWorkflowSecretRequest{.key = std::string(key), .value = std::string(value)});
+      UpdateWorkflowSecretRequest{.key = std::string(key), .value = std::string(value)});
   if (!body) return Fail(body.error());
   return api::HTTPRequest(session, deadline.Narrow(base::kRequestTimeout), "PUT",
                           token.UnscopedURL("workflow", "secrets", workflow_id), envelope, token,

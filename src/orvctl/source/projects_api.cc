@@ -3,6 +3,7 @@
 #include <fmt/core.h>
 
 #include "orvctl/base/ulid.h"
+#include "orvctl/source/records.h"
 
 namespace orvctl::source {
 
@@ -29,8 +30,8 @@ Result<Response<Project>> AddProject(api::RunSession& session, const base::Deadl
                                      const AuthToken& token, const api::VCSReferences& references,
                                      bool is_public) {
   auto limit = deadline.Narrow(base::kRequestTimeout);
-  auto body = api::EncodeJson(
-      api::PostProjectRequest{.vcs_references = references, .is_public = is_public});
+  auto body =
+      api::EncodeJson(PostProjectRequest{.vcs_references = references, .is_public = is_public});
   if (!body) return FailWrap("failed to marshal body", body.error());
   Response<Project> envelope;
   auto done = api::HTTPRequest(session, limit, "POST", token.UnscopedURL("project"), envelope,
@@ -64,8 +65,8 @@ Result<Response<Project>> UpdateProject(api::RunSession& session, const base::De
     return FailWrap(fmt::format("update project: failed to find Project with ID {}", id),
                     found.error());
   }
-  auto body = api::EncodeJson(
-      api::UpdateProjectRequest{.vcs_references = references, .is_public = is_public});
+  auto body =
+      api::EncodeJson(UpdateProjectRequest{.vcs_references = references, .is_public = is_public});
   if (!body) return FailWrap("failed to marshal body", body.error());
   Response<Project> envelope;
   auto done =

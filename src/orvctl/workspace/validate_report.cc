@@ -184,8 +184,10 @@ std::string renderJunit(const std::vector<Named>& documents) {
     for (const Named* named : members) {
       const CheckedDocument* document = named->document;
       std::string path = base::XmlEscape(named->path, base::XmlPlace::kAttribute);
-      out += fmt::format("    <testcase name=\"{}\" classname=\"{}\" file=\"{}\"", path,
-                         base::XmlEscape(schema::SchemaFileName(document->schema), base::XmlPlace::kAttribute), path);
+      out += fmt::format(
+          "    <testcase name=\"{}\" classname=\"{}\" file=\"{}\"", path,
+          base::XmlEscape(schema::SchemaFileName(document->schema), base::XmlPlace::kAttribute),
+          path);
       if (document->valid()) {
         out += "/>\n";
         continue;
