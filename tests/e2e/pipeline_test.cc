@@ -2,8 +2,10 @@
 // end, JSON output, and the README's CI examples run line by line.
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -500,12 +502,36 @@ std::vector<std::string> ciCommands(const std::string& marker) {
 TEST_F(Pipeline, TheReadmeCiExamplesRun) {
   repo_.Git({"remote", "set-url", "origin", "https://github.com/acme/fw.git"});
   fs::remove(authFile());
+  // The lab: once a job is posted, the listing shows it as nightly's latest request, passed.
+  auto posted = std::make_shared<std::atomic<int>>(0);
+  fake_.On("POST", kJobPath, [posted](const RecordedRequest&) {
+    ++*posted;
+    return JsonReply(200, R"({"code":201})");
+  });
+  fake_.On("GET", "/v0/acme/workflows", [posted](const RecordedRequest&) {
+    std::string latest;
+    if (int n = *posted; n > 0) {
+      latest = R"(,"latest_job_request":{"id":"01ARZ3NDEKTSV4RRFFQ69G5R0)" + std::to_string(n) +
+               R"(","workflow_id":")" + kNightly +
+               R"(","status":"passed","jobs":[{"status":"passed","label":"dut-1",)"
+               R"("test":{"name":"boot"},"start_time":"2024-05-01T10:00:00Z",)"
+               R"("end_time":"2024-05-01T10:00:12Z"}]})";
+    }
+    return JsonReply(200, std::string(R"({"code":200,"data":[{"project":{"vcs_reference":)"
+                                      R"({"provider":"github","url":"github.com/acme/fw"}},)"
+                                      R"("workflows":[{"id":")") +
+                              kNightly + R"(","name":"nightly")" + latest + "}]}]}");
+  });
   for (const char* marker : {"<!-- ci:github -->", "<!-- ci:gitlab -->"}) {
     SCOPED_TRACE(marker);
     auto commands = ciCommands(marker);
     ASSERT_EQ(commands.size(), 3u);
-    for (const auto& command : commands) {
+    for (std::string command : commands) {
       SCOPED_TRACE(command);
+      // The lab answers at once: no need to wait the default interval before reading it.
+      if (auto wait = command.find(" --wait "); wait != std::string::npos) {
+        command.insert(wait + 7, " --interval 0.01s");
+      }
       auto r = RunProgram(
           "/bin/sh", {"-c", command},
           {.cwd = repo_.root(),
@@ -515,6 +541,11 @@ TEST_F(Pipeline, TheReadmeCiExamplesRun) {
                    {"ORVCTL_API", fake_.url()}}});
       EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
     }
+    // The job waited for the lab and left its JUnit report, which the next job's sync would
+    // find in the working copy.
+    const fs::path junit = repo_.root() / "orvane-junit.xml";
+    EXPECT_NE(ReadFile(junit).find(R"(<testcase name="boot")"), std::string::npos);
+    fs::remove(junit);
   }
   EXPECT_EQ(received("POST", kSyncPath).size(), 2u);
   auto jobs = received("POST", kJobPath);

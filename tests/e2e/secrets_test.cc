@@ -70,5 +70,26 @@ TEST_F(Secrets, Get) {
   EXPECT_TRUE(service_.fake.unexpected().empty());
 }
 
+// --json prints the workflow as the service sent it: members the program does not know stay, in
+// their order, and none is added (no zero-valued user, no empty project).
+TEST_F(Secrets, GetJsonIsTheWorkflowAsSent) {
+  const std::string sent =
+      R"({"name":"deploy","id":")" + WorkflowId(0, 0) +
+      R"(","secrets":["A"],"runner":{"pool":"lab-2","tags":[1.50,null]},"disabled":false})";
+  service_.fake.On("GET", "/v0/acme/workflows",
+                   JsonReply(200, R"({"code":200,"data":[{"project":{"vcs_reference":{"url":)"
+                                  R"("git.example.com/fw.git"}},"workflows":[)" +
+                                      sent + "]}]}"));
+  // No banner to cut: the document is all there is on standard output.
+  auto r =
+      RunOrvctl({"secrets", "get", "-w", "deploy", "--json"},
+                {.cwd = service_.home.path(), .env = {{"HOME", service_.home.path().string()}}});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "{\n  \"name\": \"deploy\",\n  \"id\": \"" + WorkflowId(0, 0) +
+                       "\",\n  \"secrets\": [\n    \"A\"\n  ],\n  \"runner\": {\n"
+                       "    \"pool\": \"lab-2\",\n    \"tags\": [\n      1.50,\n      null\n"
+                       "    ]\n  },\n  \"disabled\": false\n}\n");
+}
+
 }  // namespace
 }  // namespace orvctl::testing

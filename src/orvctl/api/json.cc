@@ -18,6 +18,12 @@ Result<Json> ParseJsonDocument(std::string_view text) {
 
 std::string DumpJson(const Json& value, int indent) { return json::WriteGoJson(value, indent); }
 
+Result<std::string> KeptDocument(std::string_view raw) {
+  auto parsed = ParseJson(raw);
+  if (!parsed) return Fail(parsed.error());
+  return DumpJson(*parsed, 2) + "\n";
+}
+
 Error TypeMismatch(std::string_view want, const Json& j) { return TypeMismatch(want, j.type()); }
 
 Error TypeMismatch(std::string_view want, json::JsonType actual) {

@@ -50,6 +50,9 @@ Result<Json> ParseJsonDocument(std::string_view text);
 // Compact text of `value` as Go writes it (`indent` >= 0 for indented text); invalid UTF-8
 // becomes U+FFFD.
 std::string DumpJson(const Json& value, int indent = -1);
+// A record's kept text as a document of its own: re-indented with two blanks a level, every
+// member in its order and none added, with a line end. Fails as ParseJson does.
+Result<std::string> KeptDocument(std::string_view raw);
 
 // Decodes `j` into `out`: a missing key or null leaves a field as it is, keys a record does not
 // know are ignored, and a value of the wrong type fails with "type must be <want>, but is

@@ -100,14 +100,6 @@ constexpr auto recordFields(const ProjectWorkflows*) {
                     Field{"workflows", &ProjectWorkflows::workflows}};
 }
 
-constexpr auto recordFields(const PostJobRequestRequest*) {
-  return std::tuple{Field{"workflow_id", &PostJobRequestRequest::workflow_id},
-                    Field{"binaries", &PostJobRequestRequest::binaries},
-                    Field{"info", &PostJobRequestRequest::info},
-                    Field{"test_ids", &PostJobRequestRequest::test_ids},
-                    Field{"credentials", &PostJobRequestRequest::credentials}};
-}
-
 // The envelope of an answer.
 template <class T>
 constexpr auto recordFields(const Response<T>*) {
@@ -138,7 +130,6 @@ ORVCTL_JSON_SHAPE(std::optional<Kept<JobRequest>>)
 ORVCTL_RECORD_JSON(Job)
 ORVCTL_RECORD_JSON(Workflow)
 ORVCTL_RECORD_JSON(ProjectWorkflows)
-ORVCTL_RECORD_JSON(PostJobRequestRequest)
 ORVCTL_RECORD_JSON(EmptyResponse)
 ORVCTL_RECORD_JSON(std::string)
 ORVCTL_JSON_SHAPE(std::int64_t)

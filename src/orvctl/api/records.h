@@ -168,18 +168,8 @@ struct Workflow {
 
 struct ProjectWorkflows {
   Project project;
-  std::optional<std::vector<Workflow>> workflows;
+  std::optional<std::vector<Kept<Workflow>>> workflows;  // each with its text, when kept
   friend bool operator==(const ProjectWorkflows&, const ProjectWorkflows&) = default;
-};
-
-// Request bodies.
-
-struct PostJobRequestRequest {
-  std::string workflow_id;
-  std::optional<std::map<std::string, std::string>> binaries;
-  Json info;  // embedded as it is; null when absent
-  std::string test_ids;
-  std::optional<std::map<std::string, std::string>> credentials;
 };
 
 }  // namespace orvctl::api

@@ -119,10 +119,4 @@ Status EndOfWait(const base::Env& env, const WaitOutcome& outcome, const Status&
   return status;
 }
 
-Result<std::string> RequestDocument(const api::Kept<api::JobRequest>& request) {
-  auto parsed = api::ParseJson(request.raw);
-  if (!parsed) return FailWrap("failed to read the job request's text", parsed.error());
-  return api::DumpJson(*parsed, 2) + "\n";
-}
-
 }  // namespace orvctl::jobs

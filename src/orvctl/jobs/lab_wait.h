@@ -56,8 +56,4 @@ Status ReportRequest(const base::Env& env, const api::JobRequest& request,
 // the error stream, so that neither goes unsaid.
 Status EndOfWait(const base::Env& env, const WaitOutcome& outcome, const Status& reported);
 
-// `request` as the service sent it: its kept text re-indented (two blanks a level), every member
-// in its order and none added, with a line end.
-Result<std::string> RequestDocument(const api::Kept<api::JobRequest>& request);
-
 }  // namespace orvctl::jobs

@@ -13,6 +13,7 @@
 #include "orvctl/base/strings.h"
 #include "orvctl/http/multipart.h"
 #include "orvctl/jobs/binary_file.h"
+#include "orvctl/jobs/records.h"
 
 namespace orvctl::jobs {
 
@@ -101,9 +102,9 @@ Result<PostJobAnswer> PostJob(api::RunSession& session, const base::Deadline& de
   auto uploaded = postBinariesToServer(session, job_deadline, binaries, token, *id);
   if (!uploaded) return FailWrap("failed to copy local file to Orvane", uploaded.error());
 
-  api::PostJobRequestRequest body{.workflow_id = std::string(workflow_id),
-                                  .binaries = *uploaded,
-                                  .test_ids = std::string(test_ids)};
+  PostJobRequestRequest body{.workflow_id = std::string(workflow_id),
+                             .binaries = *uploaded,
+                             .test_ids = std::string(test_ids)};
   if (!info.is_null()) {
     body.info = api::Json::EmptyObject(false);
     body.info.members().emplace_back("meta", info);

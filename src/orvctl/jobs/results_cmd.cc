@@ -6,6 +6,7 @@
 
 #include <fmt/core.h>
 
+#include "orvctl/api/json.h"
 #include "orvctl/base/strings.h"
 #include "orvctl/jobs/workflow_selector.h"
 
@@ -14,8 +15,8 @@ namespace orvctl::jobs {
 namespace {
 
 Status printDocument(std::ostream& document, const api::Kept<api::JobRequest>& request) {
-  auto text = RequestDocument(request);
-  if (!text) return Fail(text.error());
+  auto text = api::KeptDocument(request.raw);
+  if (!text) return FailWrap("failed to read the job request's text", text.error());
   document << *text << std::flush;
   return Ok();
 }

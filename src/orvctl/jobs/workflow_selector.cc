@@ -15,6 +15,7 @@ namespace orvctl::jobs {
 
 namespace {
 
+using api::Kept;
 using api::ProjectWorkflows;
 using api::Workflow;
 
@@ -77,12 +78,12 @@ Selector::Selector(api::RunSession& session, const base::Deadline& deadline, api
       workflow_name_(std::move(workflow_name)),
       raw_(raw) {}
 
-Result<Workflow> Selector::Select() {
+Result<Kept<Workflow>> Selector::Select() {
   if (auto fetched = fetchProjects(); !fetched) return Fail(fetched.error());
   // One project with one workflow: nothing to choose. Names given must still match it: a job or
   // a secret meant for another workflow must not land in this one.
   if (projects_.size() == 1 && workflowCount(projects_[0]) == 1) {
-    const Workflow& only = (*projects_[0].workflows)[0];
+    const Kept<Workflow>& only = (*projects_[0].workflows)[0];
     if (!project_name_.empty() && project_name_ != projectName(projects_[0])) {
       return Fail(fmt::format("project '{}' not found", project_name_));
     }
@@ -196,7 +197,7 @@ bool Selector::confirmProjectSelection(std::string_view url) {
   return lower == "y" || lower == "yes";
 }
 
-Result<Workflow> Selector::findWorkflowByName() const {
+Result<Kept<Workflow>> Selector::findWorkflowByName() const {
   if (project_name_.empty()) {
     return Fail(fmt::format("workflow '{}' not found in any project", workflow_name_));
   }
@@ -245,7 +246,7 @@ void Selector::displayWorkflows(const std::vector<const ProjectWorkflows*>& cand
   }
 }
 
-Result<Workflow> Selector::promptForWorkflow(
+Result<Kept<Workflow>> Selector::promptForWorkflow(
     const std::vector<const ProjectWorkflows*>& candidates) const {
   bool any = false;
   for (const auto* project : candidates) any |= workflowCount(*project) > 0;
@@ -267,7 +268,7 @@ Result<Workflow> Selector::promptForWorkflow(
   return (*project.workflows)[static_cast<std::size_t>(pick->workflow) - 1];
 }
 
-Result<Workflow> Selector::selectInteractively() const {
+Result<Kept<Workflow>> Selector::selectInteractively() const {
   auto candidates = filterProjectsByName();
   if (!candidates) return Fail(candidates.error());
   if (!env_.no_questions.empty()) {
@@ -306,9 +307,9 @@ Result<WorkflowPick> parseWorkflowSelection(std::string_view answer,
   return pick;
 }
 
-Result<Workflow> SelectWorkflow(api::RunSession& session, const base::Deadline& deadline,
-                                std::string_view project_name, std::string_view workflow_name,
-                                const api::AuthToken& token, api::RawText raw) {
+Result<Kept<Workflow>> SelectWorkflow(api::RunSession& session, const base::Deadline& deadline,
+                                      std::string_view project_name, std::string_view workflow_name,
+                                      const api::AuthToken& token, api::RawText raw) {
   Selector selector(session, deadline, token, std::string(project_name), std::string(workflow_name),
                     raw);
   return selector.Select();

@@ -32,7 +32,7 @@ class Selector {
 
   // The selected workflow record as the service sent it; fails with the messages listed in
   // workflow_selector.cc.
-  Result<api::Workflow> Select();
+  Result<api::Kept<api::Workflow>> Select();
 
  private:
   Status fetchProjects();
@@ -41,11 +41,11 @@ class Selector {
   Result<std::string> promptForProjectSelection(const std::vector<std::string>& candidates);
   void detectProjectFromGit();
   bool confirmProjectSelection(std::string_view url);
-  Result<api::Workflow> findWorkflowByName() const;
-  Result<api::Workflow> selectInteractively() const;
+  Result<api::Kept<api::Workflow>> findWorkflowByName() const;
+  Result<api::Kept<api::Workflow>> selectInteractively() const;
   Result<std::vector<const api::ProjectWorkflows*>> filterProjectsByName() const;
   void displayWorkflows(const std::vector<const api::ProjectWorkflows*>& candidates) const;
-  Result<api::Workflow> promptForWorkflow(
+  Result<api::Kept<api::Workflow>> promptForWorkflow(
       const std::vector<const api::ProjectWorkflows*>& candidates) const;
 
   api::RunSession& session_;
@@ -60,10 +60,12 @@ class Selector {
 
 // The workflow named by `project_name` and `workflow_name` (either may be empty), found or picked
 // as Selector does; with RawText::kKeep its latest job request keeps its text.
-Result<api::Workflow> SelectWorkflow(api::RunSession& session, const base::Deadline& deadline,
-                                     std::string_view project_name, std::string_view workflow_name,
-                                     const api::AuthToken& token,
-                                     api::RawText raw = api::RawText::kDrop);
+Result<api::Kept<api::Workflow>> SelectWorkflow(api::RunSession& session,
+                                                const base::Deadline& deadline,
+                                                std::string_view project_name,
+                                                std::string_view workflow_name,
+                                                const api::AuthToken& token,
+                                                api::RawText raw = api::RawText::kDrop);
 
 // Where a typed pick points: project `project` and workflow `workflow`, both counted from 1.
 struct WorkflowPick {

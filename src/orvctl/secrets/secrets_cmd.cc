@@ -69,15 +69,17 @@ Status getSecretsCmd::Run(api::RunSession& session) const {
   const base::Env& env = session.env();
   auto token = session.Token();
   if (!token) return Fail(token.error());
-  auto selected = jobs::SelectWorkflow(session, base::Deadline::None(), project, workflow, *token);
+  // For --json the workflow keeps the text it came in, to be printed as the service sent it.
+  auto selected = jobs::SelectWorkflow(session, base::Deadline::None(), project, workflow, *token,
+                                       json ? api::RawText::kKeep : api::RawText::kDrop);
   if (!selected) {
     return Fail(Error(fmt::format("failed to get workflow: {}", selected.error().message()),
                       selected.error()));
   }
   if (json) {
-    auto text = api::EncodeJson(*selected, 2);
-    if (!text) return FailWrap("failed to encode JSON", text.error());
-    *document << *text << "\n" << std::flush;
+    auto text = api::KeptDocument(selected->raw);
+    if (!text) return FailWrap("failed to read the workflow's text", text.error());
+    *document << *text << std::flush;
     return Ok();
   }
   std::ostream& out = *env.out;
