@@ -53,6 +53,7 @@ PY
 
 if "$build/orvctl" job --help 2>/dev/null | grep -q -- '--wait'; then
   start
+  api="http://127.0.0.1:$(sed -n 1p "$work/port")"
   mkdir -p "$work/home/.config/orvctl" "$work/repo"
   printf '{"access_token":"","refresh_token":"","user_token":"bench","user_org":"Bench","api_url":"%s"}' \
     "$api" > "$work/home/.config/orvctl/auth"
