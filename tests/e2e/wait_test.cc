@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include <fmt/core.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -307,11 +308,11 @@ TEST_F(Wait, ASignalEndsTheWait) {
                    {.cwd = service_.home.path(), .env = {{"HOME", service_.home.path().string()}}});
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(r.exit_code, c.status) << r.out << r.err;
-    EXPECT_TRUE(r.out.ends_with("Job request " + kOurs +
-                                " of workflow nightly: running\nNo jobs.\n"
-                                "interrupted: job request " +
-                                kOurs + " goes on in the lab\n"))
-        << r.out;
+    const std::string end = fmt::format(
+        "Job request {0} of workflow nightly: running\nNo jobs.\n"
+        "interrupted: job request {0} goes on in the lab\n",
+        kOurs);
+    EXPECT_TRUE(r.out.ends_with(end)) << r.out;
   }
 }
 

@@ -280,13 +280,13 @@ TEST(CurlClient, ACancelledDeadlineEndsTheTransferUnderWay) {
   // The signal goes to this thread once the request is on its way.
   std::thread signaller([&fake, waiting] {
     while (fake.requests().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    pthread_kill(waiting, SIGTERM);
+    pthread_kill(waiting, SIGINT);
   });
   auto response =
       t_http->Do(base::HttpRequest{.url = fake.url() + "/slow"},
                  base::Deadline::In(std::chrono::minutes(2)).CancelledBy(catcher.caught()));
   signaller.join();
-  EXPECT_EQ(*catcher.caught(), SIGTERM);
+  EXPECT_EQ(*catcher.caught(), SIGINT);
   ASSERT_FALSE(response.has_value());
   EXPECT_EQ(response.error().message(), "Get \"" + fake.url() + "/slow\": context canceled");
 }

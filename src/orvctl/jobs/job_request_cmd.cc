@@ -56,8 +56,9 @@ Result<StartedJob> TriggerJobRequest(api::RunSession& session, const base::Deadl
   trigger.members().emplace_back("Trigger", api::Json::String("CLI"));
   auto answer = PostJob(session, run_deadline, workflow_id, binaries, test_ids, token, trigger);
   if (!answer) return FailWrap("failed to post job request", answer.error());
-  if (answer->code != 201)
+  if (answer->code != 201) {
     return Fail(fmt::format("failed to post job request: {}", answer->error));
+  }
   base::PrintColored(env, base::Color::kGreen, "Successfully started\n");
   std::optional<base::Ulid> baseline;
   if (selected->latest_job_request) baseline = selected->latest_job_request->id;
@@ -90,8 +91,9 @@ Status JobRequestCmd::Run(api::RunSession& session) const {
                                std::nullopt, *options);
   if (!outcome) return Fail(outcome.error());
   Status reported = Ok();
-  if (outcome->request)
+  if (outcome->request) {
     reported = ReportRequest(env, *outcome->request, started->workflow_name, lab);
+  }
   return EndOfWait(env, *outcome, reported);
 }
 

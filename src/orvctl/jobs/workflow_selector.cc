@@ -261,6 +261,7 @@ Result<Kept<Workflow>> Selector::promptForWorkflow(
     return (*candidates[0]->workflows)[0];
   }
   std::vector<std::size_t> counts;
+  counts.reserve(candidates.size());
   for (const auto* project : candidates) counts.push_back(workflowCount(*project));
   auto pick = parseWorkflowSelection(*answer, counts);
   if (!pick) return Fail(pick.error());
