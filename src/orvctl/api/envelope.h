@@ -37,13 +37,7 @@ template <class T>
 Status DecodeEnvelope(std::string_view body, Response<T>& envelope, RawText raw = RawText::kDrop) {
   json::PullReader r(body, kAnswerReading);
   r.keep_raw = raw == RawText::kKeep;
-  auto type = r.Peek();
-  if (!type) return Fail(type.error());
-  if (*type == json::JsonType::kNull) return r.ReadNull();
-  if (*type != json::JsonType::kObject) {
-    if (auto skipped = r.Skip(); !skipped) return skipped;
-    return Fail(std::string("type must be object, but is ") + std::string(json::TypeName(*type)));
-  }
+  if (auto settled = SettleUnless(r, json::JsonType::kObject)) return *settled;
   if (auto begun = r.BeginObject(); !begun) return begun;
   // What the text holds goes into the envelope only once the text has been read whole: a
   // malformed text leaves the envelope as it was. Per key (code, error, data): whether it came,

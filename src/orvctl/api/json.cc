@@ -35,6 +35,14 @@ Status SkipMismatch(json::PullReader& r, std::string_view want, json::JsonType a
   return Fail(TypeMismatch(want, actual));
 }
 
+std::optional<Status> SettleUnless(json::PullReader& r, json::JsonType want) {
+  auto type = r.Peek();
+  if (!type) return Fail(type.error());
+  if (*type == want) return std::nullopt;
+  if (*type == json::JsonType::kNull) return r.ReadNull();
+  return SkipMismatch(r, json::TypeName(want), *type);
+}
+
 Status DecodeValue(Json& j, std::string& out) {
   if (j.is_null()) return Ok();
   if (!j.is_string()) return Fail(TypeMismatch("string", j));
@@ -108,10 +116,7 @@ Status DecodeValue(Json& j, Json& out) {
 // The same, from the reader: the kind ahead decides, as the parsed value's type does above.
 
 Status DecodeValue(json::PullReader& r, std::string& out) {
-  auto type = r.Peek();
-  if (!type) return Fail(type.error());
-  if (*type == json::JsonType::kNull) return r.ReadNull();
-  if (*type != json::JsonType::kString) return SkipMismatch(r, "string", *type);
+  if (auto settled = SettleUnless(r, json::JsonType::kString)) return *settled;
   auto text = r.ReadString();
   if (!text) return Fail(text.error());
   out.assign(*text);
@@ -119,10 +124,7 @@ Status DecodeValue(json::PullReader& r, std::string& out) {
 }
 
 Status DecodeValue(json::PullReader& r, bool& out) {
-  auto type = r.Peek();
-  if (!type) return Fail(type.error());
-  if (*type == json::JsonType::kNull) return r.ReadNull();
-  if (*type != json::JsonType::kBoolean) return SkipMismatch(r, "boolean", *type);
+  if (auto settled = SettleUnless(r, json::JsonType::kBoolean)) return *settled;
   auto value = r.ReadBoolean();
   if (!value) return Fail(value.error());
   out = *value;
@@ -130,20 +132,14 @@ Status DecodeValue(json::PullReader& r, bool& out) {
 }
 
 Status DecodeValue(json::PullReader& r, std::int64_t& out) {
-  auto type = r.Peek();
-  if (!type) return Fail(type.error());
-  if (*type == json::JsonType::kNull) return r.ReadNull();
-  if (*type != json::JsonType::kNumber) return SkipMismatch(r, "number", *type);
+  if (auto settled = SettleUnless(r, json::JsonType::kNumber)) return *settled;
   auto literal = r.ReadNumber();
   if (!literal) return Fail(literal.error());
   return integerOf(*literal, out);
 }
 
 Status DecodeValue(json::PullReader& r, base::Ulid& out) {
-  auto type = r.Peek();
-  if (!type) return Fail(type.error());
-  if (*type == json::JsonType::kNull) return r.ReadNull();
-  if (*type != json::JsonType::kString) return SkipMismatch(r, "string", *type);
+  if (auto settled = SettleUnless(r, json::JsonType::kString)) return *settled;
   auto text = r.ReadString();
   if (!text) return Fail(text.error());
   auto parsed = base::ParseUlid(*text);
@@ -153,10 +149,7 @@ Status DecodeValue(json::PullReader& r, base::Ulid& out) {
 }
 
 Status DecodeValue(json::PullReader& r, Time& out) {
-  auto type = r.Peek();
-  if (!type) return Fail(type.error());
-  if (*type == json::JsonType::kNull) return r.ReadNull();
-  if (*type != json::JsonType::kString) return SkipMismatch(r, "string", *type);
+  if (auto settled = SettleUnless(r, json::JsonType::kString)) return *settled;
   auto text = r.ReadString();
   if (!text) return Fail(text.error());
   auto parsed = ParseRFC3339(*text);

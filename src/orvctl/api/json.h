@@ -67,6 +67,11 @@ Status FromJsonReader(json::PullReader& reader, T& out);
 // Skips the value ahead of `reader` and fails with "type must be <want>, but is <actual>", or
 // with the reader's message when that value is malformed.
 Status SkipMismatch(json::PullReader& reader, std::string_view want, json::JsonType actual);
+// Settles the value ahead of `reader` unless it has type `want`: a null is read and succeeds
+// (what it would fill stays as it is), a value of another type is skipped and fails as
+// SkipMismatch does. Returns nullopt when a value of type `want` stands ahead, for the caller to
+// read; a malformed text fails with the reader's message.
+std::optional<Status> SettleUnless(json::PullReader& reader, json::JsonType want);
 // The JSON form of `value`. Fails only for values that have no JSON form, such as a time outside
 // years 0 to 9999.
 template <class T>

@@ -239,10 +239,7 @@ bool VisitField(const Fields& fields, std::string_view key, Visit&& visit) {
 
 template <TableRecord R>
 Status DecodeValue(json::PullReader& r, R& out) {
-  auto type = r.Peek();
-  if (!type) return Fail(type.error());
-  if (*type == json::JsonType::kNull) return r.ReadNull();
-  if (*type != json::JsonType::kObject) return SkipMismatch(r, "object", *type);
+  if (auto settled = SettleUnless(r, json::JsonType::kObject)) return *settled;
   if (auto begun = r.BeginObject(); !begun) return begun;
   constexpr auto fields = recordFields(static_cast<const R*>(nullptr));
   constexpr std::size_t kCount = std::tuple_size_v<std::remove_const_t<decltype(fields)>>;
@@ -274,10 +271,7 @@ Status DecodeValue(json::PullReader& r, R& out) {
 
 template <class T>
 Status DecodeValue(json::PullReader& r, std::vector<T>& out) {
-  auto type = r.Peek();
-  if (!type) return Fail(type.error());
-  if (*type == json::JsonType::kNull) return r.ReadNull();
-  if (*type != json::JsonType::kArray) return SkipMismatch(r, "array", *type);
+  if (auto settled = SettleUnless(r, json::JsonType::kArray)) return *settled;
   // Room for every element at once: a long list grown by doubling would hold two copies while it
   // moves, and leave the old ones with the allocator. The count is a hint from a quick look, and
   // what it may reserve is bounded by the list's text.
@@ -306,10 +300,7 @@ Status DecodeValue(json::PullReader& r, std::vector<T>& out) {
 
 template <class T>
 Status DecodeValue(json::PullReader& r, std::map<std::string, T>& out) {
-  auto type = r.Peek();
-  if (!type) return Fail(type.error());
-  if (*type == json::JsonType::kNull) return r.ReadNull();
-  if (*type != json::JsonType::kObject) return SkipMismatch(r, "object", *type);
+  if (auto settled = SettleUnless(r, json::JsonType::kObject)) return *settled;
   if (auto begun = r.BeginObject(); !begun) return begun;
   out.clear();
   std::string_view key;

@@ -1,67 +1,48 @@
 #include "orvctl/api/records.h"
 
-#include <functional>
-
 #include <gtest/gtest.h>
 
 #include "orvctl/api/call.h"
+#include "tests/support/record_round_trip.h"
 
 namespace orvctl::api {
 namespace {
 
 constexpr char kId1[] = "01ARZ3NDEKTSV4RRFFQ69G5FAV";
 
-// Decodes `text` as a T and writes it again.
-template <class T>
-Result<std::string> roundTrip(std::string_view text) {
-  auto decoded = DecodeJson<T>(text);
-  if (!decoded) return Fail(decoded.error());
-  return EncodeJson(*decoded);
-}
-
-using RoundTrip = std::function<Result<std::string>(std::string_view)>;
+using orvctl::testing::RoundTrip;
 
 TEST(Records, RoundTripKeepsEveryEncoding) {
-  struct Case {
-    const char* name;
-    RoundTrip round_trip;
-    std::string json;
-  } cases[] = {
-      {"user", roundTrip<User>,
+  orvctl::testing::ExpectRoundTrips({
+      {"user", RoundTrip<User>,
        R"({"id":"01ARZ3NDEKTSV4RRFFQ69G5FAV","name":"Ada","email":"ada@example.com","pending_email":"","organization":{"id":"01ARZ3NDEKTSV4RRFFQ69G5FAW","name":"Acme","is_public":true},"role":"admin"})"},
-      {"project with events", roundTrip<Project>,
+      {"project with events", RoundTrip<Project>,
        R"({"id":"01ARZ3NDEKTSV4RRFFQ69G5FAV","is_public":false,"is_preset":true,"vcs_reference":{"provider":"github","instance":"github.com","organization":"acme","repository":"fw","url":"https://github.com/acme/fw"},"events":[{"id":"01ARZ3NDEKTSV4RRFFQ69G5FAV","timestamp":"2024-03-01T12:30:45.123Z","commit_message":"m","commit_hash":"abc","backlink":"https://x","report":{"title":"t","summary":"s","details":"d"},"failed":true}]})"},
-      {"project without organization, events null", roundTrip<Project>,
+      {"project without organization, events null", RoundTrip<Project>,
        R"({"id":"00000000000000000000000000","is_public":false,"is_preset":false,"vcs_reference":{"provider":"gerrit","instance":"g","repository":"r","url":"u"},"events":null})"},
-      {"project with empty events", roundTrip<Project>,
+      {"project with empty events", RoundTrip<Project>,
        R"({"id":"00000000000000000000000000","is_public":true,"is_preset":false,"vcs_reference":{"provider":"","instance":"","repository":"","url":""},"events":[]})"},
-      {"event times", roundTrip<Event>,
+      {"event times", RoundTrip<Event>,
        R"({"id":"00000000000000000000000000","timestamp":"2024-03-01T12:30:45.000000001+02:00","commit_message":"","commit_hash":"","backlink":"","report":{"title":"","summary":"","details":""},"failed":false})"},
-      {"zero time", roundTrip<Picture>, R"({"timestamp":"0001-01-01T00:00:00Z","data":null})"},
-      {"picture bytes", roundTrip<Picture>,
+      {"zero time", RoundTrip<Picture>, R"({"timestamp":"0001-01-01T00:00:00Z","data":null})"},
+      {"picture bytes", RoundTrip<Picture>,
        R"({"timestamp":"1999-12-31T23:59:59.5-07:30","data":"AAEC/w=="})"},
-      {"workflow", roundTrip<Workflow>,
+      {"workflow", RoundTrip<Workflow>,
        R"({"id":"01ARZ3NDEKTSV4RRFFQ69G5FAV","user":{"id":"00000000000000000000000000","name":"","email":"","pending_email":"","organization":{"id":"00000000000000000000000000","name":"","is_public":false},"role":""},"project":{"id":"00000000000000000000000000","is_public":false,"is_preset":false,"vcs_reference":{"provider":"","instance":"","repository":"","url":""},"events":null},"name":"smoke","description":"d","label":"x86","tests":[{"id":"01ARZ3NDEKTSV4RRFFQ69G5FAV","name":"boot","description":"","disabled":true,"raw":"aGVsbG8="},{"id":"01ARZ3NDEKTSV4RRFFQ69G5FAV","name":"no raw","description":"","disabled":false}],"disabled":false,"is_preset":false,"secrets":["A","B"],"latest_job_request":{"id":"00000000000000000000000000","username":"u","workflow_id":"01ARZ3NDEKTSV4RRFFQ69G5FAV","workflow_name":"smoke","project_url":"p","back_link":"b","binaries":{"Binary":"/a","Data":"/b"},"info":"e30=","status":"running","start_time":"2024-01-01T00:00:00Z","duration":"1s","jobs":null,"rerun":true},"archived":true})"},
-      {"workflow with nothing optional", roundTrip<Workflow>,
+      {"workflow with nothing optional", RoundTrip<Workflow>,
        R"({"id":"00000000000000000000000000","user":{"id":"00000000000000000000000000","name":"","email":"","pending_email":"","organization":{"id":"00000000000000000000000000","name":"","is_public":false},"role":""},"project":{"id":"00000000000000000000000000","is_public":false,"is_preset":false,"vcs_reference":{"provider":"","instance":"","repository":"","url":""},"events":null},"name":"","description":"","label":"","tests":null,"disabled":false,"is_preset":false,"secrets":null})"},
-      {"job", roundTrip<Job>, R"({"id":"00000000000000000000000000","request":{"id":"00000000000000000000000000","username":"","workflow_id":"00000000000000000000000000","workflow_name":"","project_url":"","back_link":"","status":"","start_time":"0001-01-01T00:00:00Z","duration":"","jobs":[],"rerun":false},"error":"boom","report":"r","info":"aQ==","binaries":{"k":"v"},"status":"done","dut_id":"01ARZ3NDEKTSV4RRFFQ69G5FAV","label":"l","test":{"id":"00000000000000000000000000","name":"t","description":"","disabled":false},"stages":[{"name":"s","status":"ok","steps":[{"cmd":"c","name":"n","logs":"bG9n","picture":{"timestamp":"0001-01-01T00:00:00Z","data":null},"status":"ok","error":null,"start_time":"0001-01-01T00:00:00Z","end_time":"0001-01-01T00:00:00Z","duration":"0s"}]}],"components":{"c":"AA=="},"files":{"f":""},"create_time":"2024-01-01T00:00:00Z","start_time":"0001-01-01T00:00:00Z","end_time":"0001-01-01T00:00:00Z","duration":"","rerun":false})"},
-      {"job with nothing optional", roundTrip<Job>,
+      {"job", RoundTrip<Job>, R"({"id":"00000000000000000000000000","request":{"id":"00000000000000000000000000","username":"","workflow_id":"00000000000000000000000000","workflow_name":"","project_url":"","back_link":"","status":"","start_time":"0001-01-01T00:00:00Z","duration":"","jobs":[],"rerun":false},"error":"boom","report":"r","info":"aQ==","binaries":{"k":"v"},"status":"done","dut_id":"01ARZ3NDEKTSV4RRFFQ69G5FAV","label":"l","test":{"id":"00000000000000000000000000","name":"t","description":"","disabled":false},"stages":[{"name":"s","status":"ok","steps":[{"cmd":"c","name":"n","logs":"bG9n","picture":{"timestamp":"0001-01-01T00:00:00Z","data":null},"status":"ok","error":null,"start_time":"0001-01-01T00:00:00Z","end_time":"0001-01-01T00:00:00Z","duration":"0s"}]}],"components":{"c":"AA=="},"files":{"f":""},"create_time":"2024-01-01T00:00:00Z","start_time":"0001-01-01T00:00:00Z","end_time":"0001-01-01T00:00:00Z","duration":"","rerun":false})"},
+      {"job with nothing optional", RoundTrip<Job>,
        R"({"id":"00000000000000000000000000","status":"","dut_id":"00000000000000000000000000","label":"","create_time":"0001-01-01T00:00:00Z","start_time":"0001-01-01T00:00:00Z","end_time":"0001-01-01T00:00:00Z","duration":"","rerun":false})"},
-      {"project workflows", roundTrip<ProjectWorkflows>,
+      {"project workflows", RoundTrip<ProjectWorkflows>,
        R"({"project":{"id":"00000000000000000000000000","is_public":false,"is_preset":false,"vcs_reference":{"provider":"","instance":"","repository":"","url":""},"events":null},"workflows":[]})"},
-      {"envelope with list", roundTrip<Response<std::vector<api::Test>>>,
+      {"envelope with list", RoundTrip<Response<std::vector<api::Test>>>,
        R"({"code":200,"data":[{"id":"00000000000000000000000000","name":"","description":"","disabled":false}]})"},
-      {"envelope with error only", roundTrip<Response<std::vector<api::Test>>>,
+      {"envelope with error only", RoundTrip<Response<std::vector<api::Test>>>,
        R"({"code":500,"error":"boom"})"},
-      {"envelope with empty data", roundTrip<Response<EmptyResponse>>, R"({"code":201,"data":{}})"},
-      {"envelope with text", roundTrip<Response<std::string>>, R"({"code":200,"data":"tok"})"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto written = c.round_trip(c.json);
-    ASSERT_TRUE(written.has_value()) << written.error().message();
-    EXPECT_EQ(*written, c.json);
-  }
+      {"envelope with empty data", RoundTrip<Response<EmptyResponse>>, R"({"code":201,"data":{}})"},
+      {"envelope with text", RoundTrip<Response<std::string>>, R"({"code":200,"data":"tok"})"},
+  });
 }
 
 TEST(Records, MissingUnknownAndNullKeysDecodeToEmptyValues) {
@@ -86,44 +67,33 @@ TEST(Records, MissingUnknownAndNullKeysDecodeToEmptyValues) {
 }
 
 TEST(Records, WrongValuesFailTheWholeDecode) {
-  struct Case {
-    const char* name;
-    RoundTrip decode;
-    std::string json;
-    std::string message;
-  } cases[] = {
-      {"empty id", roundTrip<User>, R"({"id":""})", "ulid: bad data size when unmarshaling"},
-      {"short nested id", roundTrip<Workflow>, R"({"project":{"id":"01ARZ"}})",
+  orvctl::testing::ExpectDecodeFailures({
+      {"empty id", RoundTrip<User>, R"({"id":""})", "ulid: bad data size when unmarshaling"},
+      {"short nested id", RoundTrip<Workflow>, R"({"project":{"id":"01ARZ"}})",
        "ulid: bad data size when unmarshaling"},
-      {"id in a list", roundTrip<std::vector<Project>>, R"([{"id":"01ARZ3NDEKTSV4RRFFQ69G5FAVX"}])",
+      {"id in a list", RoundTrip<std::vector<Project>>, R"([{"id":"01ARZ3NDEKTSV4RRFFQ69G5FAVX"}])",
        "ulid: bad data size when unmarshaling"},
-      {"number for text", roundTrip<User>, R"({"name":5})", "type must be string, but is number"},
-      {"text for bool", roundTrip<Organization>, R"({"is_public":"yes"})",
+      {"number for text", RoundTrip<User>, R"({"name":5})", "type must be string, but is number"},
+      {"text for bool", RoundTrip<Organization>, R"({"is_public":"yes"})",
        "type must be boolean, but is string"},
-      {"object for list", roundTrip<Project>, R"({"events":{}})",
+      {"object for list", RoundTrip<Project>, R"({"events":{}})",
        "type must be array, but is object"},
-      {"list for record", roundTrip<Project>, R"({"vcs_reference":[]})",
+      {"list for record", RoundTrip<Project>, R"({"vcs_reference":[]})",
        "type must be object, but is array"},
-      {"top-level list", roundTrip<User>, R"([])", "type must be object, but is array"},
-      {"text for map", roundTrip<JobRequest>, R"({"binaries":"x"})",
+      {"top-level list", RoundTrip<User>, R"([])", "type must be object, but is array"},
+      {"text for map", RoundTrip<JobRequest>, R"({"binaries":"x"})",
        "type must be object, but is string"},
-      {"bad time", roundTrip<Event>, R"({"timestamp":"yesterday"})",
+      {"bad time", RoundTrip<Event>, R"({"timestamp":"yesterday"})",
        "parsing time \"yesterday\": not in RFC 3339 form"},
-      {"bad base64", roundTrip<api::Test>, R"({"raw":"!!!!"})",
+      {"bad base64", RoundTrip<api::Test>, R"({"raw":"!!!!"})",
        "illegal base64 data at input byte 0"},
-      {"fraction for integer", roundTrip<Response<EmptyResponse>>, R"({"code":200.5})",
+      {"fraction for integer", RoundTrip<Response<EmptyResponse>>, R"({"code":200.5})",
        "number 200.5 is not an integer"},
-      {"text for integer", roundTrip<Response<EmptyResponse>>, R"({"code":"200"})",
+      {"text for integer", RoundTrip<Response<EmptyResponse>>, R"({"code":"200"})",
        "type must be number, but is string"},
-      {"text for empty data", roundTrip<Response<EmptyResponse>>, R"({"data":"x"})",
+      {"text for empty data", RoundTrip<Response<EmptyResponse>>, R"({"data":"x"})",
        "type must be object, but is string"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto decoded = c.decode(c.json);
-    ASSERT_FALSE(decoded.has_value());
-    EXPECT_EQ(decoded.error().message(), c.message);
-  }
+  });
 }
 
 TEST(Records, BrokenJsonGivesTheReadersMessage) {

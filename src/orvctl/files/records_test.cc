@@ -1,64 +1,34 @@
 #include "orvctl/files/records.h"
 
-#include <functional>
 #include <string>
-#include <string_view>
 
 #include <gtest/gtest.h>
 
 #include "orvctl/api/json.h"
+#include "tests/support/record_round_trip.h"
 
 namespace orvctl::files {
 namespace {
 
-// Decodes `text` as a T and writes it again.
-template <class T>
-Result<std::string> roundTrip(std::string_view text) {
-  auto decoded = api::DecodeJson<T>(text);
-  if (!decoded) return Fail(decoded.error());
-  return api::EncodeJson(*decoded);
-}
-
-using RoundTrip = std::function<Result<std::string>(std::string_view)>;
+using orvctl::testing::RoundTrip;
 
 // File sets and the bodies of their uploads, written as they were read.
 TEST(Records, RoundTripKeepsEveryEncoding) {
-  struct Case {
-    const char* name;
-    RoundTrip round_trip;
-    std::string json;
-  } cases[] = {
-      {"files", roundTrip<Files>,
+  orvctl::testing::ExpectRoundTrips({
+      {"files", RoundTrip<Files>,
        R"({"id":"01ARZ3NDEKTSV4RRFFQ69G5FAV","name":"fw","file_tree":{"b":12,"a":{"x":"y"},"c":null}})"},
-      {"files without tree", roundTrip<Files>,
+      {"files without tree", RoundTrip<Files>,
        R"({"id":"00000000000000000000000000","name":"","file_tree":null})"},
-      {"files body", roundTrip<PostFilesRequest>, R"({"name":"n"})"},
-      {"files update body", roundTrip<UpdateFilesRequest>, R"({"name":"","commands":null})"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto written = c.round_trip(c.json);
-    ASSERT_TRUE(written.has_value()) << written.error().message();
-    EXPECT_EQ(*written, c.json);
-  }
+      {"files body", RoundTrip<PostFilesRequest>, R"({"name":"n"})"},
+      {"files update body", RoundTrip<UpdateFilesRequest>, R"({"name":"","commands":null})"},
+  });
 }
 
 TEST(Records, WrongValuesFailTheWholeDecode) {
-  struct Case {
-    const char* name;
-    RoundTrip round_trip;
-    std::string json;
-    std::string error;
-  } cases[] = {
-      {"list for file tree", roundTrip<Files>, R"({"file_tree":[]})",
+  orvctl::testing::ExpectDecodeFailures({
+      {"list for file tree", RoundTrip<Files>, R"({"file_tree":[]})",
        "type must be object, but is array"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto result = c.round_trip(c.json);
-    ASSERT_FALSE(result.has_value());
-    EXPECT_EQ(result.error().message(), c.error);
-  }
+  });
 }
 
 TEST(Records, FileTreeText) {

@@ -23,10 +23,7 @@ using json::PullReader;
 // but is <type>".
 template <class Member>
 Status forEachMember(PullReader& r, Member&& member) {
-  auto type = r.Peek();
-  if (!type) return Fail(type.error());
-  if (*type == JsonType::kNull) return r.ReadNull();
-  if (*type != JsonType::kObject) return api::SkipMismatch(r, "object", *type);
+  if (auto settled = api::SettleUnless(r, JsonType::kObject)) return *settled;
   if (auto begun = r.BeginObject(); !begun) return begun;
   std::string_view key;
   while (true) {
@@ -40,10 +37,7 @@ Status forEachMember(PullReader& r, Member&& member) {
 // The same for the elements of the array ahead.
 template <class Element>
 Status forEachElement(PullReader& r, Element&& element) {
-  auto type = r.Peek();
-  if (!type) return Fail(type.error());
-  if (*type == JsonType::kNull) return r.ReadNull();
-  if (*type != JsonType::kArray) return api::SkipMismatch(r, "array", *type);
+  if (auto settled = api::SettleUnless(r, JsonType::kArray)) return *settled;
   if (auto begun = r.BeginArray(); !begun) return begun;
   while (true) {
     auto more = r.NextElement();

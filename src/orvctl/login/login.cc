@@ -42,7 +42,7 @@ Result<Credentials> AuthenticateWithCreds(api::RunSession& session, const base::
       !done) {
     return Fail(done.error());
   }
-  // A refused refresh leaves no usable login: the user has to log in again.
+  // Refused credentials leave no usable login: the user has to try again.
   if (answer.envelope.code != 200) {
     return Fail(Error("failed to login: wrong credentials", ErrorKind::kNoLogin));
   }
